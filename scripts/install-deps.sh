@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, tests and runs with.
+# Usage: scripts/install-deps.sh [--windows]   (--windows adds MinGW-w64 and Wine)
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config clang-format
+    qtbase5-dev qtbase5-dev-tools
+    zlib1g-dev libmount-dev libudev-dev libfuse3-dev fuse3
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth librsvg2-bin
+)
+if [[ "${1:-}" == "--windows" ]]; then
+    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

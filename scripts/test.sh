@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, and runs the whole test suite.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+ctest --test-dir "${KESTREL_BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,92 @@
+#pragma once
+// A model of the dumper device holding one cartridge.
+//
+// It presents the device's three files and carries out the command blocks written to
+// "CMD.CMD"; see sim_dumper.cpp for the file layout and the SMS paging model. Thread-safe:
+// the FUSE program serves reads and writes from several threads.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel::sim {
+
+enum class Console { MD, SMS };
+
+// One command block the model carried out.
+struct SimCommand {
+    std::uint16_t code;      // command code
+    std::uint32_t address;   // bytes 3..6 of the block
+    std::uint16_t value;     // bytes 9..10 of the block
+    bool operator==(const SimCommand& other) const {
+        return code == other.code && address == other.address && value == other.value;
+    }
+};
+
+// Faults a test or a demonstration can switch on.
+struct SimFaults {
+    std::optional<std::size_t> fail_reads_after;  // later reads of "DUMP.ROM" fail
+    bool fail_commands = false;                    // writes of "CMD.CMD" fail
+    bool no_status = false;                        // "K-DRIVER.DMP" cannot be read
+};
+
+class SimDumper {
+public:
+    static constexpr std::string_view kCommandFile = "CMD.CMD";
+    static constexpr std::string_view kStatusFile = "K-DRIVER.DMP";
+    static constexpr std::string_view kRomFile = "DUMP.ROM";
+
+    SimDumper(Console console, std::vector<std::uint8_t> rom, std::string label,
+              std::array<std::uint8_t, 16> firmware_id);
+
+    Console console() const { return console_; }
+    const std::string& label() const { return label_; }
+    const std::vector<std::uint8_t>& rom() const { return rom_; }
+
+    // Largest ROM the console's address space holds.
+    static std::size_t max_rom_size(Console console);
+
+    // Whether name is one of the three device files, and its size in bytes.
+    static bool is_device_file(std::string_view name);
+    std::uint64_t file_size(std::string_view name) const;
+
+    // Reads up to length bytes of a device file at offset. Returns the count delivered
+    // (short at the end of the file), or -1 when the read fails (unknown file or a fault).
+    long read_file(std::string_view name, std::uint64_t offset, void* buffer, std::size_t length);
+
+    // Carries out the blocks of one write of "CMD.CMD", in order. A block with a bad lead
+    // byte or CRC-16 is ignored and counted. Returns false when commands fail (a fault).
+    bool write_commands(const std::uint8_t* data, std::size_t length);
+
+    void set_faults(const SimFaults& faults);
+
+    // The commands carried out, in order, and the number of blocks ignored as bad.
+    std::vector<SimCommand> commands() const;
+    std::size_t bad_blocks() const;
+    // Number of reads of "DUMP.ROM" served so far.
+    std::size_t rom_reads() const;
+
+private:
+    std::uint8_t cartridge_byte(std::uint32_t address) const;
+    void carry_out(const SimCommand& command);
+
+    const Console console_;
+    const std::vector<std::uint8_t> rom_;
+    const std::string label_;
+    const std::array<std::uint8_t, 16> firmware_id_;
+
+    mutable std::mutex mutex_;
+    SimFaults faults_;
+    std::array<std::uint8_t, 3> banks_{0, 1, 2};  // SMS banks in the windows 0x0000, 0x4000, 0x8000
+    std::vector<SimCommand> commands_;
+    std::size_t bad_blocks_ = 0;
+    std::size_t rom_reads_ = 0;
+    std::array<std::uint8_t, 16> reply_{};        // reply of the last reading command
+};
+
+}  // namespace kestrel::sim
