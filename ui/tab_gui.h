@@ -1,0 +1,64 @@
+#pragma once
+// The dump tab: settings panel, operation buttons, message log, progress bar and Cancel.
+// It owns the four cartridge jobs and turns their signals into log lines, progress and
+// the result of a dump.
+
+#include <QString>
+#include <QWidget>
+
+class Console;
+class QBoxLayout;
+class QProgressBar;
+class QPushButton;
+class Settings;
+class mdThreadDump;
+class mdThreadInfo;
+class smsThreadDump;
+class smsThreadInfo;
+
+class TabGui : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the tab with MD active and creates the four jobs.
+    explicit TabGui(QWidget* parent = nullptr);
+    // Cancels every job and waits for its thread, so no run outlives the window.
+    ~TabGui() override;
+
+    // Makes a console (MD or SMS) the active one: logs it and refills the panel.
+    void select_console(int type);
+    // Enables the five operation buttons when `flag` is set, and Cancel when it is not.
+    void enable_buttons(bool flag);
+
+    Settings* settings;
+    QBoxLayout* button_column;
+    QBoxLayout* top_row;
+    QBoxLayout* bottom_row;
+    QBoxLayout* main_layout;
+    QPushButton* buttons[5];  // Info, Dump, Flash, Read SRAM, Write SRAM
+    Console* console;
+    QProgressBar* progress;
+    QPushButton* cancel_button;
+    smsThreadInfo* sms_info_job;
+    smsThreadDump* sms_dump_job;
+    mdThreadInfo* md_info_job;
+    mdThreadDump* md_dump_job;
+    int console_type;  // active console, MD from the start
+
+public slots:
+    // Progress bar range 0..max, value ile.
+    void setProgress(int ile, int max);
+    // Appends one line to the log and scrolls to it.
+    void info(QString text);
+    // Prints a dump's result (1 success, 0 failure), then resets the bar and the buttons.
+    void print_error(int err);
+    // Starts the active console's identify job.
+    void push_info();
+    // Asks for an output file and starts the active console's dump job.
+    void push_read_rom();
+    // Reading the cartridge RAM is not offered yet.
+    void push_read_ram();
+    // Writing a flash cartridge is not offered yet.
+    void push_write_flash();
+    // Writing the cartridge RAM is not offered yet.
+    void push_write_ram();
+};
