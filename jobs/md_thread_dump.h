@@ -1,0 +1,35 @@
+#pragma once
+// The MD dump job: reads rom_size bytes of the cartridge in 128 KiB pieces and saves them
+// unchanged to file_name, reporting the file's CRC-32.
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+// Dumps the inserted Mega Drive cartridge's ROM to a file on its own thread.
+class mdThreadDump : public QThread {
+    Q_OBJECT
+  public:
+    // A job with no output path yet; the tab sets file_name and rom_size before every start.
+    explicit mdThreadDump(QObject* parent = nullptr);
+
+    std::atomic<int> cancel_flag{0};  // set by canceled(); a run stops after its current piece
+    QString file_name;                // path of the image file
+    int rom_size = 0;                 // bytes to dump
+
+  signals:
+    // One message line.
+    void log(QString text);
+    // Progress value ile against maximum max.
+    void set_progress(int ile, int max);
+    // Result of a run: 1 success, 0 failure.
+    void error(int err);
+
+  public slots:
+    // Asks a running dump to stop after its current piece.
+    void canceled();
+
+  protected:
+    // One dump run.
+    void run() override;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The MD identify job: prints the device's identity, hashes the cartridge's first 8 KiB
+// and looks the key up in the MD catalogue; a hit presets the panel's ROM SIZE.
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+class TabGui;
+
+// Identifies the inserted Mega Drive cartridge on its own thread.
+class mdThreadInfo : public QThread {
+    Q_OBJECT
+  public:
+    // A job with no owner yet; the tab sets owner before every start.
+    explicit mdThreadInfo(QObject* parent = nullptr);
+
+    std::atomic<int> cancel_flag{0};  // set by canceled()
+    TabGui* owner = nullptr;          // the tab that started the run
+
+  signals:
+    // One message line.
+    void log(QString text);
+    // Progress value ile against maximum max.
+    void set_progress(int ile, int max);
+    // Result of a run: 1 success, 0 failure.
+    void error(int err);
+
+  public slots:
+    // Marks the job as cancelled.
+    void canceled();
+
+  protected:
+    // One identify run.
+    void run() override;
+};
