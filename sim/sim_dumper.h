@@ -20,9 +20,9 @@ enum class Console { MD, SMS };
 
 // One command block the model carried out.
 struct SimCommand {
-    std::uint16_t code;      // command code
-    std::uint32_t address;   // bytes 3..6 of the block
-    std::uint16_t value;     // bytes 9..10 of the block
+    std::uint16_t code;     // command code
+    std::uint32_t address;  // bytes 3..6 of the block
+    std::uint16_t value;    // bytes 9..10 of the block
     bool operator==(const SimCommand& other) const {
         return code == other.code && address == other.address && value == other.value;
     }
@@ -30,13 +30,14 @@ struct SimCommand {
 
 // Faults a test or a demonstration can switch on.
 struct SimFaults {
-    std::optional<std::size_t> fail_reads_after;  // later reads of "DUMP.ROM" fail
-    bool fail_commands = false;                    // writes of "CMD.CMD" fail
-    bool no_status = false;                        // "K-DRIVER.DMP" cannot be read
+    // After this many further reads of "DUMP.ROM" (counted from set_faults), reads fail.
+    std::optional<std::size_t> fail_reads_after;
+    bool fail_commands = false;  // writes of "CMD.CMD" fail
+    bool no_status = false;      // "K-DRIVER.DMP" cannot be read
 };
 
 class SimDumper {
-public:
+  public:
     static constexpr std::string_view kCommandFile = "CMD.CMD";
     static constexpr std::string_view kStatusFile = "K-DRIVER.DMP";
     static constexpr std::string_view kRomFile = "DUMP.ROM";
@@ -71,9 +72,14 @@ public:
     // Number of reads of "DUMP.ROM" served so far.
     std::size_t rom_reads() const;
 
-private:
+  private:
+    bool paged() const;
+    std::size_t bank_count() const;
     std::uint8_t cartridge_byte(std::uint32_t address) const;
+    std::uint8_t status_byte(std::uint64_t offset) const;
+    void copy_rom_view(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
     void carry_out(const SimCommand& command);
+    void write_paging_register(std::uint32_t address, std::uint16_t value);
 
     const Console console_;
     const std::vector<std::uint8_t> rom_;
@@ -86,7 +92,8 @@ private:
     std::vector<SimCommand> commands_;
     std::size_t bad_blocks_ = 0;
     std::size_t rom_reads_ = 0;
-    std::array<std::uint8_t, 16> reply_{};        // reply of the last reading command
+    std::size_t rom_reads_at_faults_ = 0;   // rom_reads_ when the faults were set
+    std::array<std::uint8_t, 16> reply_{};  // reply of the last reading command
 };
 
 }  // namespace kestrel::sim

@@ -2,10 +2,15 @@
 // A platform whose drives are made up: the simulated dumper on one letter, and any
 // number of other drives, so that discovery and the whole device link run without
 // hardware.
+//
+// Paths name a file in a drive's root: "E:\DUMP.ROM". Only the three device files of a
+// drive holding a dumper can be opened, and only "CMD.CMD" can be created; each write
+// of it is one message that the dumper carries out before write() returns. Every other
+// path fails to open. Thread-safe: jobs call it from their own threads.
 
 #include <cstdint>
 #include <map>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +20,7 @@
 namespace kestrel::sim {
 
 class SimPlatform : public Platform {
-public:
+  public:
     // A platform with no drives at all.
     SimPlatform() = default;
 
@@ -27,7 +32,10 @@ public:
     void add_other_drive(char letter, bool removable, std::string label = {});
 
     // Letters whose root was asked for its drive type, in order (the probes of a scan).
+    // Read it while no other thread uses the platform.
     const std::vector<char>& probed() const { return probed_; }
+    // Forgets the letters probed so far.
+    void clear_probed();
 
     std::uint32_t present_drives() override;
     bool is_removable(const char* root) override;
@@ -40,19 +48,25 @@ public:
                std::uint32_t* count) override;
     void close(FileHandle file) override;
 
-private:
+  private:
     struct Drive {
         SimDumper* dumper = nullptr;
         bool removable = true;
         std::string label;
     };
     struct OpenFile {
+        char letter = 0;  // the drive the file was opened on
         SimDumper* dumper = nullptr;
         std::string name;
         std::uint32_t position = 0;
         bool writing = false;
-        std::vector<std::uint8_t> written;
     };
+
+    // The dumper of the drive that path names, with the file name in the drive's root;
+    // nullptr when the path does not name a device file of an attached dumper.
+    SimDumper* device_file(const char* path, char& letter, std::string& name);
+    // The open file behind handle, or nullptr; its dumper must still be on its drive.
+    OpenFile* live_file(FileHandle file);
 
     std::mutex mutex_;
     std::map<char, Drive> drives_;

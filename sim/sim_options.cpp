@@ -1,0 +1,257 @@
+#include "sim/sim_options.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace kestrel::sim {
+namespace {
+
+std::string system_error(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+std::optional<std::size_t> parse_count(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+bool has_control_character(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::array<std::uint8_t, 16> firmware_bytes(std::string_view text) {
+    std::array<std::uint8_t, 16> id{};
+    std::memcpy(id.data(), text.data(), text.size());
+    return id;
+}
+
+// Reads the whole file; on failure returns the reason in `error`.
+bool read_rom_image(const std::string& path, std::vector<std::uint8_t>& rom, std::string& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = system_error("cannot read ROM image " + path);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "cannot read ROM image " + path + ": not a regular file";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = system_error("cannot read ROM image " + path);
+        return false;
+    }
+    rom.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = rom.empty() ? 0 : std::fread(rom.data(), 1, rom.size(), file);
+    bool failed = std::ferror(file) != 0 || got != rom.size();
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read ROM image " + path + ": short read";
+        return false;
+    }
+    return true;
+}
+
+// An existing, empty folder; on failure returns the reason in `error`.
+bool check_mount_point(const std::string& path, std::string& error) {
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        error = system_error("mount point " + path + " is not a usable folder");
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    if (!empty) {
+        error = "mount point " + path + " is not empty";
+        return false;
+    }
+    return true;
+}
+
+ParseResult fail(std::string message) {
+    ParseResult result;
+    result.action = ParseResult::Action::Fail;
+    result.message = std::move(message);
+    return result;
+}
+
+const char* console_name(Console console) {
+    return console == Console::MD ? "an MD" : "an SMS";
+}
+
+}  // namespace
+
+std::string sim_usage() {
+    return "Usage: kestrel-sim --console md|sms [options] ROM_IMAGE MOUNT_POINT\n"
+           "\n"
+           "Mounts a simulated cartridge dumper holding ROM_IMAGE at MOUNT_POINT (an empty\n"
+           "folder). The mount shows the dumper's three files, CMD.CMD, K-DRIVER.DMP and\n"
+           "DUMP.ROM, has the file-system type fuse.kestrel-sim and the label as its source\n"
+           "name, so Kestrel finds it as a removable dumper drive.\n"
+           "\n"
+           "Options:\n"
+           "  --console md|sms        the cartridge's console (required)\n"
+           "  --label NAME            the drive's volume label (default \"KESTREL SIM\")\n"
+           "  --firmware ID           firmware id, at most 16 characters (default \"" +
+           std::string(kDefaultFirmware) +
+           "\")\n"
+           "  --fail-reads-after N    the cartridge is pulled out after N reads of DUMP.ROM:\n"
+           "                          later reads fail with an I/O error\n"
+           "  --fail-commands         writes of CMD.CMD fail with an I/O error\n"
+           "  --no-status             K-DRIVER.DMP cannot be read\n"
+           "  --log-commands FILE     append one line per command block carried out:\n"
+           "                          code, address, value in hexadecimal (\"0613 0001fffe "
+           "0003\")\n"
+           "  -f, --foreground        stay in the foreground (default: detach once mounted)\n"
+           "  -h, --help              show this text\n"
+           "\n"
+           "Without -f the command returns once the mount is in place. Unmount with\n"
+           "\"fusermount3 -u MOUNT_POINT\", or stop the program with SIGINT or SIGTERM.\n";
+}
+
+ParseResult parse_sim_options(int argc, const char* const* argv) {
+    ParseResult result;
+    SimOptions& options = result.options;
+    std::optional<Console> console;
+    std::string firmware = kDefaultFirmware;
+    std::vector<std::string> positional;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view value;
+        bool inline_value = false;
+        if (arg.substr(0, 2) == "--") {
+            if (auto equals = arg.find('='); equals != std::string_view::npos) {
+                value = arg.substr(equals + 1);
+                arg = arg.substr(0, equals);
+                inline_value = true;
+            }
+        }
+        // Takes the option's value from "--name=value" or from the next argument.
+        auto take_value = [&](std::string_view& out) {
+            if (inline_value) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view text;
+
+        if (arg == "-h" || arg == "--help") {
+            result.action = ParseResult::Action::Help;
+            return result;
+        } else if (arg == "-f" || arg == "--foreground") {
+            options.foreground = true;
+        } else if (arg == "--fail-commands") {
+            options.faults.fail_commands = true;
+        } else if (arg == "--no-status") {
+            options.faults.no_status = true;
+        } else if (arg == "--console") {
+            if (!take_value(text)) {
+                return fail("--console needs a value: md or sms");
+            }
+            if (text == "md") {
+                console = Console::MD;
+            } else if (text == "sms") {
+                console = Console::SMS;
+            } else {
+                return fail("unknown console \"" + std::string(text) + "\": use md or sms");
+            }
+        } else if (arg == "--label") {
+            if (!take_value(text) || text.empty() || text.size() > 255 ||
+                has_control_character(text)) {
+                return fail("--label needs a name of 1 to 255 printable characters");
+            }
+            options.label = text;
+        } else if (arg == "--firmware") {
+            if (!take_value(text) || text.empty() || text.size() > 16) {
+                return fail("--firmware needs an id of 1 to 16 characters");
+            }
+            firmware = text;
+        } else if (arg == "--fail-reads-after") {
+            std::optional<std::size_t> count;
+            if (!take_value(text) || !(count = parse_count(text))) {
+                return fail("--fail-reads-after needs a number of reads");
+            }
+            options.faults.fail_reads_after = count;
+        } else if (arg == "--log-commands") {
+            if (!take_value(text) || text.empty()) {
+                return fail("--log-commands needs a file name");
+            }
+            options.log_commands_path = text;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option " + std::string(argv[i]));
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+
+    if (!console) {
+        return fail("--console md|sms is required");
+    }
+    if (positional.size() != 2) {
+        return fail("expected a ROM image and a mount point");
+    }
+    options.console = *console;
+    options.firmware_id = firmware_bytes(firmware);
+    options.rom_path = positional[0];
+    options.mount_point = positional[1];
+
+    std::string error;
+    if (!read_rom_image(options.rom_path, options.rom, error)) {
+        return fail(error);
+    }
+    if (options.rom.empty()) {
+        return fail("ROM image " + options.rom_path + " is empty");
+    }
+    std::size_t limit = SimDumper::max_rom_size(options.console);
+    if (options.rom.size() > limit) {
+        return fail("ROM image " + options.rom_path + " holds " +
+                    std::to_string(options.rom.size()) + " bytes; " +
+                    console_name(options.console) + " cartridge holds at most " +
+                    std::to_string(limit));
+    }
+    if (!check_mount_point(options.mount_point, error)) {
+        return fail(error);
+    }
+    // The daemon leaves the working folder, and unmounting needs the path it mounted.
+    if (char* absolute = realpath(options.mount_point.c_str(), nullptr)) {
+        options.mount_point = absolute;
+        std::free(absolute);
+    }
+    result.action = ParseResult::Action::Run;
+    return result;
+}
+
+}  // namespace kestrel::sim
