@@ -1,0 +1,50 @@
+#include "jobs/md_thread_dump.h"
+
+#include <mutex>
+
+#include "device/device_link.h"
+#include "jobs/dump_buffer.h"
+#include "jobs/job_steps.h"
+
+namespace {
+
+// The unit of one read of the ROM file.
+constexpr std::uint32_t kPieceSize = 131072;
+
+}  // namespace
+
+mdThreadDump::mdThreadDump(QObject* parent) : QThread(parent) {}
+
+void mdThreadDump::canceled() {
+    cancel_flag = 1;
+}
+
+void mdThreadDump::run() {
+    using namespace kestrel;
+    cancel_flag = 0;
+    std::lock_guard<std::mutex> device_in_use(device_lock());
+
+    if (!find_dumper(*this)) {
+        finish_dump(*this, 0);
+        return;
+    }
+    const std::uint32_t size = static_cast<std::uint32_t>(rom_size);
+    DumpBuffer image(size);
+    if (!image.valid()) {
+        emit log(tr("Not enough memory to hold the ROM."));
+        finish_dump(*this, 0);
+        return;
+    }
+
+    emit set_progress(1, rom_size);
+    for (std::uint32_t offset = 0; offset + kPieceSize <= size; offset += kPieceSize) {
+        if (read_rom(offset, image.data() + offset, kPieceSize) < static_cast<int>(kPieceSize)) {
+            fail_dump_read(*this, offset);
+            return;
+        }
+        emit set_progress(static_cast<int>(offset), rom_size);
+        if (end_if_canceled(*this))
+            return;
+    }
+    save_dump(*this, image.data(), size);
+}
