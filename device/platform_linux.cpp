@@ -1,0 +1,98 @@
+#include "device/platform_linux.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "device/linux_direct_file.h"
+#include "device/linux_mount_table.h"
+#include "device/linux_udev_facts.h"
+
+namespace kestrel {
+
+LinuxPlatform::LinuxPlatform(std::string mount_table_path, DeviceFacts& facts)
+    : mount_table_path_(std::move(mount_table_path)), facts_(facts) {}
+
+std::vector<RemovableVolume> LinuxPlatform::current_volumes() {
+    return removable_volumes(read_mount_table(mount_table_path_.c_str()), facts_);
+}
+
+bool LinuxPlatform::resolve(const char* path, std::string* file) {
+    const char letter = drive_letter_of(path);
+    if (letter == 0) {
+        *file = path ? path : "";
+        return path != nullptr;
+    }
+    const std::vector<RemovableVolume> volumes = current_volumes();
+    const RemovableVolume* volume = volume_for_letter(volumes, letter);
+    if (!volume) {
+        errno = ENOENT;
+        return false;
+    }
+    *file = path_on_volume(*volume, path);
+    return true;
+}
+
+std::uint32_t LinuxPlatform::present_drives() {
+    const std::size_t count = current_volumes().size();
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        mask |= 1u << (kFirstVolumeLetter - 'A' + i);
+    }
+    return mask;
+}
+
+bool LinuxPlatform::is_removable(const char* root) {
+    // Every letter stands for a removable volume; a letter without one is no drive at all.
+    const std::vector<RemovableVolume> volumes = current_volumes();
+    return volume_for_letter(volumes, drive_letter_of(root)) != nullptr;
+}
+
+bool LinuxPlatform::volume_label(const char* root, char (&label)[256]) {
+    const std::vector<RemovableVolume> volumes = current_volumes();
+    const RemovableVolume* volume = volume_for_letter(volumes, drive_letter_of(root));
+    if (!volume) {
+        return false;
+    }
+    const std::size_t length = std::min(volume->label.size(), sizeof label - 1);
+    std::memcpy(label, volume->label.data(), length);
+    label[length] = '\0';
+    return true;
+}
+
+FileHandle LinuxPlatform::open_read(const char* path) {
+    std::string file;
+    return resolve(path, &file) ? open_uncached_read(file.c_str()) : kInvalidFile;
+}
+
+FileHandle LinuxPlatform::create_write(const char* path) {
+    std::string file;
+    return resolve(path, &file) ? create_for_write(file.c_str()) : kInvalidFile;
+}
+
+bool LinuxPlatform::seek(FileHandle file, std::uint32_t offset) {
+    return seek_from_start(static_cast<int>(file), offset);
+}
+
+bool LinuxPlatform::read(FileHandle file, void* buffer, std::uint32_t length,
+                         std::uint32_t* count) {
+    return read_whole_request(static_cast<int>(file), buffer, length, count);
+}
+
+bool LinuxPlatform::write(FileHandle file, const void* data, std::uint32_t length,
+                          std::uint32_t* count) {
+    return write_whole_request(static_cast<int>(file), data, length, count);
+}
+
+void LinuxPlatform::close(FileHandle file) {
+    close_synced(static_cast<int>(file));
+}
+
+Platform& system_platform() {
+    static UdevDeviceFacts facts;
+    static LinuxPlatform platform("/proc/self/mountinfo", facts);
+    return platform;
+}
+
+}  // namespace kestrel
