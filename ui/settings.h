@@ -23,7 +23,7 @@ extern const SettingEntry* ram_size_table;
 
 class Settings : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     // Builds the panel, filled for MD.
     explicit Settings(QWidget* parent = nullptr);
 
@@ -53,7 +53,7 @@ public:
     int ram_type = 0;         // value of the chosen RAM TYPE row
     int ram_size = 0;         // bytes of the chosen RAM SIZE row
 
-public slots:
+  public slots:
     // Store the value of the row the user picked in the matching combo box.
     void setMMCType(int index);
     void setRomSize(int index);

@@ -18,7 +18,7 @@ class smsThreadInfo;
 
 class TabGui : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Builds the tab with MD active and creates the four jobs.
     explicit TabGui(QWidget* parent = nullptr);
     // Cancels every job and waits for its thread, so no run outlives the window.
@@ -44,7 +44,7 @@ public:
     mdThreadDump* md_dump_job;
     int console_type;  // active console, MD from the start
 
-public slots:
+  public slots:
     // Progress bar range 0..max, value ile.
     void setProgress(int ile, int max);
     // Appends one line to the log and scrolls to it.

@@ -1,0 +1,101 @@
+#include "app/tab_dialog.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QSize>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/build_date.h"
+#include "ui/tab_about.h"
+#include "ui/tab_gui.h"
+
+namespace {
+
+// Console buttons draw plainly in the normal state and with a grey gradient when hovered
+// or held down.
+const char kWindowStyleSheet[] =
+    "QToolButton:hover{"
+    "color: rgb(255, 255, 255);"
+    "min-height: 20;"
+    "border-style: solid;"
+    "border-top-left-radius: 2px;"
+    "border-top-right-radius: 2px;"
+    "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(226,236,241), "
+    "stop:0.3 rgb(160,160,160), stop:1 rgb(120,120,120));"
+    "border: 1px;"
+    "border-radius: 5px;"
+    "padding: 2px 4px;"
+    "}"
+    "QToolButton:pressed{"
+    "color: rgb(255, 255, 255);"
+    "min-height: 20;"
+    "border-style: solid;"
+    "border-top-left-radius: 2px;"
+    "border-top-right-radius: 2px;"
+    "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(226,236,241), "
+    "stop:0.3 rgb(190,190,190), stop:1 rgb(160,160,160));"
+    "border: 1px;"
+    "border-radius: 5px;"
+    "padding: 2px 4px;"
+    "}";
+
+}  // namespace
+
+TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Kestrel OmniCart client build - ") + kestrel::build_date());
+    setMinimumSize(400, 300);
+
+    tabs = new QTabWidget;
+    tabs->addTab(new TabGui, QString());
+    tabs->addTab(new TabAbout, tr("About"));
+
+    auto* window_layout = new QVBoxLayout;
+    auto* button_row = new QHBoxLayout;
+
+    for (const kestrel::ConsoleEntry& entry : kestrel::console_table) {
+        auto* button = new QToolButton;
+        button->setIcon(QIcon(QString::fromLatin1(entry.icon)));
+        button->setIconSize(QSize(36, 36));
+        button->setToolTip(QString::fromLatin1(entry.name));
+        button_row->addWidget(button);
+        console_buttons[entry.id] = button;
+    }
+
+    button_row->setSpacing(2);
+    setStyleSheet(QString::fromLatin1(kWindowStyleSheet));
+    button_row->addStretch(0);
+
+    window_layout->addLayout(button_row);
+    window_layout->addWidget(tabs);
+    setLayout(window_layout);
+
+    for (QToolButton* button : console_buttons) {
+        connect(button, &QToolButton::clicked, this, &TabDialog::select_dumper);
+    }
+
+    const kestrel::ConsoleEntry& first = kestrel::console_table[0];
+    tabs->setTabText(0, QString::fromLatin1(first.name));
+    tabs->setTabIcon(0, QIcon(QString::fromLatin1(first.icon)));
+}
+
+void TabDialog::select_dumper() {
+    if (tabs->currentIndex() != 0) {
+        return;
+    }
+    auto* button = qobject_cast<QToolButton*>(sender());
+    if (button == nullptr) {
+        return;
+    }
+    for (const kestrel::ConsoleEntry& entry : kestrel::console_table) {
+        if (button->toolTip() == QString::fromLatin1(entry.name)) {
+            tabs->setTabText(0, QString::fromLatin1(entry.name));
+            tabs->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon)));
+            if (auto* dump_tab = qobject_cast<TabGui*>(tabs->currentWidget())) {
+                dump_tab->select_console(entry.type);
+            }
+            return;
+        }
+    }
+}

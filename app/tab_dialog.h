@@ -1,0 +1,23 @@
+#pragma once
+// The main window: a row of console buttons above the dump tab and the About tab.
+
+#include <QDialog>
+
+#include "app/console_table.h"
+
+class QTabWidget;
+class QToolButton;
+
+class TabDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // Builds the whole window with MD as the active console.
+    explicit TabDialog(QWidget* parent = nullptr);
+
+    QToolButton* console_buttons[kestrel::kConsoleCount];  // in console_table order
+    QTabWidget* tabs;                                      // dump tab, then About
+
+  public slots:
+    // Makes the pressed button's console the active one, while the dump tab is showing.
+    void select_dumper();
+};
