@@ -1,0 +1,97 @@
+// Figures of the device link: crc32 beside zlib's own, and reading a 5 MiB MD ROM in
+// 128 KiB pieces from the simulated dumper through read_rom.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "device/checksums.h"
+#include "device/device_link.h"
+#include "device/platform.h"
+#include "sim/sim_dumper.h"
+#include "sim/sim_platform.h"
+
+namespace {
+
+constexpr std::uint32_t kRomSize = 5u << 20;
+constexpr std::uint32_t kPiece = 128u << 10;
+
+std::vector<std::uint8_t> random_bytes(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t state = 0x2545F491;
+    for (auto& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+void BM_Crc32Kestrel(benchmark::State& state) {
+    const auto data = random_bytes(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            kestrel::crc32(data.data(), static_cast<std::uint32_t>(data.size())));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Crc32Zlib(benchmark::State& state) {
+    const auto data = random_bytes(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// 8 KiB is the identify key window, 128 KiB a dump piece, 5 MiB a whole dumped file.
+BENCHMARK(BM_Crc32Kestrel)->Arg(8 << 10)->Arg(128 << 10)->Arg(5 << 20);
+BENCHMARK(BM_Crc32Zlib)->Arg(8 << 10)->Arg(128 << 10)->Arg(5 << 20);
+
+// Frees a buffer made with the aligned operator new.
+struct AlignedDelete {
+    void operator()(std::uint8_t* p) const { ::operator delete (p, std::align_val_t{4096}); }
+};
+
+void BM_ReadRom5MiBIn128KiBPieces(benchmark::State& state) {
+    std::array<std::uint8_t, 16> firmware_id{'B', 'E', 'N', 'C', 'H'};
+    kestrel::sim::SimDumper dumper(kestrel::sim::Console::MD, random_bytes(kRomSize), "BENCH",
+                                   firmware_id);
+    kestrel::sim::SimPlatform drives;
+    drives.attach('E', &dumper);
+    kestrel::set_platform(&drives);
+    if (!kestrel::find_device('E')) {
+        state.SkipWithError("the simulated dumper was not found");
+        kestrel::set_platform(nullptr);
+        return;
+    }
+
+    // The dump jobs hand read_rom page-aligned buffers, as unbuffered reads need.
+    std::unique_ptr<std::uint8_t, AlignedDelete> image(
+        static_cast<std::uint8_t*>(::operator new (kRomSize, std::align_val_t{4096})));
+    for (auto _ : state) {
+        for (std::uint32_t offset = 0; offset < kRomSize; offset += kPiece) {
+            if (kestrel::read_rom(offset, image.get() + offset, kPiece) !=
+                static_cast<int>(kPiece)) {
+                state.SkipWithError("a piece came back short");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(image.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t{kRomSize});
+    // A figure for a wrong read would be worthless: the image must be the ROM.
+    if (!std::equal(dumper.rom().begin(), dumper.rom().end(), image.get())) {
+        state.SkipWithError("the image differs from the ROM");
+    }
+    kestrel::set_platform(nullptr);
+}
+
+BENCHMARK(BM_ReadRom5MiBIn128KiBPieces)->Unit(benchmark::kMillisecond);
+
+}  // namespace
