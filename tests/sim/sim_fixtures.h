@@ -4,7 +4,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <vector>
+
+#include "sim/sim_dumper.h"
+
+namespace kestrel::sim {
+
+// Shows a recorded command in test failures as its three numbers.
+inline void PrintTo(const SimCommand& command, std::ostream* out) {
+    *out << std::hex << "{code 0x" << command.code << ", address 0x" << command.address
+         << ", value 0x" << command.value << "}" << std::dec;
+}
+
+}  // namespace kestrel::sim
 
 namespace kestrel::sim::testing {
 
