@@ -45,6 +45,8 @@ class JobRig {
 
     // The dump tab; its settings panel is what identify jobs preset.
     TabGui& tab() { return *tab_; }
+    // Destroys the dump tab, as closing the window does.
+    void close_tab() { tab_.reset(); }
     // The simulated device; null for a rig without one.
     sim::SimDumper* dumper() { return dumper_.get(); }
     // The platform, for tests that wrap it.
