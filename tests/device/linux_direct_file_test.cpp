@@ -195,6 +195,29 @@ INSTANTIATE_TEST_SUITE_P(Folders, DirectFile,
                              return name;
                          });
 
+TEST(DirectFileFallback, FilesThatRefuseODirectAreReadThroughTheCache) {
+    // procfs takes no O_DIRECT opens; its files stay the same for the life of the system.
+    const std::string path = "/proc/version";
+    const std::vector<std::uint8_t> content = test::read_file(path);
+    ASSERT_GT(content.size(), 20u);
+
+    const int fd = open_uncached_read(path.c_str());
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(fcntl(fd, F_GETFL) & O_DIRECT);
+    std::vector<std::uint8_t> whole(4096, kCanary);
+    std::uint32_t count = 0;
+    ASSERT_TRUE(read_whole_request(fd, whole.data(), 4096, &count));
+    ASSERT_EQ(count, content.size());
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), whole.begin()));
+
+    std::uint8_t part[10];
+    ASSERT_TRUE(seek_from_start(fd, 5));
+    ASSERT_TRUE(read_whole_request(fd, part, sizeof part, &count));
+    ASSERT_EQ(count, sizeof part);
+    EXPECT_TRUE(std::equal(part, part + sizeof part, content.begin() + 5));
+    close_synced(fd);
+}
+
 TEST(DirectIoAlignment, IsAPowerOfTwoTheKernelCanUse) {
     test::TempFolder folder("/var/tmp");
     ASSERT_TRUE(folder.ok());
