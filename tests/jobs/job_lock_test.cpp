@@ -1,0 +1,147 @@
+// One job at a time uses the device: a dump started while an SMS identify run is inside
+// its paging writes waits for it, so the device sees the identify's commands and reads
+// and then the dump's, and the two runs' lines do not interleave.
+
+#include <zlib.h>
+#include <QtTest>
+#include <condition_variable>
+#include <mutex>
+
+#include "device/platform.h"
+#include "jobs/md_thread_dump.h"
+#include "jobs/sms_thread_info.h"
+#include "tests/jobs/job_rig.h"
+#include "tests/support/cartridge_builder.h"
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+// Passes every call to the simulated platform, notes which thread opened each file, and
+// can hold one thread at its first command write until released.
+class GatedPlatform : public Platform {
+  public:
+    explicit GatedPlatform(Platform& inner) : inner_(inner) {}
+
+    // The thread whose first write of the command file is held.
+    void hold(QThread* thread) { held_thread_ = thread; }
+    // Waits until the held thread is at its first command write.
+    bool wait_until_held() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return holding_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // The thread of each file opened, in order.
+    QList<QThread*> openers() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return openers_;
+    }
+
+    std::uint32_t present_drives() override { return inner_.present_drives(); }
+    bool is_removable(const char* root) override { return inner_.is_removable(root); }
+    bool volume_label(const char* root, char (&label)[256]) override {
+        return inner_.volume_label(root, label);
+    }
+    FileHandle open_read(const char* path) override {
+        note_opener();
+        return inner_.open_read(path);
+    }
+    FileHandle create_write(const char* path) override {
+        note_opener();
+        if (QThread::currentThread() == held_thread_) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            holding_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        return inner_.create_write(path);
+    }
+    bool seek(FileHandle file, std::uint32_t offset) override { return inner_.seek(file, offset); }
+    bool read(FileHandle file, void* buffer, std::uint32_t length, std::uint32_t* count) override {
+        return inner_.read(file, buffer, length, count);
+    }
+    bool write(FileHandle file, const void* data, std::uint32_t length,
+               std::uint32_t* count) override {
+        return inner_.write(file, data, length, count);
+    }
+    void close(FileHandle file) override { inner_.close(file); }
+
+  private:
+    void note_opener() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        openers_.append(QThread::currentThread());
+    }
+
+    Platform& inner_;
+    QThread* held_thread_ = nullptr;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool released_ = false;
+    QList<QThread*> openers_;
+};
+
+}  // namespace
+
+class JobLockTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void dump_waits_for_a_running_identify();
+};
+
+void JobLockTest::dump_waits_for_a_running_identify() {
+    const int rom_size = 524288;
+    const std::vector<std::uint8_t> rom = md_cartridge(rom_size, 0);
+    JobRig rig(sim::Console::MD, rom);
+    GatedPlatform gate(rig.platform());
+    set_platform(&gate);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("game.md");
+    smsThreadInfo* identify = rig.tab().sms_info_job;
+    mdThreadDump* dump = rig.tab().md_dump_job;
+    SignalTrace trace;
+    trace.watch(identify);
+    trace.watch(dump);
+    identify->owner = &rig.tab();
+    dump->file_name = path;
+    dump->rom_size = rom_size;
+    gate.hold(identify);
+
+    identify->start();
+    QVERIFY(gate.wait_until_held());
+    dump->start();
+    // Room for the dump to reach the device, which it must not while the identify runs.
+    QTest::qWait(300);
+    gate.release();
+    QVERIFY(identify->wait(QDeadlineTimer(30000)));
+    QVERIFY(dump->wait(QDeadlineTimer(30000)));
+
+    QStringList expected =
+        log_events(device_header_lines() +
+                   QStringList{"Can not auto detect cartridge information",
+                               "Please set ROM SIZE by yourself to dump the ROM", "\r\n"});
+    expected << progress_event(1, rom_size);
+    for (int offset = 0; offset < rom_size; offset += 131072)
+        expected << progress_event(offset, rom_size);
+    const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), rom.data(), static_cast<uInt>(rom.size()));
+    expected << log_event("Save file success." + path)
+             << log_event("File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16))
+             << progress_event(1, 1) << error_event(1);
+    QCOMPARE(trace.events(), expected);
+
+    const QList<QThread*> openers = gate.openers();
+    const int identify_files = openers.lastIndexOf(identify) + 1;
+    QVERIFY(identify_files > 0);
+    QCOMPARE(openers.indexOf(dump), identify_files);
+    QCOMPARE(openers.count(identify) + openers.count(dump), openers.size());
+    QCOMPARE(rig.dumper()->commands().size(), std::size_t{4});
+}
+
+QTEST_MAIN(JobLockTest)
+#include "job_lock_test.moc"
