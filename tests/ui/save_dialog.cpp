@@ -1,0 +1,63 @@
+#include "tests/ui/save_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace kestrel::uitest {
+
+namespace {
+
+QFileDialog* open_file_dialog() {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        return dialog;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+void answer_when_open(SaveDialogSeen* seen, QString path, int attempts_left) {
+    QFileDialog* dialog = open_file_dialog();
+    if (dialog == nullptr) {
+        if (attempts_left > 0) {
+            QTimer::singleShot(20, [=] { answer_when_open(seen, path, attempts_left - 1); });
+        }
+        return;
+    }
+    seen->seen = true;
+    seen->title = dialog->windowTitle();
+    seen->filters = dialog->nameFilters();
+    seen->directory = dialog->directory().absolutePath();
+    if (path.isEmpty()) {
+        dialog->reject();
+        return;
+    }
+    auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name_field == nullptr) {
+        dialog->reject();
+        return;
+    }
+    name_field->clear();
+    // Key by key, with the character as the key's text, so any character can be typed.
+    for (const QChar character : path) {
+        QTest::sendKeyEvent(QTest::Click, name_field, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
+    QTest::keyClick(name_field, Qt::Key_Return);
+}
+
+}  // namespace
+
+void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path) {
+    // About ten seconds for the dialog to come up.
+    QTimer::singleShot(0, [=] { answer_when_open(seen, path, 500); });
+}
+
+}  // namespace kestrel::uitest

@@ -1,0 +1,22 @@
+#pragma once
+// Answers the save dialog that the dump tab opens, as a user would.
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel::uitest {
+
+// What the answered dialog showed.
+struct SaveDialogSeen {
+    bool seen = false;
+    QString title;
+    QStringList filters;
+    QString directory;
+};
+
+// Waits for the next modal file dialog; records what it shows into `seen` (which must
+// outlive the dialog), then types `path` into its file name field and accepts it, or
+// rejects the dialog when `path` is empty.
+void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path);
+
+}  // namespace kestrel::uitest

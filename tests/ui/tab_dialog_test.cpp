@@ -1,0 +1,171 @@
+// The main window: title, size, console buttons and the way it closes.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QIcon>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/tab_dialog.h"
+#include "tests/ui/log_view.h"
+#include "ui/console.h"
+#include "ui/console_type.h"
+#include "ui/settings.h"
+#include "ui/tab_gui.h"
+
+using kestrel::uitest::log_lines;
+
+namespace {
+
+TabGui* dump_tab(const TabDialog& window) {
+    return qobject_cast<TabGui*>(window.tabs->widget(0));
+}
+
+QImage picture(const QIcon& icon) {
+    return icon.pixmap(QSize(36, 36)).toImage();
+}
+
+QImage resource_picture(const char* path) {
+    return picture(QIcon(QString::fromLatin1(path)));
+}
+
+}  // namespace
+
+class TabDialogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void start_up();
+    void console_buttons();
+    void console_buttons_select_data();
+    void console_buttons_select();
+    void console_buttons_do_nothing_on_the_about_tab();
+    void escape_closes_the_window();
+};
+
+void TabDialogTest::start_up() {
+    TabDialog window;
+    QVERIFY(
+        QRegularExpression(
+            QStringLiteral("^Kestrel OmniCart client build - [A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$"))
+            .match(window.windowTitle())
+            .hasMatch());
+    QCOMPARE(window.minimumSize(), QSize(400, 300));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(100, 100);
+    QVERIFY(window.width() >= 400 && window.height() >= 300);
+
+    QCOMPARE(window.tabs->count(), 2);
+    QCOMPARE(window.tabs->currentIndex(), 0);
+    QCOMPARE(window.tabs->tabText(0), QStringLiteral("MD"));
+    QCOMPARE(window.tabs->tabText(1), QStringLiteral("About"));
+    QVERIFY(dump_tab(window) != nullptr);
+    QCOMPARE(dump_tab(window)->console_type, int(kestrel::MD));
+}
+
+void TabDialogTest::console_buttons() {
+    TabDialog window;
+    const QImage md = resource_picture(":/images/md.png");
+    const QImage sms = resource_picture(":/images/sms.png");
+    QVERIFY(!md.isNull() && !sms.isNull());
+    QVERIFY(md != sms);
+
+    QCOMPARE(window.console_buttons[0]->toolTip(), QStringLiteral("MD"));
+    QCOMPARE(window.console_buttons[1]->toolTip(), QStringLiteral("SMS"));
+    QCOMPARE(picture(window.console_buttons[0]->icon()), md);
+    QCOMPARE(picture(window.console_buttons[1]->icon()), sms);
+    QCOMPARE(picture(window.tabs->tabIcon(0)), md);
+    for (QToolButton* button : window.console_buttons) {
+        QCOMPARE(button->iconSize(), QSize(36, 36));
+        QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(button->isEnabled());
+    }
+}
+
+// Pressing a console button, also the active one again, relabels the first tab and logs
+// the choice in the dump tab.
+void TabDialogTest::console_buttons_select_data() {
+    QTest::addColumn<QVector<int>>("presses");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("console");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("sms") << QVector<int>{1} << "SMS" << int(kestrel::SMS)
+                         << QStringList{"Select SMS."};
+    QTest::newRow("sms then md") << QVector<int>{1, 0} << "MD" << int(kestrel::MD)
+                                 << QStringList{"Select SMS.", "Select MD."};
+    QTest::newRow("active console again") << QVector<int>{0, 0} << "MD" << int(kestrel::MD)
+                                          << QStringList{"Select MD.", "Select MD."};
+    QTest::newRow("sms twice") << QVector<int>{1, 1} << "SMS" << int(kestrel::SMS)
+                               << QStringList{"Select SMS.", "Select SMS."};
+}
+
+void TabDialogTest::console_buttons_select() {
+    QFETCH(QVector<int>, presses);
+    QFETCH(QString, label);
+    QFETCH(int, console);
+    QFETCH(QStringList, lines);
+
+    TabDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TabGui* tab = dump_tab(window);
+    const int start_lines = log_lines(tab->console).size();
+
+    for (int press : presses) {
+        QTest::mouseClick(window.console_buttons[press], Qt::LeftButton);
+    }
+    QCOMPARE(window.tabs->tabText(0), label);
+    QCOMPARE(picture(window.tabs->tabIcon(0)),
+             resource_picture(console == kestrel::SMS ? ":/images/sms.png" : ":/images/md.png"));
+    QCOMPARE(tab->console_type, console);
+    QCOMPARE(log_lines(tab->console).mid(start_lines), lines);
+    QCOMPARE(tab->settings->rom_combo->currentText(),
+             QString::fromLatin1(console == kestrel::SMS ? "256 Kbytes" : "128 Kbytes"));
+}
+
+void TabDialogTest::console_buttons_do_nothing_on_the_about_tab() {
+    TabDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TabGui* tab = dump_tab(window);
+    QTest::mouseClick(window.console_buttons[1], Qt::LeftButton);
+    const QString log = tab->console->toPlainText();
+
+    window.tabs->setCurrentIndex(1);
+    QTest::mouseClick(window.console_buttons[0], Qt::LeftButton);
+    QTest::mouseClick(window.console_buttons[1], Qt::LeftButton);
+    QCOMPARE(window.tabs->tabText(0), QStringLiteral("SMS"));
+    QCOMPARE(tab->console_type, int(kestrel::SMS));
+    QCOMPARE(tab->console->toPlainText(), log);
+    QCOMPARE(window.tabs->currentIndex(), 1);
+
+    window.tabs->setCurrentIndex(0);
+    QTest::mouseClick(window.console_buttons[0], Qt::LeftButton);
+    QCOMPARE(window.tabs->tabText(0), QStringLiteral("MD"));
+    QCOMPARE(log_lines(tab->console).last(), QStringLiteral("Select MD."));
+}
+
+// Escape closes the window like its close button, which ends the event loop.
+void TabDialogTest::escape_closes_the_window() {
+    TabDialog window;
+    window.setWindowFlags(Qt::Window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy last_window_closed(qApp, &QApplication::lastWindowClosed);
+
+    constexpr int kTimedOut = 2;
+    QTimer::singleShot(0, &window, [&window] { QTest::keyClick(&window, Qt::Key_Escape); });
+    QTimer::singleShot(10000, qApp, [] { QApplication::exit(kTimedOut); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(last_window_closed.count(), 1);
+}
+
+QTEST_MAIN(TabDialogTest)
+#include "tab_dialog_test.moc"

@@ -1,0 +1,436 @@
+// The dump tab: start-up state, the message log, results of a dump, and Info and Dump
+// driving the real jobs against the simulated dumper.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "catalog/md_catalog.h"
+#include "jobs/md_thread_dump.h"
+#include "jobs/md_thread_info.h"
+#include "jobs/sms_thread_dump.h"
+#include "jobs/sms_thread_info.h"
+#include "tests/support/key_window.h"
+#include "tests/ui/log_view.h"
+#include "tests/ui/save_dialog.h"
+#include "tests/ui/sim_device.h"
+#include "ui/console.h"
+#include "ui/console_type.h"
+#include "ui/settings.h"
+#include "ui/tab_gui.h"
+
+using kestrel::uitest::log_lines;
+using kestrel::uitest::rule_count;
+using kestrel::uitest::SaveDialogSeen;
+using kestrel::uitest::SimDevice;
+
+Q_DECLARE_METATYPE(kestrel::sim::Console)
+
+namespace {
+
+constexpr int kJobTimeoutMs = 30000;
+
+bool operation_buttons_enabled(const TabGui& tab) {
+    for (QPushButton* button : tab.buttons) {
+        if (!button->isEnabled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool operation_buttons_disabled(const TabGui& tab) {
+    for (QPushButton* button : tab.buttons) {
+        if (button->isEnabled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Shows the tab and waits until it is on screen, so clicks reach it as a user's would.
+void show_tab(TabGui& tab) {
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+}
+
+// Presses Dump and answers the save dialog with `path` (rejects it when empty).
+SaveDialogSeen press_dump(TabGui& tab, const QString& path) {
+    SaveDialogSeen seen;
+    kestrel::uitest::answer_next_save_dialog(&seen, path);
+    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
+    return seen;
+}
+
+QByteArray bytes_of(const std::vector<std::uint8_t>& data) {
+    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+}
+
+QByteArray file_contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+}  // namespace
+
+class TabGuiTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void start_up_state();
+    void select_console_logs_and_refills();
+    void log_shows_text_as_written_data();
+    void log_shows_text_as_written();
+    void separator_rule_does_not_spread_to_later_lines();
+    void print_error_data();
+    void print_error();
+    void unused_operations_do_nothing();
+    void info_runs_the_active_consoles_job_data();
+    void info_runs_the_active_consoles_job();
+    void info_presets_the_rom_size_of_a_known_cartridge();
+    void cancelled_save_dialog_starts_nothing_data();
+    void cancelled_save_dialog_starts_nothing();
+    void dump_data();
+    void dump();
+    void closing_during_a_dump_stops_it_without_a_file();
+};
+
+void TabGuiTest::start_up_state() {
+    TabGui tab;
+    QCOMPARE(log_lines(tab.console),
+             (QStringList{"Please select a console", "Default is MD", QString()}));
+    QCOMPARE(tab.progress->value(), 0);
+    QCOMPARE(tab.progress->maximum(), 1);
+    QCOMPARE(tab.progress->text(), QStringLiteral("0%"));
+    QVERIFY(operation_buttons_enabled(tab));
+    QVERIFY(!tab.cancel_button->isEnabled());
+    QCOMPARE(tab.console_type, int(kestrel::MD));
+    QCOMPARE(tab.settings->rom_size, 131072);
+
+    QVERIFY(tab.console->isReadOnly());
+    QCOMPARE(tab.console->minimumWidth(), 400);
+    QCOMPARE(tab.console->font().family(), QStringLiteral("Courier"));
+    QCOMPARE(tab.console->font().pointSize(), 9);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QCOMPARE(tab.console->palette().color(group, QPalette::Base), QColor(112, 146, 190));
+    }
+}
+
+void TabGuiTest::select_console_logs_and_refills() {
+    TabGui tab;
+    const int start_lines = log_lines(tab.console).size();
+    tab.select_console(kestrel::SMS);
+    QCOMPARE(log_lines(tab.console).last(), QStringLiteral("Select SMS."));
+    QCOMPARE(tab.console_type, int(kestrel::SMS));
+    QCOMPARE(tab.settings->rom_combo->currentText(), QStringLiteral("256 Kbytes"));
+
+    tab.select_console(kestrel::SMS);
+    tab.select_console(kestrel::MD);
+    QCOMPARE(log_lines(tab.console).mid(start_lines),
+             (QStringList{"Select SMS.", "Select SMS.", "Select MD."}));
+    QCOMPARE(tab.settings->rom_combo->currentText(), QStringLiteral("128 Kbytes"));
+
+    tab.select_console(7);
+    QCOMPARE(log_lines(tab.console).size(), start_lines + 3);
+    QCOMPARE(tab.console_type, 7);
+}
+
+// Lines that hold markup, line breaks or other outside text show exactly what they hold.
+void TabGuiTest::log_shows_text_as_written_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("markup") << "Driver label: <b>KESTREL</b>"
+                            << QStringList{"Driver label: <b>KESTREL</b>"};
+    QTest::newRow("rule markup in a longer line") << "<hr><br>x" << QStringList{"<hr><br>x"};
+    QTest::newRow("entities") << "a &amp; b <i" << QStringList{"a &amp; b <i"};
+    QTest::newRow("path on its own line")
+        << "Reading data from ROM to file:\n/tmp/<a>/rom.md"
+        << QStringList{"Reading data from ROM to file:", "/tmp/<a>/rom.md"};
+    QTest::newRow("blank separator") << "\r\n" << QStringList{QString(), QString()};
+    QTest::newRow("trailing line break") << "done\r\n" << QStringList{"done", QString()};
+    QTest::newRow("not latin") << QStringLiteral("タイトル 游戏") << QStringList{"タイトル 游戏"};
+}
+
+void TabGuiTest::log_shows_text_as_written() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+
+    TabGui tab;
+    const int start_lines = log_lines(tab.console).size();
+    tab.info(text);
+    QCOMPARE(log_lines(tab.console).mid(start_lines), lines);
+    QCOMPARE(rule_count(tab.console), 0);
+    QVERIFY(tab.console->textCursor().atEnd());
+}
+
+void TabGuiTest::separator_rule_does_not_spread_to_later_lines() {
+    TabGui tab;
+    tab.info(QStringLiteral("<hr><br>"));
+    QCOMPARE(rule_count(tab.console), 1);
+    tab.info(QStringLiteral("next run"));
+    tab.info(QStringLiteral("\r\n"));
+    QCOMPARE(rule_count(tab.console), 1);
+    QCOMPARE(log_lines(tab.console).last(), QString());
+    QVERIFY(log_lines(tab.console).contains(QStringLiteral("next run")));
+}
+
+// The end of a dump: result line, rule, bar back to 0 % and the buttons back.
+void TabGuiTest::print_error_data() {
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("success") << 1 << ">Success!";
+    QTest::newRow("failure") << 0 << ">Operation failure.";
+    QTest::newRow("other code") << 2 << QString();
+    QTest::newRow("negative code") << -1 << QString();
+}
+
+void TabGuiTest::print_error() {
+    QFETCH(int, err);
+    QFETCH(QString, result);
+
+    TabGui tab;
+    tab.enable_buttons(false);
+    tab.setProgress(1, 1);
+    const QStringList before = log_lines(tab.console);
+    tab.print_error(err);
+
+    QStringList added = log_lines(tab.console).mid(before.size());
+    if (!result.isEmpty()) {
+        QVERIFY(!added.isEmpty());
+        QCOMPARE(added.takeFirst(), result);
+    }
+    // The separator adds only blank-looking lines: the rule and its line break.
+    QVERIFY(!added.isEmpty());
+    for (const QString& line : added) {
+        QVERIFY(line.trimmed().isEmpty());
+    }
+    QCOMPARE(rule_count(tab.console), 1);
+    QCOMPARE(tab.progress->value(), 0);
+    QCOMPARE(tab.progress->maximum(), 1);
+    QVERIFY(operation_buttons_enabled(tab));
+    QVERIFY(!tab.cancel_button->isEnabled());
+}
+
+void TabGuiTest::unused_operations_do_nothing() {
+    TabGui tab;
+    show_tab(tab);
+    const QString log = tab.console->toPlainText();
+    for (QPushButton* button : {tab.buttons[2], tab.buttons[3], tab.buttons[4]}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.console->toPlainText(), log);
+    QVERIFY(operation_buttons_enabled(tab));
+    QVERIFY(!tab.md_info_job->isRunning() && !tab.md_dump_job->isRunning());
+}
+
+// Info starts the identify job of the console active at the press; only the SMS job
+// writes the paging registers. Nothing in the tab changes but the log.
+void TabGuiTest::info_runs_the_active_consoles_job_data() {
+    QTest::addColumn<kestrel::sim::Console>("cartridge");
+    QTest::addColumn<int>("console");
+    QTest::addColumn<bool>("pages");
+
+    QTest::newRow("md") << kestrel::sim::Console::MD << int(kestrel::MD) << false;
+    QTest::newRow("sms") << kestrel::sim::Console::SMS << int(kestrel::SMS) << true;
+}
+
+void TabGuiTest::info_runs_the_active_consoles_job() {
+    QFETCH(kestrel::sim::Console, cartridge);
+    QFETCH(int, console);
+    QFETCH(bool, pages);
+
+    SimDevice device(cartridge, kestrel::uitest::patterned_rom(64 * 1024));
+    TabGui tab;
+    show_tab(tab);
+    if (console != tab.console_type) {
+        tab.select_console(console);
+    }
+    const int rom_size = tab.settings->rom_size;
+    const int start_lines = log_lines(tab.console).size();
+
+    QTest::mouseClick(tab.buttons[0], Qt::LeftButton);
+    QVERIFY(operation_buttons_enabled(tab));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log_lines(tab.console)
+            .contains(QStringLiteral("Please set ROM SIZE by yourself to dump the ROM")),
+        kJobTimeoutMs);
+    QVERIFY(tab.sms_info_job->wait(kJobTimeoutMs) && tab.md_info_job->wait(kJobTimeoutMs));
+    QCoreApplication::processEvents();
+
+    const QStringList added = log_lines(tab.console).mid(start_lines);
+    QCOMPARE(added.first(), QStringLiteral("--Device information--"));
+    QVERIFY(added.contains(QStringLiteral("Driver label: KESTREL")));
+    QVERIFY(!added.contains(QStringLiteral(">Success!")));
+    QVERIFY(!added.contains(QStringLiteral(">Operation failure.")));
+    QCOMPARE(rule_count(tab.console), 0);
+    QVERIFY(operation_buttons_enabled(tab));
+    QVERIFY(!tab.cancel_button->isEnabled());
+    QCOMPARE(tab.progress->value(), 0);
+    QCOMPARE(tab.settings->rom_size, rom_size);
+    QCOMPARE(!device.dumper.commands().empty(), pages);
+}
+
+void TabGuiTest::info_presets_the_rom_size_of_a_known_cartridge() {
+    const kestrel::MdCatalogEntry& entry = kestrel::md_catalog[0];
+    std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(entry.size);
+    const std::vector<std::uint8_t> key = kestrel::test::make_key_window(entry.key_crc);
+    std::copy(key.begin(), key.end(), rom.begin());
+    SimDevice device(kestrel::sim::Console::MD, rom);
+
+    TabGui tab;
+    tab.push_info();
+    QTRY_COMPARE_WITH_TIMEOUT(tab.settings->rom_size, static_cast<int>(entry.size), kJobTimeoutMs);
+    QCOMPARE(tab.settings->rom_combo->currentText(),
+             QStringLiteral("%1 Kbytes").arg(entry.size / 1024));
+    QVERIFY(log_lines(tab.console).contains(QStringLiteral("--MD/GENS Cartridge information--")));
+}
+
+// The dialog shows the console's filter in the current directory; cancelling it leaves
+// the tab as it was.
+void TabGuiTest::cancelled_save_dialog_starts_nothing_data() {
+    QTest::addColumn<int>("console");
+    QTest::addColumn<QString>("filter");
+
+    QTest::newRow("md") << int(kestrel::MD) << "MD Rom (*.md)";
+    QTest::newRow("sms") << int(kestrel::SMS) << "SMS Rom (*.sms)";
+}
+
+void TabGuiTest::cancelled_save_dialog_starts_nothing() {
+    QFETCH(int, console);
+    QFETCH(QString, filter);
+
+    TabGui tab;
+    show_tab(tab);
+    tab.select_console(console);
+    tab.setProgress(3, 7);
+    const QString log = tab.console->toPlainText();
+
+    const SaveDialogSeen seen = press_dump(tab, QString());
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.title, QStringLiteral("Read ROM to..."));
+    QCOMPARE(seen.filters, QStringList{filter});
+    QCOMPARE(seen.directory, QDir::currentPath());
+
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.console->toPlainText(), log);
+    QVERIFY(operation_buttons_enabled(tab));
+    QVERIFY(!tab.cancel_button->isEnabled());
+    QCOMPARE(tab.progress->value(), 3);
+    QCOMPARE(tab.progress->maximum(), 7);
+    QVERIFY(!tab.md_dump_job->isRunning() && !tab.sms_dump_job->isRunning());
+}
+
+// Dump through the real dialog and the real job: buttons off during the run, the file
+// the job wrote, and the result the tab prints.
+void TabGuiTest::dump_data() {
+    QTest::addColumn<kestrel::sim::Console>("cartridge");
+    QTest::addColumn<int>("console");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rom_size");
+    QTest::addColumn<bool>("read_fails");
+
+    QTest::newRow("md, size chosen in the panel")
+        << kestrel::sim::Console::MD << int(kestrel::MD) << "rom.md" << 262144 << false;
+    QTest::newRow("sms") << kestrel::sim::Console::SMS << int(kestrel::SMS) << "rom.sms" << 8192
+                         << false;
+    QTest::newRow("path with blanks and markup") << kestrel::sim::Console::MD << int(kestrel::MD)
+                                                 << "my <b>dump<i> é &amp;.md" << 131072 << false;
+    QTest::newRow("md read fails")
+        << kestrel::sim::Console::MD << int(kestrel::MD) << "bad.md" << 524288 << true;
+}
+
+void TabGuiTest::dump() {
+    QFETCH(kestrel::sim::Console, cartridge);
+    QFETCH(int, console);
+    QFETCH(QString, file);
+    QFETCH(int, rom_size);
+    QFETCH(bool, read_fails);
+
+    const std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(rom_size);
+    SimDevice device(cartridge, rom);
+    if (read_fails) {
+        kestrel::sim::SimFaults faults;
+        faults.fail_reads_after = 2;
+        device.dumper.set_faults(faults);
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(file);
+
+    TabGui tab;
+    show_tab(tab);
+    tab.select_console(console);
+    tab.settings->select_rom_size(rom_size);
+    QCOMPARE(tab.settings->rom_size, rom_size);
+    // Held at the first ROM read, so the tab can be looked at mid-dump.
+    device.gate.close_gate();
+
+    const SaveDialogSeen seen = press_dump(tab, path);
+    QVERIFY(seen.seen);
+    QVERIFY(operation_buttons_disabled(tab));
+    QVERIFY(tab.cancel_button->isEnabled());
+    QCOMPARE(log_lines(tab.console).mid(log_lines(tab.console).size() - 2),
+             (QStringList{"Reading data from ROM to file:", path}));
+    QTRY_VERIFY_WITH_TIMEOUT(device.gate.held_reads() > 0, kJobTimeoutMs);
+    QVERIFY(operation_buttons_disabled(tab));
+    device.gate.open_gate();
+
+    const QString result = read_fails ? ">Operation failure." : ">Success!";
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(result), kJobTimeoutMs);
+    QCOMPARE(rule_count(tab.console), 1);
+    QCOMPARE(tab.progress->value(), 0);
+    QCOMPARE(tab.progress->maximum(), 1);
+    QVERIFY(operation_buttons_enabled(tab));
+    QVERIFY(!tab.cancel_button->isEnabled());
+    if (read_fails) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QCOMPARE(file_contents(path), bytes_of(rom));
+    }
+}
+
+void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {
+    SimDevice device(kestrel::sim::Console::MD, kestrel::uitest::patterned_rom(5 * 1024 * 1024));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("closed.md"));
+
+    auto* tab = new TabGui;
+    show_tab(*tab);
+    tab->settings->select_rom_size(5 * 1024 * 1024);
+    device.gate.close_gate();
+    QVERIFY(press_dump(*tab, path).seen);
+    QTRY_VERIFY_WITH_TIMEOUT(device.gate.held_reads() > 0, kJobTimeoutMs);
+
+    // The held read goes on only once the closing tab has cancelled the dump.
+    mdThreadDump* job = tab->md_dump_job;
+    std::thread opener([&] {
+        while (job->cancel_flag == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        device.gate.open_gate();
+    });
+    delete tab;
+    opener.join();
+
+    QVERIFY(job->isFinished());
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+QTEST_MAIN(TabGuiTest)
+#include "tab_gui_test.moc"
