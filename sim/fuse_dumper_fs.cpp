@@ -206,26 +206,29 @@ int serve_dumper(SimDumper& dumper, CommandLog& log, const SimOptions& options) 
         std::fprintf(stderr, "kestrel-sim: cannot set up the file system\n");
         return 1;
     }
-    if (fuse_mount(fs, options.mount_point.c_str()) != 0) {
+    // The handlers are in place before the mount, so that a signal sent as soon as the
+    // mount shows still unmounts. libfuse leaves alone a signal that was ignored at start,
+    // as it is in a program started in the background by a script: reset them first.
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+        std::signal(signal_number, SIG_DFL);
+    }
+    fuse_session* session = fuse_get_session(fs);
+    if (fuse_set_signal_handlers(session) != 0 ||
+        fuse_mount(fs, options.mount_point.c_str()) != 0) {
         std::fprintf(stderr, "kestrel-sim: cannot mount at %s\n", options.mount_point.c_str());
+        fuse_remove_signal_handlers(session);
         fuse_destroy(fs);
         return 1;
     }
     std::fprintf(stderr, "kestrel-sim: %s cartridge of %zu bytes mounted at %s as \"%s\"\n",
                  console_text(options.console), dumper.rom().size(), options.mount_point.c_str(),
                  options.label.c_str());
-    // libfuse keeps a signal ignored when it was ignored at start, as it is for a program
-    // started in the background by a script; SIGINT and SIGTERM must unmount all the same.
-    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
-        std::signal(signal_number, SIG_DFL);
-    }
-    fuse_session* session = fuse_get_session(fs);
     int exit_code = 1;
-    if (fuse_daemonize(options.foreground ? 1 : 0) == 0 && fuse_set_signal_handlers(session) == 0) {
+    if (fuse_daemonize(options.foreground ? 1 : 0) == 0) {
         // The loop ends with 0 when unmounted, a signal number when stopped, -errno on failure.
         exit_code = fuse_loop(fs) >= 0 ? 0 : 1;
-        fuse_remove_signal_handlers(session);
     }
+    fuse_remove_signal_handlers(session);
     fuse_unmount(fs);
     fuse_destroy(fs);
     return exit_code;

@@ -144,6 +144,12 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
     std::vector<std::string> positional;
 
     for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "-h" || std::string_view(argv[i]) == "--help") {
+            result.action = ParseResult::Action::Help;
+            return result;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
         bool inline_value = false;
@@ -168,10 +174,7 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
         };
         std::string_view text;
 
-        if (arg == "-h" || arg == "--help") {
-            result.action = ParseResult::Action::Help;
-            return result;
-        } else if (arg == "-f" || arg == "--foreground") {
+        if (arg == "-f" || arg == "--foreground") {
             options.foreground = true;
         } else if (arg == "--fail-commands") {
             options.faults.fail_commands = true;
