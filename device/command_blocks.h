@@ -19,7 +19,8 @@ struct CommandBlock {
 static_assert(sizeof(CommandBlock) == kBlockSize, "a command block is 512 bytes");
 
 // Sets the lead byte and CRC of every block in place, then writes all blocks to "CMD.CMD"
-// in one write. Returns the bytes written, 0 on failure.
+// in one write. Returns the bytes written, 0 on failure; a length that is not a whole
+// multiple of 512 is refused with 0 and nothing is written.
 int send_blocks(std::uint8_t* blocks, std::uint32_t length);
 
 // 0x0613: writes value at cartridge address (carried as 2 * address).

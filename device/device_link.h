@@ -36,11 +36,13 @@ int read_status(std::uint32_t offset, void* buffer, std::uint32_t length);
 int read_rom(std::uint32_t offset, void* buffer, std::uint32_t length);
 
 // Fills buffer from the 8-bit view (cartridge byte A at offset 2A+1 of "DUMP.ROM").
-// Returns 1 when the read delivered every byte, 0 otherwise.
+// Returns 1 when the read delivered every byte, 0 otherwise; a failed read leaves buffer
+// as it was.
 int read_rom8(std::uint32_t address, void* buffer, std::uint32_t length);
 
 // Reads from a device file: lengths of 1024 or more straight into buffer from the
-// 1024-aligned offset at or below `offset`; shorter ones through a 2048-byte bounce read.
+// 1024-aligned offset at or below `offset`; shorter ones through a 2048-byte bounce read,
+// where bytes past the end of the file read as zero.
 int read_device_file(const char* path, void* buffer, std::uint32_t length, std::uint32_t offset);
 
 // Creates or truncates path and writes length bytes in one write; returns the count written.
