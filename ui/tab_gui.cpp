@@ -1,5 +1,6 @@
 #include "ui/tab_gui.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFileDialog>
 #include <QFont>
@@ -24,7 +25,7 @@ namespace {
 void set_up_console(Console* console) {
     console->setReadOnly(true);
     console->setMinimumWidth(400);
-    QPalette palette = console->palette();
+    QPalette palette = QApplication::palette();
     palette.setBrush(QPalette::All, QPalette::Base, QBrush(QColor(112, 146, 190, 255)));
     console->setPalette(palette);
     console->setFont(QFont(QStringLiteral("Courier"), 9));

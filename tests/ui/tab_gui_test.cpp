@@ -334,6 +334,10 @@ void TabGuiTest::cancelled_save_dialog_starts_nothing() {
     QVERIFY(!tab.md_dump_job->isRunning() && !tab.sms_dump_job->isRunning());
 }
 
+// What the user does while a dump is held at its first read.
+enum class MidDump { Nothing, PressCancel, ChooseOtherConsole };
+Q_DECLARE_METATYPE(MidDump)
+
 // Dump through the real dialog and the real job: buttons off during the run, the file
 // the job wrote, and the result the tab prints.
 void TabGuiTest::dump_data() {
@@ -342,15 +346,27 @@ void TabGuiTest::dump_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("rom_size");
     QTest::addColumn<bool>("read_fails");
+    QTest::addColumn<MidDump>("mid_dump");
+    QTest::addColumn<QString>("result");
 
+    const auto md = kestrel::sim::Console::MD;
+    const auto sms = kestrel::sim::Console::SMS;
     QTest::newRow("md, size chosen in the panel")
-        << kestrel::sim::Console::MD << int(kestrel::MD) << "rom.md" << 262144 << false;
-    QTest::newRow("sms") << kestrel::sim::Console::SMS << int(kestrel::SMS) << "rom.sms" << 8192
-                         << false;
-    QTest::newRow("path with blanks and markup") << kestrel::sim::Console::MD << int(kestrel::MD)
-                                                 << "my <b>dump<i> é &amp;.md" << 131072 << false;
-    QTest::newRow("md read fails")
-        << kestrel::sim::Console::MD << int(kestrel::MD) << "bad.md" << 524288 << true;
+        << md << int(kestrel::MD) << "rom.md" << 262144 << false << MidDump::Nothing << ">Success!";
+    QTest::newRow("sms") << sms << int(kestrel::SMS) << "rom.sms" << 8192 << false
+                         << MidDump::Nothing << ">Success!";
+    QTest::newRow("path with blanks and markup")
+        << md << int(kestrel::MD) << "my <b>dump<i> é &amp;.md" << 131072 << false
+        << MidDump::Nothing << ">Success!";
+    QTest::newRow("md read fails") << md << int(kestrel::MD) << "bad.md" << 524288 << true
+                                   << MidDump::Nothing << ">Operation failure.";
+    QTest::newRow("cancel pressed") << md << int(kestrel::MD) << "cancelled.md" << 524288 << false
+                                    << MidDump::PressCancel << ">Operation failure.";
+    QTest::newRow("sms cancel pressed") << sms << int(kestrel::SMS) << "cancelled.sms" << 262144
+                                        << false << MidDump::PressCancel << ">Operation failure.";
+    QTest::newRow("other console chosen mid-dump")
+        << md << int(kestrel::MD) << "kept.md" << 393216 << false << MidDump::ChooseOtherConsole
+        << ">Success!";
 }
 
 void TabGuiTest::dump() {
@@ -359,6 +375,8 @@ void TabGuiTest::dump() {
     QFETCH(QString, file);
     QFETCH(int, rom_size);
     QFETCH(bool, read_fails);
+    QFETCH(MidDump, mid_dump);
+    QFETCH(QString, result);
 
     const std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(rom_size);
     SimDevice device(cartridge, rom);
@@ -387,19 +405,31 @@ void TabGuiTest::dump() {
              (QStringList{"Reading data from ROM to file:", path}));
     QTRY_VERIFY_WITH_TIMEOUT(device.gate.held_reads() > 0, kJobTimeoutMs);
     QVERIFY(operation_buttons_disabled(tab));
+    if (mid_dump == MidDump::PressCancel) {
+        QTest::mouseClick(tab.cancel_button, Qt::LeftButton);
+    } else if (mid_dump == MidDump::ChooseOtherConsole) {
+        const int other = console == kestrel::MD ? kestrel::SMS : kestrel::MD;
+        tab.select_console(other);
+        QCOMPARE(tab.console_type, other);
+        QVERIFY(tab.settings->rom_size != rom_size);
+        QVERIFY(operation_buttons_disabled(tab));
+    }
     device.gate.open_gate();
 
-    const QString result = read_fails ? ">Operation failure." : ">Success!";
     QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(result), kJobTimeoutMs);
+    QCOMPARE(log_lines(tab.console).contains(QStringLiteral("Dump canceled.")),
+             mid_dump == MidDump::PressCancel);
     QCOMPARE(rule_count(tab.console), 1);
     QCOMPARE(tab.progress->value(), 0);
     QCOMPARE(tab.progress->maximum(), 1);
     QVERIFY(operation_buttons_enabled(tab));
     QVERIFY(!tab.cancel_button->isEnabled());
-    if (read_fails) {
-        QVERIFY(!QFile::exists(path));
-    } else {
+    if (result == QLatin1String(">Success!")) {
         QCOMPARE(file_contents(path), bytes_of(rom));
+    } else {
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
     }
 }
 
@@ -416,17 +446,24 @@ void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {
     QVERIFY(press_dump(*tab, path).seen);
     QTRY_VERIFY_WITH_TIMEOUT(device.gate.held_reads() > 0, kJobTimeoutMs);
 
-    // The held read goes on only once the closing tab has cancelled the dump.
+    // The held read goes on a while after the closing tab has cancelled the dump; the
+    // tab must still be closing then, waiting for the job.
     mdThreadDump* job = tab->md_dump_job;
+    std::atomic<bool> closed{false};
+    bool closed_before_the_read_went_on = false;
     std::thread opener([&] {
         while (job->cancel_flag == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        closed_before_the_read_went_on = closed;
         device.gate.open_gate();
     });
     delete tab;
+    closed = true;
     opener.join();
 
+    QVERIFY(!closed_before_the_read_went_on);
     QVERIFY(job->isFinished());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
