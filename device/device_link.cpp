@@ -59,7 +59,9 @@ int probe_drive(std::uint8_t letter, const std::uint8_t* expected_id) {
     return std::memcmp(device_link.firmware_id, expected_id, 3) == 0 ? 1 : 0;
 }
 
-int find_device(std::uint8_t letter, const std::uint8_t* expected_id) {
+namespace {
+
+int search(std::uint8_t letter, const std::uint8_t* expected_id) {
     if (letter != 0) {
         return probe_drive(letter, expected_id);
     }
@@ -72,7 +74,17 @@ int find_device(std::uint8_t letter, const std::uint8_t* expected_id) {
             return 1;
         }
     }
-    // Forget the last letter tried, so that the next search scans every drive again.
+    return 0;
+}
+
+}  // namespace
+
+int find_device(std::uint8_t letter, const std::uint8_t* expected_id) {
+    if (search(letter, expected_id)) {
+        return 1;
+    }
+    // Forget the letter, so that the next search scans every drive again: a dumper that was
+    // unplugged may come back on another letter.
     device_link.drive_letter = 0;
     return 0;
 }

@@ -11,9 +11,9 @@ namespace kestrel {
 
 // Process-wide state of the link, written only by probe_drive().
 struct DeviceLink {
-    char drive_letter;               // letter of the drive probed last; 0 before any probe
-    char volume_label[256];          // label of the last probed removable drive
-    std::uint8_t firmware_id[16];    // bytes at 0x8000 of "K-DRIVER.DMP" of the last good probe
+    char drive_letter;             // letter of the drive probed last; 0 before any probe
+    char volume_label[256];        // label of the last probed removable drive
+    std::uint8_t firmware_id[16];  // bytes at 0x8000 of "K-DRIVER.DMP" of the last good probe
 };
 
 extern DeviceLink device_link;
@@ -21,7 +21,7 @@ extern DeviceLink device_link;
 // Held by a job for its whole run, so that one job at a time uses the device.
 std::mutex& device_lock();
 
-// Finds the dumper: probes `letter` alone, or scans 'D' to 'Z' when it is 0. When a scan
+// Finds the dumper: probes `letter` alone, or scans 'D' to 'Z' when it is 0. When the search
 // finds nothing, drive_letter is reset to 0 so that the next search scans again.
 int find_device(std::uint8_t letter, const std::uint8_t* expected_id = nullptr);
 

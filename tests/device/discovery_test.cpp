@@ -94,11 +94,25 @@ TEST_F(DiscoveryTest, AGivenLetterProbesThatDriveAlone) {
     add_dumper('F');
     EXPECT_EQ(find_device('E'), 0);
     EXPECT_THAT(fake.probed, ElementsAre('E'));
-    EXPECT_EQ(device_link.drive_letter, 'E') << "a failed probe stays on its letter";
+    EXPECT_EQ(device_link.drive_letter, 0) << "a failed search forgets the letter";
 
     fake.probed.clear();
     EXPECT_EQ(find_device('F'), 1);
     EXPECT_THAT(fake.probed, ElementsAre('F'));
+}
+
+TEST_F(DiscoveryTest, ADumperBackOnAnotherLetterIsFoundByTheNextSearch) {
+    add_dumper('E');
+    ASSERT_EQ(find_device(0), 1);
+    fake.drives.erase('E');
+    add_dumper('G');
+
+    // The jobs pass the remembered letter: the first search fails there, the next one scans.
+    EXPECT_EQ(find_device(static_cast<std::uint8_t>(device_link.drive_letter)), 0);
+    fake.probed.clear();
+    EXPECT_EQ(find_device(static_cast<std::uint8_t>(device_link.drive_letter)), 1);
+    EXPECT_THAT(fake.probed, ElementsAre('G'));
+    EXPECT_EQ(device_link.drive_letter, 'G');
 }
 
 TEST_F(DiscoveryTest, AGivenLetterBelowDIsProbed) {
