@@ -1,5 +1,6 @@
 #include "jobs/md_thread_dump.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "device/device_link.h"
@@ -37,8 +38,11 @@ void mdThreadDump::run() {
     }
 
     emit set_progress(1, rom_size);
-    for (std::uint32_t offset = 0; offset + kPieceSize <= size; offset += kPieceSize) {
-        if (read_rom(offset, image.data() + offset, kPieceSize) < static_cast<int>(kPieceSize)) {
+    // Every ROM SIZE choice is whole pieces; any other size ends on a shorter read, so the
+    // file never holds bytes that were not read.
+    for (std::uint32_t offset = 0; offset < size; offset += kPieceSize) {
+        const std::uint32_t length = std::min(kPieceSize, size - offset);
+        if (read_rom(offset, image.data() + offset, length) < static_cast<int>(length)) {
             fail_dump_read(*this, offset);
             return;
         }

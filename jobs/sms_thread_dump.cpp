@@ -47,10 +47,12 @@ void smsThreadDump::run() {
 
     emit set_progress(1, rom_size);
     if (size > kFixedWindowsSize) {
-        for (std::uint32_t bank = 0; (bank + 1) * kBankSize <= size; ++bank) {
+        // Every ROM SIZE choice is whole banks; any other size ends on a shorter read.
+        for (std::uint32_t bank = 0; bank * kBankSize < size; ++bank) {
             const std::uint32_t offset = bank * kBankSize;
+            const std::uint32_t length = std::min(kBankSize, size - offset);
             write_cart_byte(kBankRegister, static_cast<std::int32_t>(bank));
-            if (!read_rom8(kBankWindow, image.data() + offset, kBankSize)) {
+            if (!read_rom8(kBankWindow, image.data() + offset, length)) {
                 fail_dump_read(*this, offset);
                 return;
             }

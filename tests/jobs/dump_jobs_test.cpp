@@ -62,7 +62,7 @@ QString crc_line(const Rom& rom) {
 // Reads in pieces: 1 first, then the offset each piece began at.
 QStringList md_progress(int rom_size) {
     QStringList events{progress_event(1, rom_size)};
-    for (int offset = 0; offset + kPiece <= rom_size; offset += kPiece)
+    for (int offset = 0; offset < rom_size; offset += kPiece)
         events << progress_event(offset, rom_size);
     return events;
 }
@@ -72,7 +72,7 @@ QStringList md_progress(int rom_size) {
 QStringList sms_progress(int rom_size) {
     QStringList events{progress_event(1, rom_size)};
     if (rom_size > 3 * kBank) {
-        for (int offset = 0; offset + kBank <= rom_size; offset += kBank)
+        for (int offset = 0; offset < rom_size; offset += kBank)
             events << progress_event(offset, rom_size);
     } else {
         for (int end = kBank; end <= 3 * kBank; end += kBank)
@@ -156,6 +156,7 @@ void DumpJobsTest::md_dump_data() {
     QTest::newRow("128 KiB, one piece") << 131072 << false;
     QTest::newRow("512 KiB") << 524288 << false;
     QTest::newRow("5 MiB, 40 pieces") << 5242880 << false;
+    QTest::newRow("no ROM SIZE choice, ends on a half piece") << 196608 << false;
     QTest::newRow("CRC with zero high digits") << 131072 << true;
 }
 
@@ -176,7 +177,7 @@ void DumpJobsTest::md_dump() {
     QCOMPARE(trace.events(), md_progress(rom_size) + saved(path, rom));
     QCOMPARE(file_contents(path), bytes_of(rom));
     QCOMPARE(entries(folder.path()), QStringList{"game.md"});
-    QCOMPARE(rig.dumper()->rom_reads(), static_cast<std::size_t>(rom_size / kPiece));
+    QCOMPARE(rig.dumper()->rom_reads(), static_cast<std::size_t>((rom_size + kPiece - 1) / kPiece));
     if (short_crc)
         QVERIFY(trace.events().contains(log_event("File CRC: 0xabcd")));
     if (rom_size == 5242880)
@@ -194,6 +195,7 @@ void DumpJobsTest::sms_dump_data() {
     QTest::newRow("432 KiB") << 442368 << 27 << false;
     QTest::newRow("800 KiB") << 819200 << 50 << false;
     QTest::newRow("1 MiB") << 1048576 << 64 << false;
+    QTest::newRow("no ROM SIZE choice, ends on a half bank") << 73728 << 5 << false;
     QTest::newRow("CRC with zero high digits") << 8192 << 0 << true;
 }
 
