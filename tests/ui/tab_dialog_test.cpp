@@ -82,7 +82,7 @@ void TabDialogTest::console_buttons() {
     QCOMPARE(picture(window.tabs->tabIcon(0)), md);
     for (QToolButton* button : window.console_buttons) {
         QCOMPARE(button->iconSize(), QSize(36, 36));
-        QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(button->text().isEmpty());
         QVERIFY(button->isEnabled());
     }
 }

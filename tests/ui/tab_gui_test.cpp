@@ -315,7 +315,10 @@ void TabGuiTest::cancelled_save_dialog_starts_nothing() {
 
     TabGui tab;
     show_tab(tab);
-    tab.select_console(console);
+    // MD is active from the start; Dump acts on it without a choice.
+    if (console != tab.console_type) {
+        tab.select_console(console);
+    }
     tab.setProgress(3, 7);
     const QString log = tab.console->toPlainText();
 
