@@ -81,6 +81,13 @@ int write_commands(const std::string& path, const std::vector<std::uint8_t>& byt
     return error;
 }
 
+// One byte read the ordinary way, through the system's file cache where it has one.
+int buffered_byte(const std::string& path, std::streamoff offset) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    return in.get();
+}
+
 // The cartridge bytes of an SMS view read: every odd byte.
 std::set<std::uint8_t> cartridge_values(const std::vector<std::uint8_t>& view) {
     std::set<std::uint8_t> values;
@@ -147,15 +154,14 @@ TEST_F(KestrelSimMountTest, ReadAfterACommandSeesTheNewBankAndTheCommandIsLogged
     // Window 0x4000 of the 8-bit view lies at offset 0x8000 of the file.
     EXPECT_EQ(cartridge_values(direct_read(rom_file, 0x8000, 2 * kBank)),
               std::set<std::uint8_t>{1});
+    EXPECT_EQ(buffered_byte(rom_file, 0x8001), 1);
     ASSERT_EQ(write_commands(logged.device_file("CMD.CMD"),
                              sim::testing::command_block(0x0613, 2 * 0xFFFF, 5)),
               0);
     EXPECT_EQ(cartridge_values(direct_read(rom_file, 0x8000, 2 * kBank)),
               std::set<std::uint8_t>{5});
-    // A plain buffered read gets no stale page either.
-    std::ifstream plain(rom_file, std::ios::binary);
-    plain.seekg(0x8001);
-    EXPECT_EQ(plain.get(), 5);
+    // A plain read, through the page cache if there were one, sees the new bank too.
+    EXPECT_EQ(buffered_byte(rom_file, 0x8001), 5);
 
     std::ifstream log(log_path);
     std::string line;

@@ -107,6 +107,25 @@ std::optional<MountEntry> find_mount(const std::string& target) {
     return entry;
 }
 
+std::optional<std::string> mounted_dumper() {
+    libmnt_table* table = mnt_new_table_from_file("/proc/self/mountinfo");
+    if (table == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
+    libmnt_fs* fs = nullptr;
+    while (!found && mnt_table_next_fs(table, iter, &fs) == 0) {
+        const char* fstype = mnt_fs_get_fstype(fs);
+        if (fstype != nullptr && std::strcmp(fstype, "fuse.kestrel-sim") == 0) {
+            found = mnt_fs_get_target(fs);
+        }
+    }
+    mnt_free_iter(iter);
+    mnt_unref_table(table);
+    return found;
+}
+
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

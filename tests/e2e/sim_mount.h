@@ -23,6 +23,9 @@ struct MountEntry {
 // The mount at `target` (an absolute path), if any.
 std::optional<MountEntry> find_mount(const std::string& target);
 
+// Where a kestrel-sim is mounted on this machine (another test's or a demo's), if anywhere.
+std::optional<std::string> mounted_dumper();
+
 // A folder under the system's temporary folder, removed with its content at the end.
 class TempFolder {
   public:

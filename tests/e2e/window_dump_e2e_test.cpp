@@ -1,0 +1,195 @@
+// Dump end to end: the real window and save dialog, the real Linux backend and kestrel-sim
+// mounted in a temporary folder. The file must be the cartridge byte for byte, and a dump
+// that could not read the cartridge must leave no file.
+
+#include <zlib.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "tests/e2e/sim_mount.h"
+#include "tests/e2e/window_driver.h"
+#include "tests/sim/sim_fixtures.h"
+#include "tests/ui/log_view.h"
+#include "ui/console.h"
+#include "ui/console_type.h"
+#include "ui/settings.h"
+
+using kestrel::e2e::SimMount;
+using kestrel::e2e::WindowDriver;
+
+namespace {
+
+constexpr int kBank = 0x4000;
+
+QByteArray bytes_of(const std::vector<std::uint8_t>& rom) {
+    return QByteArray(reinterpret_cast<const char*>(rom.data()), static_cast<int>(rom.size()));
+}
+
+QByteArray file_contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of a dump that saved `image` at `path`, up to the result line.
+QStringList saved_lines(const QString& path, const QByteArray& image) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(image.data()), static_cast<uInt>(image.size())));
+    return {"Reading data from ROM to file:", path, "Save file success." + path,
+            "File CRC: 0x" + QString::number(crc, 16), ">Success!"};
+}
+
+QStringList text_lines(const std::string& path) {
+    QStringList lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        lines << QString::fromStdString(line);
+    }
+    return lines;
+}
+
+// The mount's dumper, chosen console and ROM SIZE, ready for Dump.
+void prepare(WindowDriver& driver, int console, int rom_size) {
+    driver.choose_console(console);
+    driver.tab().settings->select_rom_size(rom_size);
+    QCOMPARE(driver.tab().settings->rom_size, rom_size);
+}
+
+}  // namespace
+
+class WindowDumpEndToEndTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void dump_copies_the_cartridge_data();
+    void dump_copies_the_cartridge();
+    void cartridge_pulled_out_mid_dump_leaves_no_file();
+    void dump_without_working_commands_data();
+    void dump_without_working_commands();
+    void dump_with_no_dumper_mounted();
+};
+
+void WindowDumpEndToEndTest::init() {
+    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
+        QSKIP(reason->c_str());
+    }
+    // The window finds every mounted dumper; one that is not the test's own would answer.
+    if (auto other = kestrel::e2e::mounted_dumper()) {
+        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
+    }
+}
+
+void WindowDumpEndToEndTest::dump_copies_the_cartridge_data() {
+    QTest::addColumn<int>("console");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("MD 512 KiB") << int(kestrel::MD) << 512 * 1024 << QStringList{};
+    // Three fixed windows: no command at all.
+    QTest::newRow("SMS 32 KiB") << int(kestrel::SMS) << 32 * 1024 << QStringList{};
+    // Bank by bank: one write of 0xFFFF per bank, in order.
+    QStringList bank_writes;
+    for (int bank = 0; bank < 16; ++bank) {
+        bank_writes << QStringLiteral("0613 0001fffe %1").arg(bank, 4, 16, QLatin1Char('0'));
+    }
+    QTest::newRow("SMS 256 KiB paged") << int(kestrel::SMS) << 256 * 1024 << bank_writes;
+}
+
+void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
+    QFETCH(int, console);
+    QFETCH(int, size);
+    QFETCH(QStringList, commands);
+
+    const QByteArray rom = bytes_of(kestrel::sim::testing::patterned_rom(size));
+    QTemporaryDir out;
+    const std::string command_log = QDir(out.path()).filePath("commands.log").toStdString();
+    SimMount mount(console == kestrel::MD ? "md" : "sms", {rom.begin(), rom.end()},
+                   std::string("E2E DUMP ") + QTest::currentDataTag(),
+                   {"--log-commands", command_log});
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    prepare(driver, console, size);
+    const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "e2e.md" : "e2e.sms");
+    QVERIFY(driver.press_dump(path));
+
+    QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, rom));
+    QCOMPARE(kestrel::uitest::rule_count(driver.tab().console), 1);
+    QVERIFY(file_contents(path) == rom);
+    QCOMPARE(text_lines(command_log), commands);
+}
+
+void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
+    const QByteArray rom = bytes_of(kestrel::sim::testing::patterned_rom(512 * 1024));
+    // Two 128 KiB pieces come through, the third read fails.
+    SimMount mount("md", {rom.begin(), rom.end()}, "E2E PULLED", {"--fail-reads-after", "2"});
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    prepare(driver, kestrel::MD, 512 * 1024);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath("pulled.md");
+    QVERIFY(driver.press_dump(path));
+
+    QCOMPARE(driver.new_lines().mid(0, 4),
+             (QStringList{"Reading data from ROM to file:", path, "Read ROM error at 0x40000",
+                          ">Operation failure."}));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+void WindowDumpEndToEndTest::dump_without_working_commands_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("file_is_the_cartridge");
+
+    // Fixed windows need no command, so nothing changes for a small cartridge.
+    QTest::newRow("SMS 32 KiB") << 32 * 1024 << true;
+    // The bank writes fail unseen: every read shows the bank of the window at 0x4000 after
+    // power-on (bank 1). The dump is saved and reported as a success all the same; the
+    // user sees only the CRC line, which matches no good dump of the cartridge.
+    QTest::newRow("SMS 256 KiB paged") << 256 * 1024 << false;
+}
+
+void WindowDumpEndToEndTest::dump_without_working_commands() {
+    QFETCH(int, size);
+    QFETCH(bool, file_is_the_cartridge);
+
+    const QByteArray rom = bytes_of(kestrel::sim::testing::patterned_rom(size));
+    SimMount mount("sms", {rom.begin(), rom.end()}, "E2E NO COMMANDS", {"--fail-commands"});
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    prepare(driver, kestrel::SMS, size);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath("no-commands.sms");
+    QVERIFY(driver.press_dump(path));
+
+    const QByteArray file = file_contents(path);
+    QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, file));
+    if (file_is_the_cartridge) {
+        QVERIFY(file == rom);
+    } else {
+        QByteArray bank_one_throughout;
+        for (int bank = 0; bank < size / kBank; ++bank) {
+            bank_one_throughout += rom.mid(kBank, kBank);
+        }
+        QVERIFY(file == bank_one_throughout);
+    }
+}
+
+void WindowDumpEndToEndTest::dump_with_no_dumper_mounted() {
+    WindowDriver driver;
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath("absent.md");
+    QVERIFY(driver.press_dump(path));
+    QCOMPARE(driver.new_lines().mid(0, 4),
+             (QStringList{"Reading data from ROM to file:", path, "Can not open dump device.",
+                          ">Operation failure."}));
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(WindowDumpEndToEndTest)
+#include "window_dump_e2e_test.moc"
