@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the Windows configuration (the Qt-free layers and their tests) with MinGW-w64 and
+# runs its tests under Wine.
+#
+# Usage: scripts/test-windows.sh    (after scripts/install-deps.sh --windows)
+#   KESTREL_BUILD_DIR          native build, for the catalogue generator and kestrel-sim
+#                              (default build/; built here when needed)
+#   KESTREL_WINDOWS_BUILD_DIR  Windows build (default build-windows/)
+#
+# The tests run in a Wine prefix made from scratch in a temporary folder and removed at the
+# end, together with everything Wine writes (home, menus, server socket). Drive letters are
+# mapped to folders in that temporary folder for the Win32 platform tests, as
+# tests/windows/wine_drives.h describes. Where /dev/fuse is present, kestrel-sim is mounted
+# as one more removable drive for the SMS paging test. No display and no input are needed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+native="${KESTREL_BUILD_DIR:-$root/build}"
+windows="${KESTREL_WINDOWS_BUILD_DIR:-$root/build-windows}"
+jobs="$(nproc)"
+
+# The native build supplies what cannot run as a Windows program.
+KESTREL_BUILD_DIR="$native" "$root/scripts/build.sh"
+cmake -S "$root" -B "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DKESTREL_HOST_TOOLS_DIR="$native" >/dev/null
+cmake --build "$windows" -j "$jobs"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/kestrel-wine.XXXXXX")"
+sim_mount="$work/sim-mount"
+cleanup() {
+    if mountpoint -q "$sim_mount" 2>/dev/null; then
+        fusermount3 -u "$sim_mount" || true
+    fi
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything Wine keeps stays in $work: the prefix, the user's home and desktop folders and
+# the server's socket folder (it goes under TMPDIR).
+mkdir -p "$work/home" "$work/tmp"
+export WINEPREFIX="$work/prefix" HOME="$work/home" TMPDIR="$work/tmp"
+export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/tmp"
+# No Mono or Gecko install prompts, no menu entries, no debug output, no window.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+
+echo "Making a Wine prefix in $WINEPREFIX"
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+
+# The drives of the Win32 platform tests: letter, Wine drive type (floppy reads as
+# DRIVE_REMOVABLE, hd as DRIVE_FIXED); Wine reads a drive's label from .windows-label.
+drives=(b:floppy c:floppy d:floppy e:floppy f:hd g:floppy)
+registry="$work/drives.reg"
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n' >"$registry"
+listed=()
+map_drive() {  # letter type folder label
+    local letter="$1" type="$2" folder="$3" label="$4"
+    mkdir -p "$folder"
+    printf '%s\n' "$label" >"$folder/.windows-label"
+    ln -sfn "$folder" "$WINEPREFIX/dosdevices/$letter:"
+    printf '"%s:"="%s"\n' "$letter" "$type" >>"$registry"
+}
+for entry in "${drives[@]}"; do
+    letter="${entry%%:*}" type="${entry#*:}" upper="${entry%%:*}"
+    upper="${upper^^}"
+    folder="$work/drives/$letter"
+    # C: keeps Wine's own system folder and only changes type.
+    [[ "$letter" == c ]] && folder="$WINEPREFIX/drive_c"
+    map_drive "$letter" "$type" "$folder" "KESTREL-$upper"
+    kind=removable
+    [[ "$type" == hd ]] && kind=fixed
+    listed+=("$upper:$kind:KESTREL-$upper")
+done
+export KESTREL_WINE_DRIVES="${listed[*]}"
+
+# The simulated dumper with an SMS cartridge of 256 KiB (16 banks), on drive A:, where the
+# scans of the discovery tests do not look.
+sim="$native/sim/kestrel-sim"
+if [[ -e /dev/fuse && -x "$sim" ]]; then
+    rom="$work/paging.sms"
+    head -c 262144 /dev/urandom >"$rom"
+    mkdir -p "$sim_mount"
+    "$sim" --console sms --label KESTREL-SIM --log-commands "$work/commands.log" "$rom" "$sim_mount"
+    printf '"a:"="floppy"\n' >>"$registry"
+    ln -sfn "$sim_mount" "$WINEPREFIX/dosdevices/a:"
+    to_windows() { printf 'Z:%s' "${1//\//\\}"; }
+    export KESTREL_SIM_DRIVE=A KESTREL_SIM_ROM="$(to_windows "$rom")"
+    export KESTREL_SIM_COMMAND_LOG="$(to_windows "$work/commands.log")"
+else
+    echo "No /dev/fuse or no $sim: the SMS paging test through kestrel-sim is skipped"
+fi
+
+wine regedit /S "$registry" </dev/null >/dev/null 2>&1
+# Wine reads the drive types when its services start: restart them, and keep one server
+# running for all test programs so that each starts quickly.
+wineserver -k || true
+wineserver -w
+wineserver -p
+# Start Wine's services now: started by a test program, they would hold on to the output
+# pipe through which ctest lists its test cases, and ctest would wait for them.
+wineboot </dev/null >/dev/null 2>&1
+
+ctest --test-dir "$windows" --output-on-failure -j "$jobs"
+echo "Windows build and Wine tests took ${SECONDS}s"
