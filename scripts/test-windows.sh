@@ -2,7 +2,7 @@
 # Builds the Windows configuration (the Qt-free layers and their tests) with MinGW-w64 and
 # runs its tests under Wine.
 #
-# Usage: scripts/test-windows.sh    (after scripts/install-deps.sh --windows)
+# Usage: scripts/test-windows.sh    (installs MinGW-w64 and Wine when missing)
 #   KESTREL_BUILD_DIR          native build, for the catalogue generator and kestrel-sim
 #                              (default build/; built here when needed)
 #   KESTREL_WINDOWS_BUILD_DIR  Windows build (default build-windows/)
@@ -18,6 +18,7 @@ native="${KESTREL_BUILD_DIR:-$root/build}"
 windows="${KESTREL_WINDOWS_BUILD_DIR:-$root/build-windows}"
 jobs="$(nproc)"
 
+"$root/scripts/install-deps.sh" --windows
 # The native build supplies what cannot run as a Windows program.
 KESTREL_BUILD_DIR="$native" "$root/scripts/build.sh"
 cmake -S "$root" -B "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
