@@ -12,7 +12,8 @@ set(CMAKE_RC_COMPILER ${KESTREL_MINGW_TRIPLE}-windres)
 
 # Libraries and headers come from the MinGW tree only (zlib from libz-mingw-w64-dev);
 # programs such as code generators from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${KESTREL_MINGW_TRIPLE})
+# Folders given in CMAKE_PREFIX_PATH (a Qt built for MinGW-w64, say) are searched as they are.
+set(CMAKE_FIND_ROOT_PATH /usr/${KESTREL_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
