@@ -41,13 +41,15 @@ bool is_command_file(std::string_view name) {
 }
 
 void* fs_init(fuse_conn_info*, fuse_config* config) {
-    // No caching anywhere: a read after a command must see the cartridge's new state, and
-    // the client opens its files with O_DIRECT, which needs direct I/O.
+    // No cached data: a read after a command must see the cartridge's new state, and the
+    // client opens its files with O_DIRECT, which needs direct I/O.
     config->direct_io = 1;
     config->kernel_cache = 0;
     config->auto_cache = 0;
-    config->entry_timeout = 0;
-    config->attr_timeout = 0;
+    // The names and sizes of the three files never change, and the client opens a file for
+    // every access: caching them spares each open a lookup and an attribute request.
+    config->entry_timeout = 60;
+    config->attr_timeout = 60;
     config->negative_timeout = 0;
     return fuse_get_context()->private_data;
 }
