@@ -5,6 +5,7 @@
 #include <zlib.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -70,6 +71,8 @@ class WindowDumpEndToEndTest : public QObject {
     void dump_without_working_commands_data();
     void dump_without_working_commands();
     void dump_with_no_dumper_mounted();
+    void demo_cartridge_dumps_whole_as_the_window_starts_data();
+    void demo_cartridge_dumps_whole_as_the_window_starts();
 };
 
 void WindowDumpEndToEndTest::init() {
@@ -189,6 +192,37 @@ void WindowDumpEndToEndTest::dump_with_no_dumper_mounted() {
              (QStringList{"Reading data from ROM to file:", path, "Can not open dump device.",
                           ">Operation failure."}));
     QVERIFY(!QFile::exists(path));
+}
+
+void WindowDumpEndToEndTest::demo_cartridge_dumps_whole_as_the_window_starts_data() {
+    QTest::addColumn<int>("console");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("MD") << int(kestrel::MD) << QStringLiteral(KESTREL_DEMO_DIR "/kestrel-demo.md");
+    QTest::newRow("SMS") << int(kestrel::SMS)
+                         << QStringLiteral(KESTREL_DEMO_DIR "/kestrel-demo.sms");
+}
+
+// A newcomer's first dump: the demo image with the ROM SIZE the console starts with.
+void WindowDumpEndToEndTest::demo_cartridge_dumps_whole_as_the_window_starts() {
+    QFETCH(int, console);
+    QFETCH(QString, image);
+
+    const QByteArray rom = file_contents(image);
+    QVERIFY2(!rom.isEmpty(), qPrintable("the build makes " + image));
+    SimMount mount(console == kestrel::MD ? "md" : "sms", {rom.begin(), rom.end()}, "KESTREL DEMO");
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    driver.choose_console(console);
+    QVERIFY(driver.press_info());
+    QVERIFY(driver.new_lines().contains("Driver label: KESTREL DEMO"));
+    QVERIFY(driver.new_lines().contains("Please set ROM SIZE by yourself to dump the ROM"));
+
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath(QFileInfo(image).fileName());
+    QVERIFY(driver.press_dump(path));
+    QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, rom));
+    QVERIFY(file_contents(path) == rom);
 }
 
 QTEST_MAIN(WindowDumpEndToEndTest)
