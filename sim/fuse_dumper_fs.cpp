@@ -204,6 +204,7 @@ int serve_dumper(SimDumper& dumper, CommandLog& log, const SimOptions& options) 
 
     const fuse_operations ops = dumper_operations();
     fuse* fs = fuse_new(&args, &ops, sizeof(ops), &state);
+    fuse_opt_free_args(&args);
     if (fs == nullptr) {
         std::fprintf(stderr, "kestrel-sim: cannot set up the file system\n");
         return 1;
