@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libmount/libmount.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ pid_t spawn_kestrel_sim(const std::vector<std::string>& args, int output_fd) {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        // Should the test process crash, the simulator still stops and unmounts.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(output_fd, STDOUT_FILENO);
         dup2(output_fd, STDERR_FILENO);
         execv(program.c_str(), argv.data());
