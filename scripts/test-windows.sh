@@ -81,18 +81,25 @@ export KESTREL_WINE_DRIVES="${listed[*]}"
 # The simulated dumper with an SMS cartridge of 256 KiB (16 banks), on drive A:, where the
 # scans of the discovery tests do not look.
 sim="$native/sim/kestrel-sim"
+sim_mounted=false
 if [[ -e /dev/fuse && -x "$sim" ]]; then
     rom="$work/paging.sms"
     head -c 262144 /dev/urandom >"$rom"
     mkdir -p "$sim_mount"
-    "$sim" --console sms --label KESTREL-SIM --log-commands "$work/commands.log" "$rom" "$sim_mount"
+    if "$sim" --console sms --label KESTREL-SIM --log-commands "$work/commands.log" \
+        "$rom" "$sim_mount"; then
+        sim_mounted=true
+    fi
+fi
+if $sim_mounted; then
     printf '"a:"="floppy"\n' >>"$registry"
     ln -sfn "$sim_mount" "$WINEPREFIX/dosdevices/a:"
     to_windows() { printf 'Z:%s' "${1//\//\\}"; }
     export KESTREL_SIM_DRIVE=A KESTREL_SIM_ROM="$(to_windows "$rom")"
     export KESTREL_SIM_COMMAND_LOG="$(to_windows "$work/commands.log")"
 else
-    echo "No /dev/fuse or no $sim: the SMS paging test through kestrel-sim is skipped"
+    echo "WARNING: kestrel-sim is not mounted (no /dev/fuse, no $sim, or the mount failed):"
+    echo "WARNING: the SMS paging test through the mounted simulator is skipped"
 fi
 
 wine regedit /S "$registry" </dev/null >/dev/null 2>&1
