@@ -2,7 +2,8 @@
 # Builds the Windows configuration (the Qt-free layers and their tests) with MinGW-w64 and
 # runs its tests under Wine.
 #
-# Usage: scripts/test-windows.sh    (installs MinGW-w64 and Wine when missing)
+# Usage: scripts/test-windows.sh [ctest options, e.g. -R Win32]
+#   (installs MinGW-w64 and Wine when missing)
 #   KESTREL_BUILD_DIR          native build, for the catalogue generator and kestrel-sim
 #                              (default build/; built here when needed)
 #   KESTREL_WINDOWS_BUILD_DIR  Windows build (default build-windows/)
@@ -112,5 +113,5 @@ wineserver -p
 # pipe through which ctest lists its test cases, and ctest would wait for them.
 wineboot </dev/null >/dev/null 2>&1
 
-ctest --test-dir "$windows" --output-on-failure -j "$jobs"
+ctest --test-dir "$windows" --output-on-failure -j "$jobs" "$@"
 echo "Windows build and Wine tests took ${SECONDS}s"

@@ -216,24 +216,35 @@ TEST_F(Win32FileChannel, MissingFilesAndDrivesCannotBeOpened) {
     EXPECT_EQ(windows.create_write("E:\\NO\\CMD.CMD"), kInvalidFile);
 }
 
-TEST_F(Win32FileChannel, CommandFileIsTruncatedWrittenInOneWriteAndFlushedBeforeClose) {
+TEST_F(Win32FileChannel, CommandFileIsCreatedOrTruncatedWrittenInOneWriteAndFlushedFirst) {
     const std::string path = drive_path(kDrive, "CMD.CMD");
-    write_file(path, patterned_bytes(4096, 5));
-    reset_recording();
     Win32Platform windows{watched_win32_api()};
     set_platform(&windows);
     device_link.drive_letter = kDrive;
+    const std::vector<std::uint8_t> data = patterned_bytes(300, 9);
 
-    ASSERT_EQ(write_data_e4f0(0x1000, patterned_bytes(300, 9).data(), 300), 1024);
+    // First with no command file on the drive, then over a longer one.
+    for (const bool longer_file_present : {false, true}) {
+        SCOPED_TRACE(longer_file_present ? "over a longer file" : "no file before");
+        if (longer_file_present) {
+            write_file(path, patterned_bytes(4096, 5));
+        }
+        reset_recording();
 
-    const Win32Calls& calls = recorded_calls();
-    EXPECT_EQ(calls.writes, std::vector<DWORD>{1024});
-    EXPECT_EQ(calls.order, (std::vector<std::string>{"create", "write", "flush", "close"}));
-    const auto written = read_file(path);
-    ASSERT_TRUE(written);
-    ASSERT_EQ(written->size(), 1024u);
-    EXPECT_EQ((*written)[0], 0x5A);
-    EXPECT_EQ((*written)[512], 0x5A);
+        ASSERT_EQ(write_data_e4f0(0x1000, data.data(), static_cast<std::uint32_t>(data.size())),
+                  1024);
+
+        const Win32Calls& calls = recorded_calls();
+        EXPECT_EQ(calls.writes, std::vector<DWORD>{1024});
+        EXPECT_EQ(calls.order, (std::vector<std::string>{"create", "write", "flush", "close"}));
+        const auto written = read_file(path);
+        ASSERT_TRUE(written);
+        ASSERT_EQ(written->size(), 1024u);
+        EXPECT_EQ((*written)[0], kBlockLead);
+        EXPECT_EQ((*written)[512], kBlockLead);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 256, written->begin() + 12));
+        EXPECT_TRUE(std::equal(data.begin() + 256, data.end(), written->begin() + 512 + 12));
+    }
 }
 
 TEST_F(Win32FileChannel, AnEmptyWriteLeavesAnEmptyFile) {
