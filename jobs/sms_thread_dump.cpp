@@ -51,8 +51,11 @@ void smsThreadDump::run() {
         for (std::uint32_t bank = 0; bank * kBankSize < size; ++bank) {
             const std::uint32_t offset = bank * kBankSize;
             const std::uint32_t length = std::min(kBankSize, size - offset);
-            write_cart_byte(kBankRegister, static_cast<std::int32_t>(bank));
-            if (!read_rom8(kBankWindow, image.data() + offset, length)) {
+            // A bank that could not be selected would read as another bank: the image
+            // would look whole and be wrong, so it counts as a failed read.
+            const bool selected =
+                write_cart_byte(kBankRegister, static_cast<std::int32_t>(bank)) > 0;
+            if (!selected || !read_rom8(kBankWindow, image.data() + offset, length)) {
                 fail_dump_read(*this, offset);
                 return;
             }

@@ -146,19 +146,16 @@ void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
 
 void WindowDumpEndToEndTest::dump_without_working_commands_data() {
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("file_is_the_cartridge");
 
-    // Fixed windows need no command, so nothing changes for a small cartridge.
-    QTest::newRow("SMS 32 KiB") << 32 * 1024 << true;
-    // The bank writes fail unseen: every read shows the bank of the window at 0x4000 after
-    // power-on (bank 1). The dump is saved and reported as a success all the same; the
-    // user sees only the CRC line, which matches no good dump of the cartridge.
-    QTest::newRow("SMS 256 KiB paged") << 256 * 1024 << false;
+    // Fixed windows need no command, so a small cartridge dumps whole.
+    QTest::newRow("SMS 32 KiB") << 32 * 1024;
+    // The first bank cannot be selected: the dump stops there and saves nothing, since
+    // every read would show whatever bank the window held.
+    QTest::newRow("SMS 256 KiB paged") << 256 * 1024;
 }
 
 void WindowDumpEndToEndTest::dump_without_working_commands() {
     QFETCH(int, size);
-    QFETCH(bool, file_is_the_cartridge);
 
     const QByteArray rom = bytes_of(kestrel::sim::testing::patterned_rom(size));
     SimMount mount("sms", {rom.begin(), rom.end()}, "E2E NO COMMANDS", {"--fail-commands"});
@@ -170,16 +167,15 @@ void WindowDumpEndToEndTest::dump_without_working_commands() {
     const QString path = QDir(out.path()).filePath("no-commands.sms");
     QVERIFY(driver.press_dump(path));
 
-    const QByteArray file = file_contents(path);
-    QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, file));
-    if (file_is_the_cartridge) {
+    if (size <= 3 * kBank) {
+        const QByteArray file = file_contents(path);
+        QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, file));
         QVERIFY(file == rom);
     } else {
-        QByteArray bank_one_throughout;
-        for (int bank = 0; bank < size / kBank; ++bank) {
-            bank_one_throughout += rom.mid(kBank, kBank);
-        }
-        QVERIFY(file == bank_one_throughout);
+        QCOMPARE(driver.new_lines().mid(0, 4),
+                 (QStringList{"Reading data from ROM to file:", path, "Read ROM error at 0x0",
+                              ">Operation failure."}));
+        QVERIFY(!QFile::exists(path));
     }
 }
 

@@ -144,6 +144,7 @@ class DumpJobsTest : public QObject {
     void failed_save();
     void failed_read_data();
     void failed_read();
+    void failed_bank_select();
     void cancel_data();
     void cancel();
     void cancel_before_a_run_is_forgotten();
@@ -332,6 +333,26 @@ void DumpJobsTest::failed_read() {
     QCOMPARE(trace.events(), progress + failed(line));
     QCOMPARE(file_contents(path), QByteArray("an earlier good image"));
     QCOMPARE(entries(folder.path()), QStringList{"game.rom"});
+}
+
+void DumpJobsTest::failed_bank_select() {
+    // A bank that cannot be selected would read as whatever bank the window shows.
+    JobRig rig(sim::Console::SMS, cartridge(sim::Console::SMS, 65536));
+    sim::SimFaults faults;
+    faults.fail_commands = true;
+    rig.dumper()->set_faults(faults);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("game.sms");
+    write_file(path, "an earlier good image");
+    SignalTrace trace;
+
+    QVERIFY(run_to_end(dump_job(rig.tab(), sim::Console::SMS, trace, path, 65536)));
+
+    QCOMPARE(trace.events(),
+             QStringList{progress_event(1, 65536)} + failed("Read ROM error at 0x0"));
+    QCOMPARE(file_contents(path), QByteArray("an earlier good image"));
+    QCOMPARE(entries(folder.path()), QStringList{"game.sms"});
 }
 
 void DumpJobsTest::cancel_data() {
