@@ -64,10 +64,11 @@ void fail_dump_read(Job& job, std::uint32_t offset) {
     finish_dump(job, 0);
 }
 
-// Ends the dump when Cancel was pressed; nothing is saved. True when it did.
+// Ends the dump when Cancel was pressed or the window is closing; nothing is saved. True
+// when it did.
 template <class Job>
 bool end_if_canceled(Job& job) {
-    if (!job.cancel_flag)
+    if (!job.cancel_flag && !job.isInterruptionRequested())
         return false;
     emit job.log(Job::tr("Dump canceled."));
     finish_dump(job, 0);

@@ -102,13 +102,19 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
 
 TabGui::~TabGui() {
     // The jobs outlive the tab, but none may still be running once the window is gone:
-    // a cancelled dump stops after its current piece and writes no file.
+    // a cancelled dump stops after its current piece and writes no file. A run clears
+    // cancel_flag as it begins, so a job started a moment ago is also asked to stop
+    // through its thread, whose request only a new start clears.
     sms_info_job->canceled();
     sms_dump_job->canceled();
     md_info_job->canceled();
     md_dump_job->canceled();
-    for (QThread* job :
-         std::initializer_list<QThread*>{sms_info_job, sms_dump_job, md_info_job, md_dump_job}) {
+    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job, md_info_job,
+                                               md_dump_job};
+    for (QThread* job : jobs) {
+        job->requestInterruption();
+    }
+    for (QThread* job : jobs) {
         job->wait();
     }
 }

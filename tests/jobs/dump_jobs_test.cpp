@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <mutex>
+#include <thread>
 
+#include "device/device_link.h"
 #include "jobs/md_thread_dump.h"
 #include "jobs/sms_thread_dump.h"
 #include "tests/jobs/job_rig.h"
@@ -149,6 +152,7 @@ class DumpJobsTest : public QObject {
     void cancel();
     void cancel_before_a_run_is_forgotten();
     void closing_the_tab_stops_a_dump();
+    void closing_the_tab_as_a_dump_starts_saves_nothing();
 };
 
 void DumpJobsTest::md_dump_data() {
@@ -432,6 +436,37 @@ void DumpJobsTest::closing_the_tab_stops_a_dump() {
     QVERIFY(job->isFinished());
     QCOMPARE(trace.events(), first(md_progress(5242880), 2) + failed("Dump canceled."));
     QCOMPARE(rig.dumper()->rom_reads(), std::size_t{1});
+    QVERIFY(entries(folder.path()).isEmpty());
+}
+
+// The tab may close before the run has even begun, while its start still clears
+// cancel_flag: the dump must stop all the same.
+void DumpJobsTest::closing_the_tab_as_a_dump_starts_saves_nothing() {
+    JobRig rig(sim::Console::MD, md_cartridge(5242880, kUnknownKey));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    mdThreadDump* job = rig.tab().md_dump_job;
+    SignalTrace trace;
+    dump_job(rig.tab(), sim::Console::MD, trace, folder.filePath("game.md"), 5242880);
+    // The device is held until the tab is waiting for the job, so the run cannot reach
+    // its first read before the tab closes, whatever the thread's timing.
+    std::atomic<bool> device_held{false};
+    std::thread holder([&device_held, job] {
+        std::lock_guard<std::mutex> device(kestrel::device_lock());
+        device_held = true;
+        QDeadlineTimer give_up(30000);
+        while (!job->isInterruptionRequested() && !give_up.hasExpired())
+            QThread::msleep(1);
+    });
+    while (!device_held)
+        QThread::msleep(1);
+    job->start();
+
+    rig.close_tab();
+    holder.join();
+
+    QVERIFY(job->isFinished());
+    QCOMPARE(trace.events(), first(md_progress(5242880), 2) + failed("Dump canceled."));
     QVERIFY(entries(folder.path()).isEmpty());
 }
 
