@@ -6,17 +6,15 @@
 #include <utility>
 
 #include "device/linux_direct_file.h"
-#include "device/linux_mount_table.h"
 #include "device/linux_udev_facts.h"
 
 namespace kestrel {
 
 LinuxPlatform::LinuxPlatform(std::string mount_table_path, DeviceFacts& facts)
-    : mount_table_path_(std::move(mount_table_path)), facts_(facts) {}
+    : LinuxPlatform(std::make_unique<MountTableFile>(std::move(mount_table_path)), facts) {}
 
-std::vector<RemovableVolume> LinuxPlatform::current_volumes() {
-    return removable_volumes(read_mount_table(mount_table_path_.c_str()), facts_);
-}
+LinuxPlatform::LinuxPlatform(std::unique_ptr<MountTableSource> source, DeviceFacts& facts)
+    : drives_(std::move(source), facts) {}
 
 bool LinuxPlatform::resolve(const char* path, std::string* file) {
     const char letter = drive_letter_of(path);
@@ -24,8 +22,8 @@ bool LinuxPlatform::resolve(const char* path, std::string* file) {
         *file = path ? path : "";
         return path != nullptr;
     }
-    const std::vector<RemovableVolume> volumes = current_volumes();
-    const RemovableVolume* volume = volume_for_letter(volumes, letter);
+    const std::shared_ptr<const DriveMap::Volumes> volumes = drives_.volumes();
+    const RemovableVolume* volume = volume_for_letter(*volumes, letter);
     if (!volume) {
         errno = ENOENT;
         return false;
@@ -35,7 +33,7 @@ bool LinuxPlatform::resolve(const char* path, std::string* file) {
 }
 
 std::uint32_t LinuxPlatform::present_drives() {
-    const std::size_t count = current_volumes().size();
+    const std::size_t count = drives_.volumes()->size();
     std::uint32_t mask = 0;
     for (std::size_t i = 0; i < count; ++i) {
         mask |= 1u << (kFirstVolumeLetter - 'A' + i);
@@ -45,13 +43,12 @@ std::uint32_t LinuxPlatform::present_drives() {
 
 bool LinuxPlatform::is_removable(const char* root) {
     // Every letter stands for a removable volume; a letter without one is no drive at all.
-    const std::vector<RemovableVolume> volumes = current_volumes();
-    return volume_for_letter(volumes, drive_letter_of(root)) != nullptr;
+    return volume_for_letter(*drives_.volumes(), drive_letter_of(root)) != nullptr;
 }
 
 bool LinuxPlatform::volume_label(const char* root, char (&label)[256]) {
-    const std::vector<RemovableVolume> volumes = current_volumes();
-    const RemovableVolume* volume = volume_for_letter(volumes, drive_letter_of(root));
+    const std::shared_ptr<const DriveMap::Volumes> volumes = drives_.volumes();
+    const RemovableVolume* volume = volume_for_letter(*volumes, drive_letter_of(root));
     if (!volume) {
         return false;
     }
@@ -91,7 +88,7 @@ void LinuxPlatform::close(FileHandle file) {
 
 Platform& system_platform() {
     static UdevDeviceFacts facts;
-    static LinuxPlatform platform("/proc/self/mountinfo", facts);
+    static LinuxPlatform platform(std::make_unique<KernelMountTable>(), facts);
     return platform;
 }
 

@@ -2,21 +2,25 @@
 // The Linux platform: drive letters 'D' to 'Z' stand for the mounted removable volumes in
 // the order of their mount points, and drive paths ("E:\CMD.CMD") lead to files under them.
 
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "device/linux_device_facts.h"
-#include "device/linux_volumes.h"
+#include "device/linux_drive_map.h"
+#include "device/linux_mount_table_source.h"
 #include "device/platform.h"
 
 namespace kestrel {
 
-// Platform over a mount table and the device facts of its mounts. The table is read anew
-// on every query, so a volume mounted later shows up on the next one.
+// Platform over a mount table and the device facts of its mounts. The drives are worked
+// out again whenever the table has changed, so a volume mounted later shows up on the next
+// query and an unplugged one is gone from it.
 class LinuxPlatform : public Platform {
   public:
-    // Reads the mount table at mount_table_path (mountinfo format); facts is not owned.
+    // Over the mount table file at mount_table_path (mountinfo format); facts is not owned.
     LinuxPlatform(std::string mount_table_path, DeviceFacts& facts);
+    // Over the mount table that source gives; facts is not owned.
+    LinuxPlatform(std::unique_ptr<MountTableSource> source, DeviceFacts& facts);
 
     std::uint32_t present_drives() override;
     bool is_removable(const char* root) override;
@@ -30,13 +34,11 @@ class LinuxPlatform : public Platform {
     void close(FileHandle file) override;
 
   private:
-    std::vector<RemovableVolume> current_volumes();
     // The file a path names: a drive path resolved on its volume, any other path as it is.
     // False when the path names a letter that stands for no volume.
     bool resolve(const char* path, std::string* file);
 
-    std::string mount_table_path_;
-    DeviceFacts& facts_;
+    DriveMap drives_;
 };
 
 }  // namespace kestrel

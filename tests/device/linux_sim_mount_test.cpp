@@ -1,6 +1,7 @@
 // The device link on the running system's own Linux platform, with kestrel-sim mounted as
-// the dumper: found in /proc/self/mountinfo by its label, read past the page cache over
-// FUSE, and a paging command that has reached the device before the next read.
+// the dumper: found in /proc/self/mountinfo by its label (also when mounted after a first
+// search, and gone once unmounted), read past the page cache over FUSE, and a paging
+// command that has reached the device before the next read.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 
 #include "device/command_blocks.h"
 #include "device/device_link.h"
+#include "device/linux_mount_table_source.h"
+#include "device/linux_volumes.h"
 #include "device/platform.h"
 #include "tests/device/linux_sim_mount.h"
 #include "tests/device/linux_test_support.h"
@@ -97,6 +100,41 @@ TEST_F(LinuxSimMount, SmsPagingWriteIsInPlaceForTheNextRead) {
         EXPECT_TRUE(std::all_of(window.begin(), window.end(),
                                 [bank](std::uint8_t b) { return b == bank; }));
     }
+}
+
+// Whether entries list a kestrel-sim mount at mount_point.
+bool lists_dumper_at(const std::vector<MountEntry>& entries, const std::string& mount_point) {
+    return std::any_of(entries.begin(), entries.end(), [&](const MountEntry& entry) {
+        return entry.target == mount_point && entry.fstype == kSimulatedDumperFsType;
+    });
+}
+
+TEST_F(LinuxSimMount, KernelTableTellsOfTheMountAndTheUnmount) {
+    KernelMountTable table;
+    table.read();
+    auto mount = std::make_unique<test::SimDumperMount>(
+        KESTREL_SIM_PROGRAM, "md", test::pattern_bytes(64 * 1024, 4), label_, "LINUX FW 4");
+    ASSERT_TRUE(mount->mounted());
+    const std::string mount_point = mount->mount_point();
+
+    EXPECT_TRUE(table.changed());
+    EXPECT_TRUE(lists_dumper_at(table.read(), mount_point));
+    mount.reset();
+    EXPECT_TRUE(table.changed());
+    EXPECT_FALSE(lists_dumper_at(table.read(), mount_point));
+}
+
+TEST_F(LinuxSimMount, SystemsDrivesFollowTheMountsBetweenSearches) {
+    ASSERT_EQ(letter_labelled(label_), 0);  // the drives are worked out once before the mount
+    auto mount = std::make_unique<test::SimDumperMount>(
+        KESTREL_SIM_PROGRAM, "md", test::pattern_bytes(64 * 1024, 5), label_, "LINUX FW 5");
+    ASSERT_TRUE(mount->mounted());
+    const char letter = letter_labelled(label_);
+    ASSERT_NE(letter, 0) << "the dumper mounted after a search is not found";
+    ASSERT_EQ(find_device(static_cast<std::uint8_t>(letter)), 1);
+
+    mount.reset();
+    EXPECT_EQ(letter_labelled(label_), 0);
 }
 
 }  // namespace
