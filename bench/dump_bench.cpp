@@ -1,8 +1,9 @@
 // kestrel-dump-bench: times one MD dump through the system's own platform, as the program
 // makes it, and reports the process's memory. Run by dump_benchmark.sh against a mounted
 // kestrel-sim; it prints "name value" lines for the script to read: the whole run in
-// "seconds", and its phases: the search for the dumper ("find_seconds"), the reads of the
-// pieces ("read_seconds") and, for the job, the CRC and the save ("save_seconds").
+// "seconds", and its phases: the search for the dumper ("find_seconds"; the job's includes
+// its image buffer, which the reads time apart as "buffer_seconds"), the reads of the pieces
+// ("read_seconds") and, for the job, the CRC and the save ("save_seconds").
 //
 //   kestrel-dump-bench job SIZE OUTPUT   the dump job itself: find, read, CRC, save
 //   kestrel-dump-bench reads SIZE        the job's device-link calls alone: find, read
@@ -26,11 +27,12 @@ constexpr std::uint32_t kPieceSize = 131072;
 
 using Clock = std::chrono::steady_clock;
 
-// When a run's phases ended. The reading starts when the search has found the dumper and
-// ends with the last piece.
+// When a run's phases ended: the search, the image buffer (the job's own search takes it in),
+// the reads of the pieces and the rest.
 struct PhaseTimes {
     Clock::time_point start;
     Clock::time_point found;
+    Clock::time_point allocated;
     Clock::time_point read;
     Clock::time_point end;
 };
@@ -51,8 +53,9 @@ bool run_reads(std::uint32_t size, PhaseTimes* times) {
         std::fprintf(stderr, "kestrel-dump-bench: no dumper found\n");
         return false;
     }
-    kestrel::DumpBuffer image(size);
     times->found = Clock::now();
+    kestrel::DumpBuffer image(size);
+    times->allocated = Clock::now();
     for (std::uint32_t offset = 0; offset < size; offset += kPieceSize) {
         if (kestrel::read_rom(offset, image.data() + offset, kPieceSize) !=
             static_cast<int>(kPieceSize)) {
@@ -80,7 +83,7 @@ bool run_job(std::uint32_t size, const char* output, PhaseTimes* times) {
     std::uint32_t reports = 0;
     QObject::connect(&job, &mdThreadDump::set_progress, [times, pieces, &reports](int, int) {
         if (reports == 0) {
-            times->found = Clock::now();
+            times->found = times->allocated = Clock::now();
         } else if (reports == pieces) {
             times->read = Clock::now();
         }
@@ -119,7 +122,10 @@ int main(int argc, char** argv) {
     std::printf("seconds %.6f\n", seconds_between(times.start, times.end));
     if (ok) {
         std::printf("find_seconds %.6f\n", seconds_between(times.start, times.found));
-        std::printf("read_seconds %.6f\n", seconds_between(times.found, times.read));
+        if (!job_mode) {
+            std::printf("buffer_seconds %.6f\n", seconds_between(times.found, times.allocated));
+        }
+        std::printf("read_seconds %.6f\n", seconds_between(times.allocated, times.read));
         if (job_mode) {
             std::printf("save_seconds %.6f\n", seconds_between(times.read, times.end));
         }
