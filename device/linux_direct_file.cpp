@@ -79,8 +79,8 @@ ssize_t read_at(int fd, std::uint8_t* buffer, std::size_t length, off_t offset,
 
 // Reads past the page cache. Requests that are not aligned as the device demands read the
 // aligned span around them into a bounce buffer and deliver the requested part.
-ssize_t read_uncached(int fd, std::uint8_t* buffer, std::size_t length, off_t offset) {
-    const DirectIoAlignment align = direct_io_alignment(fd);
+ssize_t read_uncached(int fd, std::uint8_t* buffer, std::size_t length, off_t offset,
+                      DirectIoAlignment align) {
     const bool aligned = reinterpret_cast<std::uintptr_t>(buffer) % align.memory == 0 &&
                          offset % align.offset == 0 && length % align.offset == 0;
     if (aligned) {
@@ -108,54 +108,66 @@ ssize_t read_uncached(int fd, std::uint8_t* buffer, std::size_t length, off_t of
 
 }  // namespace
 
-int open_uncached_read(const char* path) {
+std::unique_ptr<DeviceFile> DeviceFile::open_uncached_read(const char* path) {
+    bool direct = true;
     int fd = open(path, O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0 && errno == EINVAL) {
+        direct = false;
         fd = open(path, O_RDONLY | O_CLOEXEC);
     }
-    return fd;
+    return fd < 0 ? nullptr : std::unique_ptr<DeviceFile>(new DeviceFile(fd, false, direct));
 }
 
-int create_for_write(const char* path) {
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::unique_ptr<DeviceFile> DeviceFile::create_for_write(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd < 0 ? nullptr : std::unique_ptr<DeviceFile>(new DeviceFile(fd, true, false));
 }
 
-bool seek_from_start(int fd, std::uint32_t offset) {
-    return lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
+DeviceFile::DeviceFile(int fd, bool writable, bool direct)
+    : fd_(fd), writable_(writable), direct_(direct) {}
 
-bool read_whole_request(int fd, void* buffer, std::uint32_t length, std::uint32_t* count) {
-    *count = 0;
-    const off_t position = lseek(fd, 0, SEEK_CUR);
-    const int flags = fcntl(fd, F_GETFL);
-    if (position < 0 || flags < 0) {
-        return false;
+DeviceFile::~DeviceFile() {
+    if (writable_) {
+        fsync(fd_);
     }
+    close(fd_);
+}
+
+bool DeviceFile::read(void* buffer, std::uint32_t length, std::uint32_t* count) {
+    *count = 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     ssize_t got = -1;
-    if (flags & O_DIRECT) {
-        got = read_uncached(fd, bytes, length, position);
+    if (direct_) {
+        if (!alignment_known_) {
+            align_ = direct_io_alignment(fd_);
+            alignment_known_ = true;
+        }
+        got = read_uncached(fd_, bytes, length, position_, align_);
         if (got < 0 && errno == EINVAL) {
             // The file system takes O_DIRECT opens but not the reads: read through the cache.
-            fcntl(fd, F_SETFL, flags & ~O_DIRECT);
-            got = read_at(fd, bytes, length, position, 0);
+            const int flags = fcntl(fd_, F_GETFL);
+            if (flags >= 0) {
+                fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+            }
+            direct_ = false;
+            got = read_at(fd_, bytes, length, position_, 0);
         }
     } else {
-        got = read_at(fd, bytes, length, position, 0);
+        got = read_at(fd_, bytes, length, position_, 0);
     }
     if (got < 0) {
         return false;
     }
-    lseek(fd, position + got, SEEK_SET);
+    position_ += got;
     *count = static_cast<std::uint32_t>(got);
     return true;
 }
 
-bool write_whole_request(int fd, const void* data, std::uint32_t length, std::uint32_t* count) {
+bool DeviceFile::write(const void* data, std::uint32_t length, std::uint32_t* count) {
     *count = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (*count < length) {
-        const ssize_t put = write(fd, bytes + *count, length - *count);
+        const ssize_t put = pwrite(fd_, bytes + *count, length - *count, position_);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -163,16 +175,14 @@ bool write_whole_request(int fd, const void* data, std::uint32_t length, std::ui
             return false;
         }
         *count += static_cast<std::uint32_t>(put);
+        position_ += put;
     }
     return true;
 }
 
-void close_synced(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
-        fsync(fd);
-    }
-    close(fd);
+bool DeviceFile::uncached() const {
+    const int flags = fcntl(fd_, F_GETFL);
+    return flags >= 0 && (flags & O_DIRECT);
 }
 
 DirectIoAlignment direct_io_alignment(int fd) {

@@ -58,32 +58,48 @@ bool LinuxPlatform::volume_label(const char* root, char (&label)[256]) {
     return true;
 }
 
+namespace {
+
+// Handles are the addresses of the platform's open files.
+DeviceFile& file_of(FileHandle file) {
+    return *reinterpret_cast<DeviceFile*>(file);
+}
+
+FileHandle handle_of(std::unique_ptr<DeviceFile> file) {
+    return file ? reinterpret_cast<FileHandle>(file.release()) : kInvalidFile;
+}
+
+}  // namespace
+
 FileHandle LinuxPlatform::open_read(const char* path) {
     std::string file;
-    return resolve(path, &file) ? open_uncached_read(file.c_str()) : kInvalidFile;
+    return resolve(path, &file) ? handle_of(DeviceFile::open_uncached_read(file.c_str()))
+                                : kInvalidFile;
 }
 
 FileHandle LinuxPlatform::create_write(const char* path) {
     std::string file;
-    return resolve(path, &file) ? create_for_write(file.c_str()) : kInvalidFile;
+    return resolve(path, &file) ? handle_of(DeviceFile::create_for_write(file.c_str()))
+                                : kInvalidFile;
 }
 
 bool LinuxPlatform::seek(FileHandle file, std::uint32_t offset) {
-    return seek_from_start(static_cast<int>(file), offset);
+    file_of(file).seek(offset);
+    return true;
 }
 
 bool LinuxPlatform::read(FileHandle file, void* buffer, std::uint32_t length,
                          std::uint32_t* count) {
-    return read_whole_request(static_cast<int>(file), buffer, length, count);
+    return file_of(file).read(buffer, length, count);
 }
 
 bool LinuxPlatform::write(FileHandle file, const void* data, std::uint32_t length,
                           std::uint32_t* count) {
-    return write_whole_request(static_cast<int>(file), data, length, count);
+    return file_of(file).write(data, length, count);
 }
 
 void LinuxPlatform::close(FileHandle file) {
-    close_synced(static_cast<int>(file));
+    delete &file_of(file);
 }
 
 Platform& system_platform() {

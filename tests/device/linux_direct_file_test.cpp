@@ -87,12 +87,12 @@ TEST_P(DirectFile, ReadsDeliverTheFileBytesAtAnyOffsetLengthAndBuffer) {
         auto memory = aligned_buffer(c.misalignment + c.length + 64);
         std::uint8_t* buffer = memory.get() + c.misalignment;
 
-        const int fd = open_uncached_read(path_.c_str());
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(seek_from_start(fd, c.offset));
+        auto file = DeviceFile::open_uncached_read(path_.c_str());
+        ASSERT_NE(file, nullptr);
+        file->seek(c.offset);
         std::uint32_t count = 12345;
-        EXPECT_TRUE(read_whole_request(fd, buffer, c.length, &count));
-        close_synced(fd);
+        EXPECT_TRUE(file->read(buffer, c.length, &count));
+        file.reset();
 
         ASSERT_EQ(count, expected);
         EXPECT_TRUE(std::equal(buffer, buffer + count, content_.begin() + c.offset));
@@ -116,14 +116,14 @@ TEST_P(DirectFile, ReadsMoveThePositionPastTheBytesDelivered) {
         SCOPED_TRACE(c.name);
         auto memory = aligned_buffer(c.misalignment + c.first + c.second);
         std::uint8_t* buffer = memory.get() + c.misalignment;
-        const int fd = open_uncached_read(path_.c_str());
-        ASSERT_GE(fd, 0);
+        auto file = DeviceFile::open_uncached_read(path_.c_str());
+        ASSERT_NE(file, nullptr);
         std::uint32_t count = 0;
-        ASSERT_TRUE(read_whole_request(fd, buffer, c.first, &count));
+        ASSERT_TRUE(file->read(buffer, c.first, &count));
         ASSERT_EQ(count, c.first);
-        ASSERT_TRUE(read_whole_request(fd, buffer + c.first, c.second, &count));
+        ASSERT_TRUE(file->read(buffer + c.first, c.second, &count));
         ASSERT_EQ(count, c.second);
-        close_synced(fd);
+        file.reset();
         EXPECT_TRUE(std::equal(buffer, buffer + c.first + c.second, content_.begin()));
     }
 }
@@ -143,45 +143,46 @@ TEST_P(DirectFile, KeepsBypassingTheCacheWhereTheFileSystemAllowsIt) {
     }
 
     auto memory = aligned_buffer(131072);
-    const int fd = open_uncached_read(path_.c_str());
-    ASSERT_GE(fd, 0);
+    auto file = DeviceFile::open_uncached_read(path_.c_str());
+    ASSERT_NE(file, nullptr);
     std::uint32_t count = 0;
-    ASSERT_TRUE(read_whole_request(fd, memory.get(), 131072, &count));
-    ASSERT_TRUE(read_whole_request(fd, memory.get() + 1, 1000, &count));
-    EXPECT_TRUE(fcntl(fd, F_GETFL) & O_DIRECT);
-    close_synced(fd);
+    ASSERT_TRUE(file->read(memory.get(), 131072, &count));
+    ASSERT_TRUE(file->read(memory.get() + 1, 1000, &count));
+    EXPECT_TRUE(file->uncached());
 }
 
 TEST_P(DirectFile, CreateTruncatesAndWritesTheWholeRequest) {
     const std::vector<std::uint8_t> block = test::pattern_bytes(512, 0x5A);
-    const int fd = create_for_write(path_.c_str());  // replaces the longer ROM file
-    ASSERT_GE(fd, 0);
+    auto file = DeviceFile::create_for_write(path_.c_str());  // replaces the longer ROM file
+    ASSERT_NE(file, nullptr);
     std::uint32_t count = 0;
-    EXPECT_TRUE(write_whole_request(fd, block.data(), 512, &count));
-    EXPECT_EQ(count, 512u);
-    close_synced(fd);
+    EXPECT_TRUE(file->write(block.data(), 256, &count));
+    EXPECT_EQ(count, 256u);
+    EXPECT_TRUE(file->write(block.data() + 256, 256, &count));  // after the first half
+    EXPECT_EQ(count, 256u);
+    file.reset();
     EXPECT_EQ(test::read_file(path_), block);
 
-    const int empty = create_for_write(path_.c_str());
-    ASSERT_GE(empty, 0);
-    EXPECT_TRUE(write_whole_request(empty, block.data(), 0, &count));
+    auto empty = DeviceFile::create_for_write(path_.c_str());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->write(block.data(), 0, &count));
     EXPECT_EQ(count, 0u);
-    close_synced(empty);
+    empty.reset();
     EXPECT_TRUE(test::read_file(path_).empty());
 }
 
 TEST_P(DirectFile, MissingFilesAndFoldersFail) {
-    EXPECT_LT(open_uncached_read((*folder_ / "K-DRIVER.DMP").c_str()), 0);
-    EXPECT_LT(create_for_write((*folder_ / "gone/CMD.CMD").c_str()), 0);
+    EXPECT_EQ(DeviceFile::open_uncached_read((*folder_ / "K-DRIVER.DMP").c_str()), nullptr);
+    EXPECT_EQ(DeviceFile::create_for_write((*folder_ / "gone/CMD.CMD").c_str()), nullptr);
 }
 
 TEST_P(DirectFile, WritingAFileOpenForReadingFails) {
-    const int fd = open_uncached_read(path_.c_str());
-    ASSERT_GE(fd, 0);
+    auto file = DeviceFile::open_uncached_read(path_.c_str());
+    ASSERT_NE(file, nullptr);
     std::uint32_t count = 99;
-    EXPECT_FALSE(write_whole_request(fd, content_.data(), 512, &count));
+    EXPECT_FALSE(file->write(content_.data(), 512, &count));
     EXPECT_EQ(count, 0u);
-    close_synced(fd);
+    file.reset();
     EXPECT_EQ(test::read_file(path_), content_);
 }
 
@@ -201,31 +202,30 @@ TEST(DirectFileFallback, FilesThatRefuseODirectAreReadThroughTheCache) {
     const std::vector<std::uint8_t> content = test::read_file(path);
     ASSERT_GT(content.size(), 20u);
 
-    const int fd = open_uncached_read(path.c_str());
-    ASSERT_GE(fd, 0);
-    EXPECT_FALSE(fcntl(fd, F_GETFL) & O_DIRECT);
+    auto file = DeviceFile::open_uncached_read(path.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->uncached());
     std::vector<std::uint8_t> whole(4096, kCanary);
     std::uint32_t count = 0;
-    ASSERT_TRUE(read_whole_request(fd, whole.data(), 4096, &count));
+    ASSERT_TRUE(file->read(whole.data(), 4096, &count));
     ASSERT_EQ(count, content.size());
     EXPECT_TRUE(std::equal(content.begin(), content.end(), whole.begin()));
 
     std::uint8_t part[10];
-    ASSERT_TRUE(seek_from_start(fd, 5));
-    ASSERT_TRUE(read_whole_request(fd, part, sizeof part, &count));
+    file->seek(5);
+    ASSERT_TRUE(file->read(part, sizeof part, &count));
     ASSERT_EQ(count, sizeof part);
     EXPECT_TRUE(std::equal(part, part + sizeof part, content.begin() + 5));
-    close_synced(fd);
 }
 
 TEST(DirectIoAlignment, IsAPowerOfTwoTheKernelCanUse) {
     test::TempFolder folder("/var/tmp");
     ASSERT_TRUE(folder.ok());
     test::write_file(folder / "f", test::pattern_bytes(4096));
-    const int fd = open_uncached_read((folder / "f").c_str());
+    const int fd = open((folder / "f").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const DirectIoAlignment align = direct_io_alignment(fd);
-    close_synced(fd);
+    ::close(fd);
     for (std::uint32_t value : {align.memory, align.offset}) {
         EXPECT_NE(value, 0u);
         EXPECT_EQ(value & (value - 1), 0u) << value;
