@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "device/checksums.h"
 #include "device/device_link.h"
+#include "jobs/dump_buffer.h"
 #include "jobs/rom_image_writer.h"
 
 namespace kestrel {
@@ -55,6 +57,24 @@ template <class Job>
 void finish_dump(Job& job, int err) {
     emit job.set_progress(1, 1);
     emit job.error(err);
+}
+
+// The start every dump shares: finds the dumper and gets the image buffer of
+// `buffer_size` bytes. When either fails it says why and closes the run; the result is
+// then empty.
+template <class Job>
+std::optional<DumpBuffer> begin_dump(Job& job, std::uint32_t buffer_size) {
+    if (!find_dumper(job)) {
+        finish_dump(job, 0);
+        return std::nullopt;
+    }
+    DumpBuffer image(buffer_size);
+    if (!image.valid()) {
+        emit job.log(Job::tr("Not enough memory to hold the ROM."));
+        finish_dump(job, 0);
+        return std::nullopt;
+    }
+    return image;
 }
 
 // Ends a dump whose read at image offset `offset` failed; nothing is saved.

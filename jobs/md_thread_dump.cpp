@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "device/device_link.h"
 #include "jobs/dump_buffer.h"
@@ -25,24 +26,17 @@ void mdThreadDump::run() {
     cancel_flag = 0;
     std::lock_guard<std::mutex> device_in_use(device_lock());
 
-    if (!find_dumper(*this)) {
-        finish_dump(*this, 0);
-        return;
-    }
     const std::uint32_t size = static_cast<std::uint32_t>(rom_size);
-    DumpBuffer image(size);
-    if (!image.valid()) {
-        emit log(tr("Not enough memory to hold the ROM."));
-        finish_dump(*this, 0);
+    std::optional<DumpBuffer> image = begin_dump(*this, size);
+    if (!image)
         return;
-    }
 
     emit set_progress(1, rom_size);
     // Every ROM SIZE choice is whole pieces; any other size ends on a shorter read, so the
     // file never holds bytes that were not read.
     for (std::uint32_t offset = 0; offset < size; offset += kPieceSize) {
         const std::uint32_t length = std::min(kPieceSize, size - offset);
-        if (read_rom(offset, image.data() + offset, length) < static_cast<int>(length)) {
+        if (read_rom(offset, image->data() + offset, length) < static_cast<int>(length)) {
             fail_dump_read(*this, offset);
             return;
         }
@@ -50,5 +44,5 @@ void mdThreadDump::run() {
         if (end_if_canceled(*this))
             return;
     }
-    save_dump(*this, image.data(), size);
+    save_dump(*this, image->data(), size);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "device/command_blocks.h"
 #include "device/device_link.h"
@@ -33,17 +34,10 @@ void smsThreadDump::run() {
     cancel_flag = 0;
     std::lock_guard<std::mutex> device_in_use(device_lock());
 
-    if (!find_dumper(*this)) {
-        finish_dump(*this, 0);
-        return;
-    }
     const std::uint32_t size = static_cast<std::uint32_t>(rom_size);
-    DumpBuffer image(std::max(size, kFixedWindowsSize));
-    if (!image.valid()) {
-        emit log(tr("Not enough memory to hold the ROM."));
-        finish_dump(*this, 0);
+    std::optional<DumpBuffer> image = begin_dump(*this, std::max(size, kFixedWindowsSize));
+    if (!image)
         return;
-    }
 
     emit set_progress(1, rom_size);
     if (size > kFixedWindowsSize) {
@@ -55,7 +49,7 @@ void smsThreadDump::run() {
             // would look whole and be wrong, so it counts as a failed read.
             const bool selected =
                 write_cart_byte(kBankRegister, static_cast<std::int32_t>(bank)) > 0;
-            if (!selected || !read_rom8(kBankWindow, image.data() + offset, length)) {
+            if (!selected || !read_rom8(kBankWindow, image->data() + offset, length)) {
                 fail_dump_read(*this, offset);
                 return;
             }
@@ -67,7 +61,7 @@ void smsThreadDump::run() {
         // Small cartridges have no paging: the three windows show the image in order, and
         // all three are read whatever the size.
         for (std::uint32_t window = 0; window < kFixedWindowsSize; window += kBankSize) {
-            if (!read_rom8(window, image.data() + window, kBankSize)) {
+            if (!read_rom8(window, image->data() + window, kBankSize)) {
                 fail_dump_read(*this, window);
                 return;
             }
@@ -76,5 +70,5 @@ void smsThreadDump::run() {
                 return;
         }
     }
-    save_dump(*this, image.data(), size);
+    save_dump(*this, image->data(), size);
 }
