@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/rom_piece_reads.h"
 #include "device/checksums.h"
 #include "device/device_link.h"
 #include "device/platform.h"
@@ -18,8 +19,7 @@
 
 namespace {
 
-constexpr std::uint32_t kRomSize = 5u << 20;
-constexpr std::uint32_t kPiece = 128u << 10;
+using kestrel::bench::kRomSize;
 
 std::vector<std::uint8_t> random_bytes(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
@@ -52,11 +52,6 @@ void BM_Crc32Zlib(benchmark::State& state) {
 BENCHMARK(BM_Crc32Kestrel)->Arg(8 << 10)->Arg(128 << 10)->Arg(5 << 20);
 BENCHMARK(BM_Crc32Zlib)->Arg(8 << 10)->Arg(128 << 10)->Arg(5 << 20);
 
-// Frees a buffer made with the aligned operator new.
-struct AlignedDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete (p, std::align_val_t{4096}); }
-};
-
 void BM_ReadRom5MiBIn128KiBPieces(benchmark::State& state) {
     std::array<std::uint8_t, 16> firmware_id{'B', 'E', 'N', 'C', 'H'};
     kestrel::sim::SimDumper dumper(kestrel::sim::Console::MD, random_bytes(kRomSize), "BENCH",
@@ -70,21 +65,8 @@ void BM_ReadRom5MiBIn128KiBPieces(benchmark::State& state) {
         return;
     }
 
-    // The dump jobs hand read_rom page-aligned buffers, as unbuffered reads need.
-    std::unique_ptr<std::uint8_t, AlignedDelete> image(
-        static_cast<std::uint8_t*>(::operator new (kRomSize, std::align_val_t{4096})));
-    for (auto _ : state) {
-        for (std::uint32_t offset = 0; offset < kRomSize; offset += kPiece) {
-            if (kestrel::read_rom(offset, image.get() + offset, kPiece) !=
-                static_cast<int>(kPiece)) {
-                state.SkipWithError("a piece came back short");
-                break;
-            }
-        }
-        benchmark::DoNotOptimize(image.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t{kRomSize});
+    const kestrel::bench::AlignedImage image = kestrel::bench::make_aligned_image();
+    kestrel::bench::time_piece_reads(state, image.get());
     // A figure for a wrong read would be worthless: the image must be the ROM.
     if (!std::equal(dumper.rom().begin(), dumper.rom().end(), image.get())) {
         state.SkipWithError("the image differs from the ROM");

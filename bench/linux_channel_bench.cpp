@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/rom_piece_reads.h"
 #include "device/device_link.h"
 #include "device/platform.h"
 #include "device/platform_linux.h"
 
 namespace {
 
-constexpr std::uint32_t kRomSize = 5u << 20;
-constexpr std::uint32_t kPiece = 128u << 10;
+using kestrel::bench::kRomSize;
 
 // Facts of a machine whose only hot-pluggable device is the dumper's.
 class DumperIsRemovable : public kestrel::DeviceFacts {
@@ -71,11 +71,6 @@ class FolderDrive {
     std::unique_ptr<kestrel::LinuxPlatform> platform_;
 };
 
-// Frees a buffer made with the aligned operator new.
-struct AlignedDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete (p, std::align_val_t{4096}); }
-};
-
 void BM_LinuxReadRom5MiBIn128KiBPieces(benchmark::State& state) {
     FolderDrive drive;
     if (!drive.platform()) {
@@ -88,19 +83,8 @@ void BM_LinuxReadRom5MiBIn128KiBPieces(benchmark::State& state) {
         kestrel::set_platform(nullptr);
         return;
     }
-    std::unique_ptr<std::uint8_t, AlignedDelete> image(
-        static_cast<std::uint8_t*>(::operator new (kRomSize, std::align_val_t{4096})));
-    for (auto _ : state) {
-        for (std::uint32_t offset = 0; offset < kRomSize; offset += kPiece) {
-            if (kestrel::read_rom(offset, image.get() + offset, kPiece) !=
-                static_cast<int>(kPiece)) {
-                state.SkipWithError("a piece came back short");
-                break;
-            }
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t{kRomSize});
+    const kestrel::bench::AlignedImage image = kestrel::bench::make_aligned_image();
+    kestrel::bench::time_piece_reads(state, image.get());
     kestrel::set_platform(nullptr);
 }
 BENCHMARK(BM_LinuxReadRom5MiBIn128KiBPieces)->Unit(benchmark::kMillisecond);
