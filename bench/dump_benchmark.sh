@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Dumps 5 MiB of an MD cartridge through a mounted kestrel-sim with the program's own dump
 # code, and reads the same 5 MiB with dd (direct I/O, 128 KiB blocks), alternating, several
-# runs each. Prints the medians, their ratios and the dump's memory: the reads of the pieces
-# alone next to dd, and the whole job with its phases (search, reads, CRC and save).
+# runs each. Prints the medians, their ratios and the dump's memory: the job's reads of the
+# pieces next to dd (the same bytes, the same 128 KiB requests), the same reads made by
+# read_rom outside a job, and the whole job with its phases (search, reads, CRC and save).
 #
 # Usage: bash bench/dump_benchmark.sh [RUNS]      (default 9 runs of each)
 # Uses the build folder $KESTREL_BUILD_DIR (default build/) and builds what it needs.
@@ -56,7 +57,7 @@ median() {
 }
 
 dd_times=() job_times=() job_find_times=() job_read_times=() job_save_times=()
-reads_times=() reads_find_times=() reads_buffer_times=() reads_read_times=()
+reads_find_times=() reads_buffer_times=() reads_read_times=()
 job_output=""
 for ((run = 1; run <= runs; run++)); do
     dd_times+=("$(dd_seconds)")
@@ -67,7 +68,6 @@ for ((run = 1; run <= runs; run++)); do
     job_save_times+=("$(field save_seconds "$job_output")")
     dd_times+=("$(dd_seconds)")
     reads_output="$("$build/bench/kestrel-dump-bench" reads "$size")"
-    reads_times+=("$(field seconds "$reads_output")")
     reads_find_times+=("$(field find_seconds "$reads_output")")
     reads_buffer_times+=("$(field buffer_seconds "$reads_output")")
     reads_read_times+=("$(field read_seconds "$reads_output")")
@@ -88,20 +88,18 @@ awk -v runs="$runs" -v dd="$(median_of "${dd_times[@]}")" \
     -v job="$(median_of "${job_times[@]}")" -v job_find="$(median_of "${job_find_times[@]}")" \
     -v job_read="$(median_of "${job_read_times[@]}")" \
     -v job_save="$(median_of "${job_save_times[@]}")" \
-    -v reads="$(median_of "${reads_times[@]}")" -v reads_read="$(median_of "${reads_read_times[@]}")" \
+    -v reads_read="$(median_of "${reads_read_times[@]}")" \
     -v reads_find="$(median_of "${reads_find_times[@]}")" \
     -v reads_buffer="$(median_of "${reads_buffer_times[@]}")" \
     -v base="$baseline_kib" -v peak="$peak_kib" -v size="$size" -v pieces="$pieces" 'BEGIN {
     mib = size / 1048576
     printf "5 MiB MD dump through kestrel-sim, median of %d runs each (dd: %d runs)\n", runs, 2 * runs
-    printf "  dd iflag=direct bs=128K            %8.2f ms  %7.1f MiB/s\n", dd * 1000, mib / dd
-    printf "  dump reads alone                   %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", reads * 1000, mib / reads, reads / dd
-    printf "    find the dumper                  %8.2f ms\n", reads_find * 1000
-    printf "    image buffer (5 MiB, zeroed)     %8.2f ms\n", reads_buffer * 1000
-    printf "    read %d pieces (read_rom)        %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", pieces, reads_read * 1000, mib / reads_read, reads_read / dd
-    printf "  whole dump job                     %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", job * 1000, mib / job, job / dd
-    printf "    find the dumper, image buffer    %8.2f ms\n", job_find * 1000
-    printf "    read %d pieces                   %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", pieces, job_read * 1000, mib / job_read, job_read / dd
-    printf "    CRC and save (flushed, renamed)  %8.2f ms\n", job_save * 1000
+    printf "  dd iflag=direct bs=128K                %8.2f ms  %7.1f MiB/s\n", dd * 1000, mib / dd
+    printf "  dump job: its %d reads of 128 KiB      %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", pieces, job_read * 1000, mib / job_read, job_read / dd
+    printf "  the same reads, read_rom alone         %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", reads_read * 1000, mib / reads_read, reads_read / dd
+    printf "  whole dump job                         %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", job * 1000, mib / job, job / dd
+    printf "    find the dumper, image buffer        %8.2f ms  (apart: %.2f ms and %.2f ms)\n", job_find * 1000, reads_find * 1000, reads_buffer * 1000
+    printf "    %d reads of 128 KiB                  %8.2f ms\n", pieces, job_read * 1000
+    printf "    CRC and save (flushed, renamed)      %8.2f ms\n", job_save * 1000
     printf "  dump job memory: baseline %d KiB, peak %d KiB, growth %d KiB (image %d KiB)\n", base, peak, peak - base, size / 1024
 }'

@@ -1,12 +1,13 @@
 // Figures of the dump jobs: a whole run on its own thread against the simulated dumper,
 // from finding the device to the saved file and its CRC line, for the largest MD and SMS
-// images, with the heap a run holds beside the image size.
+// images, with the memory a run holds beside the image size.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,10 +34,13 @@ std::vector<std::uint8_t> random_bytes(std::size_t size) {
     return bytes;
 }
 
-// Bytes of heap in use now, mapped blocks (where a multi-MiB image lands) included.
-std::size_t heap_in_use() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+// Bytes of the process's memory resident now: the heap and the pages the image is mapped in.
+std::size_t memory_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total_pages = 0;
+    std::size_t resident_pages = 0;
+    statm >> total_pages >> resident_pages;
+    return resident_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Runs the dump job of `Job` over a simulated `console` cartridge of rom_size bytes.
@@ -59,11 +63,11 @@ void dump_run(benchmark::State& state, kestrel::sim::Console console, int rom_si
     std::size_t baseline = 0;
     std::atomic<std::size_t> peak{0};
     QObject::connect(
-        &job, &Job::set_progress, &job, [&peak] { peak = std::max(peak.load(), heap_in_use()); },
+        &job, &Job::set_progress, &job, [&peak] { peak = std::max(peak.load(), memory_in_use()); },
         Qt::DirectConnection);
 
     for (auto _ : state) {
-        baseline = heap_in_use();
+        baseline = memory_in_use();
         peak = baseline;
         job.start();
         job.wait();
@@ -71,7 +75,7 @@ void dump_run(benchmark::State& state, kestrel::sim::Console console, int rom_si
 
     state.SetBytesProcessed(state.iterations() * std::int64_t{rom_size});
     state.counters["image_MiB"] = rom_size / 1048576.0;
-    state.counters["run_heap_MiB"] = static_cast<double>(peak - baseline) / 1048576.0;
+    state.counters["run_memory_MiB"] = static_cast<double>(peak - baseline) / 1048576.0;
     // A figure for a failed or wrong dump would be worthless.
     QFile saved(job.file_name);
     if (result != 1 || !saved.open(QIODevice::ReadOnly) ||
