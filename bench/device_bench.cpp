@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <new>
-#include <vector>
 
+#include "bench/dumper_on_platform.h"
+#include "bench/random_bytes.h"
 #include "bench/rom_piece_reads.h"
 #include "device/checksums.h"
 #include "device/device_link.h"
@@ -20,16 +20,7 @@
 namespace {
 
 using kestrel::bench::kRomSize;
-
-std::vector<std::uint8_t> random_bytes(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    std::uint32_t state = 0x2545F491;
-    for (auto& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return bytes;
-}
+using kestrel::bench::random_bytes;
 
 void BM_Crc32Kestrel(benchmark::State& state) {
     const auto data = random_bytes(static_cast<std::size_t>(state.range(0)));
@@ -58,12 +49,9 @@ void BM_ReadRom5MiBIn128KiBPieces(benchmark::State& state) {
                                    firmware_id);
     kestrel::sim::SimPlatform drives;
     drives.attach('E', &dumper);
-    kestrel::set_platform(&drives);
-    if (!kestrel::find_device('E')) {
-        state.SkipWithError("the simulated dumper was not found");
-        kestrel::set_platform(nullptr);
+    const kestrel::bench::DumperOnPlatform drive(state, &drives, 'E');
+    if (!drive.found())
         return;
-    }
 
     const kestrel::bench::AlignedImage image = kestrel::bench::make_aligned_image();
     kestrel::bench::time_piece_reads(state, image.get());
@@ -71,7 +59,6 @@ void BM_ReadRom5MiBIn128KiBPieces(benchmark::State& state) {
     if (!std::equal(dumper.rom().begin(), dumper.rom().end(), image.get())) {
         state.SkipWithError("the image differs from the ROM");
     }
-    kestrel::set_platform(nullptr);
 }
 
 BENCHMARK(BM_ReadRom5MiBIn128KiBPieces)->Unit(benchmark::kMillisecond);

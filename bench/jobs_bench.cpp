@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
-#include <vector>
 
+#include "bench/random_bytes.h"
 #include "device/device_link.h"
 #include "device/platform.h"
 #include "jobs/md_thread_dump.h"
@@ -24,15 +24,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> random_bytes(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    std::uint32_t state = 0x2545F491;
-    for (auto& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return bytes;
-}
+using kestrel::bench::random_bytes;
 
 // Bytes of the process's memory resident now: the heap and the pages the image is mapped in.
 std::size_t memory_in_use() {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/dumper_on_platform.h"
 #include "bench/rom_piece_reads.h"
 #include "device/device_link.h"
 #include "device/platform.h"
@@ -77,15 +77,11 @@ void BM_LinuxReadRom5MiBIn128KiBPieces(benchmark::State& state) {
         state.SkipWithError("no folder under /var/tmp");
         return;
     }
-    kestrel::set_platform(drive.platform());
-    if (!kestrel::find_device(0)) {
-        state.SkipWithError("the folder drive was not found");
-        kestrel::set_platform(nullptr);
+    const kestrel::bench::DumperOnPlatform dumper(state, drive.platform(), 0);
+    if (!dumper.found())
         return;
-    }
     const kestrel::bench::AlignedImage image = kestrel::bench::make_aligned_image();
     kestrel::bench::time_piece_reads(state, image.get());
-    kestrel::set_platform(nullptr);
 }
 BENCHMARK(BM_LinuxReadRom5MiBIn128KiBPieces)->Unit(benchmark::kMillisecond);
 
@@ -95,17 +91,13 @@ void BM_LinuxShortStatusRead(benchmark::State& state) {
         state.SkipWithError("no folder under /var/tmp");
         return;
     }
-    kestrel::set_platform(drive.platform());
-    if (!kestrel::find_device(0)) {
-        state.SkipWithError("the folder drive was not found");
-        kestrel::set_platform(nullptr);
+    const kestrel::bench::DumperOnPlatform dumper(state, drive.platform(), 0);
+    if (!dumper.found())
         return;
-    }
     std::uint8_t id[16];
     for (auto _ : state) {
         benchmark::DoNotOptimize(kestrel::read_status(0x8000, id, sizeof id));
     }
-    kestrel::set_platform(nullptr);
 }
 BENCHMARK(BM_LinuxShortStatusRead)->Unit(benchmark::kMicrosecond);
 

@@ -5,25 +5,24 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "device/device_link.h"
+#include "device/page_memory.h"
 
 namespace kestrel::bench {
 
 constexpr std::uint32_t kRomSize = 5u << 20;  // the largest MD ROM SIZE choice
 constexpr std::uint32_t kPiece = 128u << 10;  // one dump read
 
-// Frees a buffer made with the aligned operator new.
-struct AlignedDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete (p, std::align_val_t{4096}); }
+// Gives back an image made by make_aligned_image.
+struct ReleaseImage {
+    void operator()(std::uint8_t* image) const { release_pages(image, kRomSize); }
 };
-using AlignedImage = std::unique_ptr<std::uint8_t, AlignedDelete>;
+using AlignedImage = std::unique_ptr<std::uint8_t, ReleaseImage>;
 
-// A page-aligned image of kRomSize bytes, as the dump jobs hand read_rom.
+// A page-aligned image of kRomSize bytes in the memory the dump jobs hand read_rom.
 inline AlignedImage make_aligned_image() {
-    return AlignedImage(
-        static_cast<std::uint8_t*>(::operator new (kRomSize, std::align_val_t{4096})));
+    return AlignedImage(static_cast<std::uint8_t*>(allocate_zeroed_pages(kRomSize)));
 }
 
 // Times reading kRomSize bytes from the found drive's "DUMP.ROM" in kPiece reads into

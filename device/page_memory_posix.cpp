@@ -13,12 +13,10 @@ std::size_t mapped_length(std::size_t size) {
 }  // namespace
 
 void* allocate_zeroed_pages(std::size_t size) {
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-#ifdef MAP_POPULATE
-    // The kernel maps every page in one call instead of one fault per page on first touch.
-    flags |= MAP_POPULATE;
-#endif
-    void* pages = mmap(nullptr, mapped_length(size), PROT_READ | PROT_WRITE, flags, -1, 0);
+    // MAP_POPULATE: the kernel maps every page in one call instead of one fault per page
+    // on first touch.
+    void* pages = mmap(nullptr, mapped_length(size), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return pages == MAP_FAILED ? nullptr : pages;
 }
 
