@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and runs with.
-# Usage: scripts/install-deps.sh [--windows]   (--windows adds MinGW-w64 and Wine)
+# Usage: scripts/install-deps.sh [--windows] [--package]
+#   --windows adds MinGW-w64 and Wine; --package adds what scripts/package-test.sh needs
+#   to check the Debian package once installed (man, xwininfo).
 set -euo pipefail
 
 packages=(
@@ -9,10 +11,15 @@ packages=(
     zlib1g-dev libmount-dev libudev-dev libfuse3-dev fuse3
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth librsvg2-bin
+    help2man desktop-file-utils appstream dpkg-dev
 )
-if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine)
-fi
+for option in "$@"; do
+    case "$option" in
+        --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine) ;;
+        --package) packages+=(man-db x11-utils) ;;
+        *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
