@@ -9,7 +9,7 @@ packages=(
     build-essential cmake pkg-config clang-format
     qtbase5-dev qtbase5-dev-tools
     zlib1g-dev libmount-dev libudev-dev libfuse3-dev fuse3
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
     xvfb xauth librsvg2-bin
     help2man desktop-file-utils appstream dpkg-dev
 )
@@ -25,12 +25,17 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
     sudo="sudo"
 fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Debian has no MinGW build of pugixml: the Windows build compiles its Debian source.
+if [[ " $* " == *" --windows "* ]]; then
+    $sudo "$(dirname "${BASH_SOURCE[0]}")/fetch-pugixml-source.sh"
+fi

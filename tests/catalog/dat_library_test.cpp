@@ -1,0 +1,202 @@
+// Loading DATs from a folder of real files plus named files, the errors it lists, and
+// looking dumps up in what it loaded.
+
+#include "catalog/dat_library.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dat_test_support.h"
+
+namespace kestrel {
+namespace {
+
+using dat_testing::TempFolder;
+using ::testing::HasSubstr;
+
+std::string text_dat(const std::string& header, const std::string& games) {
+    return "clrmamepro ( name \"" + header + "\" version 7 )\n" + games;
+}
+
+std::string xml_dat(const std::string& header, const std::string& games) {
+    return "<datafile><header><name>" + header + "</name><version>v2</version></header>" + games +
+           "</datafile>";
+}
+
+std::vector<std::string> file_names(const std::vector<DatFile>& dats) {
+    std::vector<std::string> names;
+    for (const DatFile& dat : dats) {
+        names.push_back(std::filesystem::u8path(dat.path).filename().u8string());
+    }
+    return names;
+}
+
+TEST(DatLibraryFolder, LoadsOnlyDatAndXmlFilesInNameOrderThenTheNamedOnes) {
+    TempFolder folder;
+    const std::string one = "game ( rom ( size 1 crc 00000001 ) )";
+    folder.write("dat/b.xml", xml_dat("B", ""));
+    folder.write("dat/a.dat", one);
+    folder.write("dat/C.DAT", one);
+    folder.write("dat/notes.txt", one);
+    folder.write("dat/a.dat.bak", one);
+    folder.write("dat/sub/d.dat", one);
+    std::filesystem::create_directories(folder.path() / "dat" / "folder.dat");
+    const auto extra = folder.write("elsewhere/e.txt", one);
+
+    DatLibrary library;
+    library.load(folder.path() / "dat", {extra});
+    EXPECT_THAT(file_names(library.dats()),
+                ::testing::ElementsAre("C.DAT", "a.dat", "b.xml", "e.txt"));
+    EXPECT_TRUE(library.errors().empty());
+    EXPECT_EQ(library.dats()[2].name, "B");
+    EXPECT_EQ(library.dats()[2].version, "v2");
+}
+
+TEST(DatLibraryFolder, AMissingFolderIsNoError) {
+    TempFolder folder;
+    DatLibrary library;
+    library.load(folder.path() / "none");
+    EXPECT_TRUE(library.dats().empty());
+    EXPECT_TRUE(library.errors().empty());
+}
+
+TEST(DatLibraryFolder, BadFilesAreListedAndTheRestLoads) {
+    TempFolder folder;
+    folder.write("good.dat", text_dat("Mega Drive", "game ( rom ( size 4 crc 0000000a ) )"));
+    const auto bad = folder.write(
+        "bad.xml",
+        "<datafile>\n<game name=\"g\">\n<rom size=\"x\" crc=\"00000000\"/></game></datafile>");
+    folder.write("empty.dat", "");
+    const auto missing = folder.path() / "missing.dat";
+
+    DatLibrary library;
+    library.load(folder.path(), {missing});
+    EXPECT_THAT(file_names(library.dats()), ::testing::ElementsAre("good.dat"));
+    ASSERT_EQ(library.errors().size(), 3u);
+    EXPECT_EQ(library.errors()[0].path, bad.u8string());
+    EXPECT_EQ(library.errors()[0].line, 3u);
+    EXPECT_THAT(library.errors()[0].what, HasSubstr("size \"x\""));
+    EXPECT_EQ(library.errors()[1].what, "the file is empty");
+    EXPECT_EQ(library.errors()[2].path, missing.u8string());
+    EXPECT_EQ(library.errors()[2].line, 0u);
+    EXPECT_EQ(library.errors()[2].what, "cannot read the file");
+}
+
+TEST(DatLibraryFolder, LoadingAgainReplacesEverything) {
+    TempFolder first, second;
+    first.write("a.dat", "game ( rom ( size 1 crc 00000001 ) )");
+    first.write("bad.dat", ")");
+    second.write("b.dat", "game ( rom ( size 2 crc 00000002 ) )");
+    DatLibrary library;
+    library.load(first.path());
+    library.load(second.path());
+    EXPECT_THAT(file_names(library.dats()), ::testing::ElementsAre("b.dat"));
+    EXPECT_TRUE(library.errors().empty());
+    EXPECT_FALSE(library.find(Console::MD, 1, 0x00000001));
+    EXPECT_TRUE(library.find(Console::MD, 2, 0x00000002));
+}
+
+// An MD DAT, an SMS DAT, one that names no console and a Game Gear one, in a folder.
+class DatLibraryLookup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_.write(
+            "1 md.dat",
+            text_dat(
+                "Sega - Mega Drive - Genesis",
+                "game ( name \"Alpha\" rom ( name a.md size 524288 crc 1a2b3c4d ) )\n"
+                "game ( name \"Bad\" rom ( name b.md size 1024 crc 0bad0bad status baddump ) )\n"
+                "game ( name \"Worse\" rom ( name w.md size 1024 crc 0badf00d status baddump ) )\n"
+                "game ( name \"No\" rom ( name n.md size 1024 crc 0000d00d status nodump ) )\n"
+                "game ( name \"Twin\" rom ( name t1.md size 1024 crc 77777777 ) rom ( name t2.md "
+                "size 2048 crc 77777777 ) )\n"));
+        folder_.write(
+            "2 sms.xml",
+            xml_dat(
+                "Sega - Master System - Mark III",
+                "<game name=\"Gamma\"><rom name=\"g.sms\" size=\"131072\" crc=\"c0ffee00\"/></game>"
+                "<game name=\"Alpha SMS\"><rom name=\"a.sms\" size=\"524288\" "
+                "crc=\"1a2b3c4d\"/></game>"));
+        folder_.write(
+            "3 mine.dat",
+            text_dat(
+                "My dumps",
+                "game ( name \"Mine\" rom ( name m.bin size 8192 crc 12345678 ) )\n"
+                "game ( name \"Bad elsewhere\" rom ( name b.bin size 1024 crc 0bad0bad ) )\n"));
+        folder_.write("4 gg.dat",
+                      text_dat("Sega - Game Gear",
+                               "game ( name \"Gg\" rom ( name g.gg size 32768 crc 99999999 ) )\n"));
+        library_.load(folder_.path());
+        ASSERT_TRUE(library_.errors().empty());
+        ASSERT_EQ(library_.dats().size(), 4u);
+    }
+
+    // The game found, or "" when there is no match.
+    std::string game_of(Console console, std::uint64_t size, std::uint32_t crc) const {
+        const std::optional<DatMatch> match = library_.find(console, size, crc);
+        return match ? match->entry->game : "";
+    }
+
+    TempFolder folder_;
+    DatLibrary library_;
+};
+
+TEST_F(DatLibraryLookup, HitGivesTheEntryAndItsDat) {
+    const std::optional<DatMatch> match = library_.find(Console::MD, 524288, 0x1a2b3c4d);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->entry->game, "Alpha");
+    EXPECT_EQ(match->entry->rom, "a.md");
+    EXPECT_EQ(match->dat->name, "Sega - Mega Drive - Genesis");
+    EXPECT_EQ(match->dat->version, "7");
+    EXPECT_EQ(match->dat, &library_.dats()[0]);
+}
+
+TEST_F(DatLibraryLookup, HitsAndMisses) {
+    struct Case {
+        const char* name;
+        Console console;
+        std::uint64_t size;
+        std::uint32_t crc;
+        const char* game;
+    } cases[] = {
+        {"same CRC, each console its own DAT", Console::SMS, 524288, 0x1a2b3c4d, "Alpha SMS"},
+        {"size differs", Console::MD, 524289, 0x1a2b3c4d, ""},
+        {"crc differs", Console::MD, 524288, 0x1a2b3c4e, ""},
+        {"console differs", Console::MD, 131072, 0xc0ffee00, ""},
+        {"SMS DAT for SMS", Console::SMS, 131072, 0xc0ffee00, "Gamma"},
+        {"baddump never verifies", Console::MD, 1024, 0x0badf00d, ""},
+        {"nodump never verifies", Console::MD, 1024, 0x0000d00d, ""},
+        {"a DAT naming no console serves MD", Console::MD, 8192, 0x12345678, "Mine"},
+        {"and SMS", Console::SMS, 8192, 0x12345678, "Mine"},
+        {"Game Gear serves neither", Console::SMS, 32768, 0x99999999, ""},
+        {"same CRC, told apart by size", Console::MD, 2048, 0x77777777, "Twin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(game_of(c.console, c.size, c.crc), c.game);
+    }
+}
+
+TEST_F(DatLibraryLookup, BadDumpInOneDatIsFoundInAnother) {
+    const std::optional<DatMatch> match = library_.find(Console::MD, 1024, 0x0bad0bad);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->entry->game, "Bad elsewhere");
+    EXPECT_EQ(match->dat->name, "My dumps");
+}
+
+TEST_F(DatLibraryLookup, TheFirstDatLoadedAnswers) {
+    TempFolder other;
+    other.write(
+        "0 first.dat",
+        text_dat("Mega Drive first", "game ( name \"First\" rom ( size 524288 crc 1a2b3c4d ) )"));
+    DatLibrary library;
+    library.load(folder_.path(), {other.path() / "0 first.dat"});
+    EXPECT_EQ(library.find(Console::MD, 524288, 0x1a2b3c4d)->entry->game, "Alpha");
+    library.load(other.path(), {folder_.path() / "1 md.dat"});
+    EXPECT_EQ(library.find(Console::MD, 524288, 0x1a2b3c4d)->entry->game, "First");
+}
+
+}  // namespace
+}  // namespace kestrel
