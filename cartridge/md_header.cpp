@@ -53,7 +53,11 @@ std::optional<MdSaveMemory> save_memory_in(const std::uint8_t* header) {
             save.lanes = MdSaveLanes::Odd;
             break;
         default:
-            return std::nullopt;
+            // Not a lane choice; EEPROM type bytes (0xE8) carry it anyway.
+            if (save.kind != MdSaveKind::Eeprom) {
+                return std::nullopt;
+            }
+            save.lanes = MdSaveLanes::Both;
     }
     save.start = be32(field + 4);
     save.end = be32(field + 8);

@@ -64,8 +64,9 @@ struct MdHeader {
 // Save memory ("RA" at 0x1B0): the type byte at 0x1B2 is %1b1ll000, b = battery backed,
 // ll = the lanes (10 even, 11 odd, 00 both), followed by 0x20. EEPROM is marked either
 // by 0x40 after the type byte, or by the type byte 0x40 followed by 0x20; both forms are
-// found in headers. Any other form, or an end before the start or beyond the address
-// space, reads as no save memory.
+// found in headers; an EEPROM type byte may name no lanes (0xE8: both), and its start and
+// end say where it answers, not how much it holds. Any other form, or an end before the start or
+// beyond the address space, reads as no save memory.
 //
 // Region (0x1F0): the letters J, U and E in its first three bytes, or else a single
 // hexadecimal digit whose bits 0, 2 and 3 stand for Japan, the Americas and Europe. A
