@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "cartridge/md_checksum.h"
+#include "cartridge/sms_checksum.h"
+#include "cartridge/sms_header.h"
+
 namespace kestrel::sim {
 namespace {
 
@@ -46,7 +50,7 @@ void put_md_header(std::vector<std::uint8_t>& rom) {
     for (std::size_t vector = 0x004; vector < 0x100; vector += 4) {
         put_be32(rom, vector, 0x00000200);  // every vector leads to the start-up loop
     }
-    put_text(rom, 0x100, "KESTREL DEMO", 16);
+    put_text(rom, 0x100, "SEGA MEGA DRIVE", 16);
     put_text(rom, 0x110, "(C)KSTL 2024.JAN", 16);
     put_text(rom, 0x120, "KESTREL DEMO CARTRIDGE", 48);
     put_text(rom, 0x150, "KESTREL DEMO CARTRIDGE", 48);
@@ -62,33 +66,47 @@ void put_md_header(std::vector<std::uint8_t>& rom) {
     put_text(rom, 0x1F0, "JUE", 16);
     rom[0x200] = 0x60;  // bra.s to itself
     rom[0x201] = 0xFE;
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0x200; i + 1 < rom.size(); i += 2) {
-        sum = static_cast<std::uint16_t>(sum + (rom[i] << 8 | rom[i + 1]));
-    }
+    const std::uint16_t sum = md_checksum(rom.data(), rom.size());
     rom[0x18E] = static_cast<std::uint8_t>(sum >> 8);
     rom[0x18F] = static_cast<std::uint8_t>(sum);
+}
+
+// The size code for the header: below 32 KiB the one whose range ends at the header; above,
+// the largest power of two smaller than the image, like cartridges whose header understates
+// their ROM, so that the size has to come from paging.
+std::uint8_t sms_size_code(std::size_t image_size, std::size_t header) {
+    if (header < 0x7FF0 || image_size <= 0x8000) {
+        return header == 0x1FF0 ? 0xA : header == 0x3FF0 ? 0xB : 0xC;
+    }
+    std::uint8_t code = 0xC;
+    for (std::uint8_t larger : {0xE, 0xF, 0x0, 0x1, 0x2}) {
+        if (*sms_size_code_bytes(larger) < image_size) {
+            code = larger;
+        }
+    }
+    return code;
 }
 
 void put_sms_header(std::vector<std::uint8_t>& rom) {
     const std::uint8_t start[] = {0xF3, 0xED, 0x56, 0x18, 0xFE};  // di; im 1; jr to itself
     std::memcpy(rom.data(), start, sizeof start);
-    const std::size_t header = std::min<std::size_t>(rom.size(), 0x8000) - 16;
-    put_text(rom, header, "KESTREL ", 8);
+    std::size_t header = 0;
+    for (std::size_t offset : kSmsHeaderOffsets) {
+        if (header == 0 && offset + 16 <= rom.size()) {
+            header = offset;
+        }
+    }
+    put_text(rom, header, "TMR SEGA", 8);
     rom[header + 8] = 0;
     rom[header + 9] = 0;
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < header; ++i) {
-        sum = static_cast<std::uint16_t>(sum + rom[i]);
-    }
-    rom[header + 10] = static_cast<std::uint8_t>(sum);
-    rom[header + 11] = static_cast<std::uint8_t>(sum >> 8);
     rom[header + 12] = 0;
     rom[header + 13] = 0;
     rom[header + 14] = 0;
-    // Region 4 (export); size code of the range the checksum covers: 8, 16 or 32 KiB.
-    const std::uint8_t size_code = header < 0x2000 ? 0xA : header < 0x4000 ? 0xB : 0xC;
-    rom[header + 15] = static_cast<std::uint8_t>(0x40 | size_code);
+    const std::uint8_t size_code = sms_size_code(rom.size(), header);
+    rom[header + 15] = static_cast<std::uint8_t>(0x40 | size_code);  // region 4: export
+    const std::uint16_t sum = *sms_checksum(rom.data(), rom.size(), size_code, header);
+    rom[header + 10] = static_cast<std::uint8_t>(sum);
+    rom[header + 11] = static_cast<std::uint8_t>(sum >> 8);
 }
 
 }  // namespace

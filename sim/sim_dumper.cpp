@@ -132,6 +132,7 @@ long SimDumper::read_file(std::string_view name, std::uint64_t offset, void* buf
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (name == kRomFile) {
         copy_rom_view(offset, out, count);
+        disturb_rom_read(offset, out, count);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
             out[i] = status_byte(offset + i);
@@ -240,6 +241,20 @@ void SimDumper::copy_rom_view(std::uint64_t offset, std::uint8_t* out, std::size
         out += run;
         offset += run;
         count -= run;
+    }
+}
+
+void SimDumper::disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
+    if (!faults_.unstable_reads || *faults_.unstable_reads == 0) {
+        return;
+    }
+    const std::uint64_t every = *faults_.unstable_reads;
+    const std::uint64_t read = rom_reads_ - rom_reads_at_faults_;  // this read's number
+    const auto flip = static_cast<std::uint8_t>(1u << (read % 8));
+    // The first offset k >= offset with (k + read) % every == 0.
+    std::uint64_t k = offset + (every - (offset + read) % every) % every;
+    for (; k < offset + count; k += every) {
+        out[k - offset] ^= flip;
     }
 }
 

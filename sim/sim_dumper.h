@@ -34,6 +34,11 @@ struct SimFaults {
     std::optional<std::size_t> fail_reads_after;
     bool fail_commands = false;  // writes of "CMD.CMD" fail
     bool no_status = false;      // "K-DRIVER.DMP" cannot be read
+    // Reads of "DUMP.ROM" are unstable, like a dirty contact: read number r (counting
+    // from 1 at set_faults) flips bit r % 8 of every byte whose file offset k has
+    // (k + r) % N == 0, for N = unstable_reads (0 counts as none). So any read of N bytes
+    // or more differs from the cartridge, and the same read made twice gives different data.
+    std::optional<std::size_t> unstable_reads = std::nullopt;
 };
 
 class SimDumper {
@@ -78,6 +83,7 @@ class SimDumper {
     std::uint8_t cartridge_byte(std::uint32_t address) const;
     std::uint8_t status_byte(std::uint64_t offset) const;
     void copy_rom_view(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+    void disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
     void carry_out(const SimCommand& command);
     void write_paging_register(std::uint32_t address, std::uint16_t value);
 

@@ -124,6 +124,9 @@ std::string sim_usage() {
            "\")\n"
            "  --fail-reads-after N    the cartridge is pulled out after N reads of DUMP.ROM:\n"
            "                          later reads fail with an I/O error\n"
+           "  --unstable-reads N      reads of DUMP.ROM are unstable like a dirty contact: each\n"
+           "                          read flips a bit in every Nth byte, and which bytes\n"
+           "                          and bit moves from read to read\n"
            "  --fail-commands         writes of CMD.CMD fail with an I/O error\n"
            "  --no-status             K-DRIVER.DMP cannot be read\n"
            "  --log-commands FILE     append one line per command block carried out:\n"
@@ -208,6 +211,12 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
                 return fail("--fail-reads-after needs a number of reads");
             }
             options.faults.fail_reads_after = count;
+        } else if (arg == "--unstable-reads") {
+            std::optional<std::size_t> every;
+            if (!take_value(text) || !(every = parse_count(text)) || *every == 0) {
+                return fail("--unstable-reads needs a number of bytes, at least 1");
+            }
+            options.faults.unstable_reads = every;
         } else if (arg == "--log-commands") {
             if (!take_value(text) || text.empty()) {
                 return fail("--log-commands needs a file name");

@@ -1,9 +1,15 @@
-// The demo cartridges: headers that hold together, no maker's name, and bytes that tell
-// the banks apart so that a paging fault cannot go unseen.
+// The demo cartridges: headers in the consoles' own format that hold together, no maker's
+// name beyond the format's own "SEGA", and bytes that tell the banks apart so that a paging
+// fault cannot go unseen.
 
 #include "sim/demo_cartridge.h"
 
 #include <gtest/gtest.h>
+
+#include "cartridge/md_checksum.h"
+#include "cartridge/md_header.h"
+#include "cartridge/sms_checksum.h"
+#include "cartridge/sms_header.h"
 
 #include <algorithm>
 #include <set>
@@ -20,8 +26,15 @@ std::uint32_t be32(const std::vector<std::uint8_t>& rom, std::size_t at) {
     return std::uint32_t{rom[at]} << 24 | rom[at + 1] << 16 | rom[at + 2] << 8 | rom[at + 3];
 }
 
-bool contains(const std::vector<std::uint8_t>& rom, const std::string& text) {
-    return std::search(rom.begin(), rom.end(), text.begin(), text.end()) != rom.end();
+// Where `text` occurs in the image.
+std::vector<std::size_t> occurrences(const std::vector<std::uint8_t>& rom,
+                                     const std::string& text) {
+    std::vector<std::size_t> found;
+    for (auto at = rom.begin();
+         (at = std::search(at, rom.end(), text.begin(), text.end())) != rom.end(); ++at) {
+        found.push_back(static_cast<std::size_t>(at - rom.begin()));
+    }
+    return found;
 }
 
 // The 16 KiB banks of an image, as sets of distinct contents.
@@ -38,39 +51,44 @@ TEST(DemoCartridgeTest, MdHeaderHoldsTogether) {
         SCOPED_TRACE(size);
         std::vector<std::uint8_t> rom = make_demo_cartridge(Console::MD, size);
         ASSERT_EQ(rom.size(), size);
-        EXPECT_EQ(text_at(rom, 0x100, 16), "KESTREL DEMO    ");
+        EXPECT_EQ(text_at(rom, 0x100, 16), "SEGA MEGA DRIVE ");
         EXPECT_EQ(be32(rom, 0x004), 0x200u);
-        EXPECT_EQ(be32(rom, 0x1A4), size - 1);
-        std::uint16_t sum = 0;
-        for (std::size_t i = 0x200; i < size; i += 2) {
-            sum = static_cast<std::uint16_t>(sum + (rom[i] << 8 | rom[i + 1]));
-        }
-        EXPECT_EQ(sum, rom[0x18E] << 8 | rom[0x18F]);
-        EXPECT_FALSE(contains(rom, "SEGA"));
+        const auto header = parse_md_header(rom.data(), rom.size());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->copyright, "(C)KSTL 2024.JAN");
+        EXPECT_EQ(header->domestic_title, "KESTREL DEMO CARTRIDGE");
+        EXPECT_EQ(header->overseas_title, "KESTREL DEMO CARTRIDGE");
+        EXPECT_EQ(header->serial, "GM 00000000-00");
+        EXPECT_EQ(header->rom_start, 0u);
+        EXPECT_EQ(header->rom_size, size);
+        EXPECT_FALSE(header->save_memory);
+        EXPECT_EQ(header->region_text, "JUE");
+        EXPECT_EQ(check_md_checksum(rom.data(), rom.size(), *header), ChecksumCheck::Matches);
+        EXPECT_EQ(occurrences(rom, "SEGA"), std::vector<std::size_t>{0x100});
     }
 }
 
+// Above 32 KiB the size code names less than the image, as on cartridges whose header
+// understates their ROM, and the checksum covers that code's ranges.
 TEST(DemoCartridgeTest, SmsHeaderSitsAtTheEndOfTheChecksummedRange) {
     struct Case {
         std::size_t size;
         std::size_t header;
         std::uint8_t size_code;
-    } cases[] = {{0x2000, 0x1FF0, 0x4A},
-                 {0x4000, 0x3FF0, 0x4B},
-                 {0xC000, 0x7FF0, 0x4C},
-                 {256 * 1024, 0x7FF0, 0x4C}};
+    } cases[] = {{0x2000, 0x1FF0, 0xA}, {0x6000, 0x3FF0, 0xB},  {0x8000, 0x7FF0, 0xC},
+                 {0xC000, 0x7FF0, 0xC}, {0x10000, 0x7FF0, 0xC}, {256 * 1024, 0x7FF0, 0xF},
+                 {4 << 20, 0x7FF0, 0x2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<std::uint8_t> rom = make_demo_cartridge(Console::SMS, c.size);
         ASSERT_EQ(rom.size(), c.size);
-        EXPECT_EQ(text_at(rom, c.header, 8), "KESTREL ");
-        std::uint16_t sum = 0;
-        for (std::size_t i = 0; i < c.header; ++i) {
-            sum = static_cast<std::uint16_t>(sum + rom[i]);
-        }
-        EXPECT_EQ(sum, rom[c.header + 10] | rom[c.header + 11] << 8);
-        EXPECT_EQ(rom[c.header + 15], c.size_code);
-        EXPECT_FALSE(contains(rom, "SEGA"));
+        const auto header = parse_sms_header(rom.data(), rom.size());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->offset, c.header);
+        EXPECT_EQ(header->size_code, c.size_code);
+        EXPECT_EQ(header->region, SmsRegion::SmsExport);
+        EXPECT_EQ(check_sms_checksum(rom.data(), rom.size(), *header), ChecksumCheck::Matches);
+        EXPECT_EQ(occurrences(rom, "SEGA"), std::vector<std::size_t>{c.header + 4});
     }
 }
 

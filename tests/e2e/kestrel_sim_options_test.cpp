@@ -62,15 +62,17 @@ TEST_F(SimOptionsTest, DefaultsForAPlainCommandLine) {
     EXPECT_FALSE(options.faults.fail_reads_after.has_value());
     EXPECT_FALSE(options.faults.fail_commands);
     EXPECT_FALSE(options.faults.no_status);
+    EXPECT_FALSE(options.faults.unstable_reads.has_value());
     EXPECT_FALSE(options.foreground);
     EXPECT_TRUE(options.log_commands_path.empty());
     EXPECT_EQ(options.rom, std::vector<std::uint8_t>(4096, 0x42));
 }
 
 TEST_F(SimOptionsTest, EveryOptionReachesTheOptions) {
-    ParseResult result = parse({"-f", "--console=md", "--label", "BENCH, 2", "--firmware",
-                                "0123456789ABCDEF", "--fail-reads-after", "0", "--fail-commands",
-                                "--no-status", "--log-commands=/tmp/x.log", rom_, mount_});
+    ParseResult result =
+        parse({"-f", "--console=md", "--label", "BENCH, 2", "--firmware", "0123456789ABCDEF",
+               "--fail-reads-after", "0", "--fail-commands", "--no-status", "--unstable-reads=4096",
+               "--log-commands=/tmp/x.log", rom_, mount_});
     ASSERT_EQ(result.action, ParseResult::Action::Run) << result.message;
     const SimOptions& options = result.options;
     EXPECT_EQ(options.console, Console::MD);
@@ -80,6 +82,7 @@ TEST_F(SimOptionsTest, EveryOptionReachesTheOptions) {
     EXPECT_EQ(options.faults.fail_reads_after, std::optional<std::size_t>(0));
     EXPECT_TRUE(options.faults.fail_commands);
     EXPECT_TRUE(options.faults.no_status);
+    EXPECT_EQ(options.faults.unstable_reads, std::optional<std::size_t>(4096));
     EXPECT_TRUE(options.foreground);
     EXPECT_EQ(options.log_commands_path, "/tmp/x.log");
 }
@@ -157,6 +160,9 @@ TEST_F(SimOptionsTest, RefusedCommandLines) {
         {{"--console", "md", "--label", "tab\there", rom_, mount_}, "--label needs a name"},
         {{"--console", "md", "--fail-reads-after", "-1", rom_, mount_}, "number of reads"},
         {{"--console", "md", "--fail-reads-after", "3x", rom_, mount_}, "number of reads"},
+        {{"--console", "md", "--unstable-reads", "0", rom_, mount_}, "at least 1"},
+        {{"--console", "md", "--unstable-reads", "x", rom_, mount_}, "--unstable-reads needs"},
+        {{"--console", "md", rom_, mount_, "--unstable-reads"}, "--unstable-reads needs"},
         {{"--console", "md", "--log-commands", rom_}, "expected a ROM image and a mount point"},
         {{"--console", "md", "--verbose", rom_, mount_}, "unknown option --verbose"},
     };

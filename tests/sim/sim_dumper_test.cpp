@@ -294,6 +294,82 @@ TEST(SimDumperFaults, FailingCommandsCarryOutAndRecordNothing) {
     EXPECT_EQ(read_all(dumper, SimDumper::kRomFile), before);
 }
 
+// The bytes a read should deliver under unstable reads every `every` bytes, read number
+// `read` since the faults were set: the cartridge view with the documented bits flipped.
+std::vector<std::uint8_t> disturbed(std::vector<std::uint8_t> view, std::uint64_t offset,
+                                    std::size_t every, std::size_t read) {
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        if ((offset + i + read) % every == 0) {
+            view[i] ^= static_cast<std::uint8_t>(1u << (read % 8));
+        }
+    }
+    return view;
+}
+
+std::vector<std::uint8_t> read_rom(SimDumper& dumper, std::uint64_t offset, std::size_t length) {
+    std::vector<std::uint8_t> bytes(length);
+    EXPECT_EQ(dumper.read_file(SimDumper::kRomFile, offset, bytes.data(), length),
+              static_cast<long>(length));
+    return bytes;
+}
+
+TEST(SimDumperFaults, ReadsAreStableUnlessUnstableReadsAreSet) {
+    const auto rom = patterned_rom(128 * kKiB);
+    SimDumper dumper(Console::MD, rom, "SIM", test_firmware_id());
+    const std::vector<std::uint8_t> expected(rom.begin() + 1000, rom.begin() + 5096);
+    EXPECT_EQ(read_rom(dumper, 1000, 4096), expected);
+    EXPECT_EQ(read_rom(dumper, 1000, 4096), expected);
+
+    SimFaults faults;
+    faults.unstable_reads = 3;
+    dumper.set_faults(faults);
+    EXPECT_NE(read_rom(dumper, 1000, 4096), expected);
+    dumper.set_faults({});
+    EXPECT_EQ(read_rom(dumper, 1000, 4096), expected);
+}
+
+struct Unstable {
+    Console console;
+    std::size_t every;
+    std::uint64_t offset;
+    std::size_t length;
+};
+
+void PrintTo(const Unstable& u, std::ostream* out) {
+    *out << (u.console == Console::MD ? "MD" : "SMS") << " every " << u.every << " bytes, "
+         << u.length << " bytes at " << u.offset;
+}
+
+class UnstableReads : public ::testing::TestWithParam<Unstable> {};
+
+// Three reads of the same bytes: each differs from the cartridge and from the others,
+// in exactly the bytes and bit documented, counted from when the faults were set.
+TEST_P(UnstableReads, FlipABitInEveryNthByteThatMovesFromReadToRead) {
+    const Unstable& u = GetParam();
+    SimDumper dumper(u.console, patterned_rom(256 * kKiB), "SIM", test_firmware_id());
+    const std::vector<std::uint8_t> view = read_rom(dumper, u.offset, u.length);
+    SimFaults faults;
+    faults.unstable_reads = u.every;
+    dumper.set_faults(faults);
+
+    std::vector<std::vector<std::uint8_t>> reads;
+    for (std::size_t read = 1; read <= 3; ++read) {
+        reads.push_back(read_rom(dumper, u.offset, u.length));
+        EXPECT_EQ(reads.back(), disturbed(view, u.offset, u.every, read)) << "read " << read;
+        EXPECT_NE(reads.back(), view) << "read " << read;
+    }
+    EXPECT_NE(reads[0], reads[1]);
+    EXPECT_NE(reads[1], reads[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimDumperFaults, UnstableReads,
+                         ::testing::Values(Unstable{Console::MD, 1, 0, 16},
+                                           Unstable{Console::MD, 2, 7, 2},
+                                           Unstable{Console::MD, 7, 100, 7},
+                                           Unstable{Console::MD, 4096, 12345, 4096},
+                                           Unstable{Console::MD, 4096, 0, 128 * kKiB},
+                                           Unstable{Console::SMS, 5, 2 * 0x4000, 2 * kBank}));
+
 // Readers on several threads while another pages: each read shows one whole bank, never
 // a mix of two, because commands and reads take turns on the dumper's lock.
 TEST(SimDumperConcurrency, ReadsNeverSeeAHalfDoneBankSwitch) {
