@@ -3,6 +3,7 @@
 # Usage: scripts/install-deps.sh [--windows] [--package]
 #   --windows adds MinGW-w64 and Wine; --package adds what scripts/package-test.sh needs
 #   to check the Debian package once installed (man, xwininfo).
+#   --sanitize adds clang and its libFuzzer and sanitizer runtimes (scripts/sanitize.sh).
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ for option in "$@"; do
     case "$option" in
         --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine) ;;
         --package) packages+=(man-db x11-utils) ;;
+        --sanitize) packages+=(clang-14 libclang-rt-14-dev) ;;
         *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

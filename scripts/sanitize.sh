@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds and runs the tests under the sanitizers, and runs the fuzz targets for a while.
+# Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]     (no stage named: all three)
+#
+#   asan  the whole native suite with AddressSanitizer and UndefinedBehaviorSanitizer
+#         (gcc, -O1 -g) in build-asan/
+#   tsan  the job, operation, command-line and end-to-end tests with ThreadSanitizer in
+#         build-tsan/ (the ctest labels of their test folders)
+#   fuzz  every fuzz target of tests/fuzz/ built with clang's libFuzzer in build-fuzz/,
+#         each run for KESTREL_FUZZ_SECONDS (default 60) from its seed corpus
+#
+# Any sanitizer report, failing test or fuzz crash fails the script. A fuzz crash is left
+# as build-fuzz/crashes/<target>/crash-*; copy it into tests/fuzz/regressions/<target>/ so
+# the normal test run replays it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${KESTREL_JOBS:-2}"
+
+stages=("$@")
+[[ ${#stages[@]} -eq 0 ]] && stages=(asan tsan fuzz)
+
+"$root/scripts/install-deps.sh" --sanitize
+
+# The sanitizer runtimes must see every report: no recovery, and a report is a failure.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:second_deadlock_stack=1:exitcode=66"
+
+# configure <folder> <cmake options...>: configures a sanitizer build of the whole tree.
+configure() {
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKESTREL_HARDENING=OFF "$@" >/dev/null
+}
+
+stage_asan() {
+    local dir="$root/build-asan"
+    local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+    configure "$dir" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+stage_tsan() {
+    local dir="$root/build-tsan"
+    local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=thread"
+    configure "$dir" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+    cmake --build "$dir" -j "$jobs"
+    # Labels are the test folders' names (tests/CMakeLists.txt), so tests added to these
+    # folders later are picked up without changes here.
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L '^(jobs|operations|cli|e2e)$'
+}
+
+stage_fuzz() {
+    local dir="$root/build-fuzz"
+    local seconds="${KESTREL_FUZZ_SECONDS:-60}"
+    local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+    configure "$dir" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DKESTREL_FUZZ=ON -DKESTREL_WITH_QT=OFF \
+        -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+    cmake --build "$dir" -j "$jobs" --target kestrel_fuzz_targets
+    local failed=0 program name work
+    for program in "$dir"/tests/fuzz/fuzz_*; do
+        name="${program##*/fuzz_}"
+        # The seed corpus stays as it is in the repository; the run grows a copy of it.
+        work="$dir/corpus/$name"
+        mkdir -p "$work" "$dir/crashes/$name"
+        echo "== fuzz $name (${seconds}s)"
+        if ! "$program" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$dir/crashes/$name/" \
+            "$work" "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/regressions/$name" \
+            2>"$dir/crashes/$name.log"; then
+            tail -n 60 "$dir/crashes/$name.log"
+            failed=1
+        fi
+        grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|#[0-9]+.*DONE)' \
+            "$dir/crashes/$name.log" || true
+    done
+    return "$failed"
+}
+
+for stage in "${stages[@]}"; do
+    case "$stage" in
+        asan | tsan | fuzz) ;;
+        *) echo "unknown stage: $stage (asan, tsan or fuzz)" >&2; exit 2 ;;
+    esac
+    start=$SECONDS
+    echo "== $stage"
+    "stage_$stage"
+    echo "== $stage passed in $((SECONDS - start)) s"
+done
