@@ -22,7 +22,7 @@ stages=("$@")
 "$root/scripts/install-deps.sh" --sanitize
 
 # The sanitizer runtimes must see every report: no recovery, and a report is a failure.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:second_deadlock_stack=1:exitcode=66"
@@ -41,7 +41,9 @@ stage_asan() {
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    # The install check looks for build paths in the programs, which the sanitizers'
+    # own metadata holds; a sanitizer build is never installed.
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE '^install$'
 }
 
 stage_tsan() {

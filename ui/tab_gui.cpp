@@ -101,8 +101,8 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
 }
 
 TabGui::~TabGui() {
-    // The jobs outlive the tab, but none may still be running once the window is gone:
-    // a cancelled dump stops after its current piece and writes no file. A run clears
+    // No job may still be running once the window is gone: a cancelled dump stops after
+    // its current piece and writes no file; only then are the jobs deleted. A run clears
     // cancel_flag as it begins, so a job started a moment ago is also asked to stop
     // through its thread, whose request only a new start clears.
     sms_info_job->canceled();
@@ -116,6 +116,9 @@ TabGui::~TabGui() {
     }
     for (QThread* job : jobs) {
         job->wait();
+    }
+    for (QThread* job : jobs) {
+        delete job;
     }
 }
 

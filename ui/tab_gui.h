@@ -21,7 +21,7 @@ class TabGui : public QWidget {
   public:
     // Builds the tab with MD active and creates the four jobs.
     explicit TabGui(QWidget* parent = nullptr);
-    // Cancels every job and waits for its thread, so no run outlives the window.
+    // Cancels every job, waits for its thread, so no run outlives the window, and deletes it.
     ~TabGui() override;
 
     // Makes a console (MD or SMS) the active one: logs it and refills the panel.

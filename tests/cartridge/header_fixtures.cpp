@@ -1,5 +1,6 @@
 #include "tests/cartridge/header_fixtures.h"
 
+#include <algorithm>
 #include <random>
 
 namespace kestrel::test {
@@ -51,7 +52,8 @@ std::vector<std::uint8_t> md_image(std::size_t size) {
 }
 
 std::vector<std::uint8_t> sms_image(std::size_t size, std::size_t offset, std::uint8_t size_code) {
-    std::vector<std::uint8_t> image = patterned_bytes(size);
+    // An image may end inside its header: the header is written whole, the image cut after.
+    std::vector<std::uint8_t> image = patterned_bytes(std::max(size, offset + 16));
     put_text(image, offset, "TMR SEGA", 8);
     image[offset + 8] = 0;
     image[offset + 9] = 0;
@@ -61,6 +63,7 @@ std::vector<std::uint8_t> sms_image(std::size_t size, std::size_t offset, std::u
     image[offset + 13] = 0x70;
     image[offset + 14] = 0x21;
     image[offset + 15] = static_cast<std::uint8_t>(0x40 | size_code);
+    image.resize(size);
     return image;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -44,8 +45,17 @@ struct AlignedFree {
 // Returns the bytes, or sets `error` to errno when the open or read fails.
 std::vector<std::uint8_t> direct_read(const std::string& path, off_t offset, std::size_t length,
                                       int* error = nullptr) {
+    // aligned_alloc takes only whole multiples of the alignment as the size.
+    constexpr std::size_t kAlignment = 4096;
+    const std::size_t capacity =
+        std::max<std::size_t>(kAlignment, (length + kAlignment - 1) / kAlignment * kAlignment);
     std::unique_ptr<std::uint8_t, AlignedFree> buffer(
-        static_cast<std::uint8_t*>(std::aligned_alloc(4096, length)));
+        static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, capacity)));
+    if (!buffer) {
+        if (error)
+            *error = ENOMEM;
+        return {};
+    }
     int fd = open(path.c_str(), O_RDONLY | O_DIRECT);
     if (fd < 0) {
         if (error)
@@ -99,6 +109,9 @@ std::set<std::uint8_t> cartridge_values(const std::vector<std::uint8_t>& view) {
 
 class KestrelSimMountTest : public ::testing::Test {
   protected:
+    // Other test programs' mounts would show up in the mount table these tests read.
+    static void SetUpTestSuite() { use_private_mounts(); }
+
     void SetUp() override {
         if (auto reason = fuse_unavailable_reason()) {
             GTEST_SKIP() << *reason;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <libmount/libmount.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +88,12 @@ void force_unmount(const std::string& target) {
 }
 
 }  // namespace
+
+bool use_private_mounts() {
+    // Private propagation too: otherwise a mount made here still reaches the shared peers.
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 std::optional<std::string> fuse_unavailable_reason() {
     if (access("/dev/fuse", R_OK | W_OK) != 0) {

@@ -11,6 +11,13 @@
 
 namespace kestrel::e2e {
 
+// Gives this process a mount table of its own (a private mount namespace), so that the
+// dumpers other test programs mount at the same time stay out of its drive scan and its own
+// stay out of theirs. Call it from the main thread before the jobs' threads start, which
+// take the namespace of the thread that starts them. False where the system refuses (not
+// root): the process then sees every mount on the machine.
+bool use_private_mounts();
+
 // Whether this machine can mount FUSE file systems; otherwise the reason, for a skip message.
 std::optional<std::string> fuse_unavailable_reason();
 

@@ -51,6 +51,15 @@ QStringList text_lines(const std::string& path) {
     return lines;
 }
 
+// Empty when the log begins with `expected`; otherwise the whole log and what was expected.
+QString log_mismatch(const QStringList& lines, const QStringList& expected) {
+    if (lines.mid(0, expected.size()) == expected) {
+        return {};
+    }
+    return "the log showed:\n  " + lines.join("\n  ") + "\nexpected it to begin with:\n  " +
+           expected.join("\n  ");
+}
+
 // The mount's dumper, chosen console and ROM SIZE, ready for Dump.
 void prepare(WindowDriver& driver, int console, int rom_size) {
     driver.choose_console(console);
@@ -64,6 +73,7 @@ class WindowDumpEndToEndTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void dump_copies_the_cartridge_data();
     void dump_copies_the_cartridge();
@@ -74,6 +84,13 @@ class WindowDumpEndToEndTest : public QObject {
     void demo_cartridge_dumps_whole_as_the_window_starts_data();
     void demo_cartridge_dumps_whole_as_the_window_starts();
 };
+
+// Dumpers that other test programs mount meanwhile would answer this window's scan.
+void WindowDumpEndToEndTest::initTestCase() {
+    if (!kestrel::e2e::use_private_mounts()) {
+        qWarning("no mount namespace of its own: other mounted dumpers may answer");
+    }
+}
 
 void WindowDumpEndToEndTest::init() {
     if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
@@ -137,9 +154,10 @@ void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
     const QString path = QDir(out.path()).filePath("pulled.md");
     QVERIFY(driver.press_dump(path));
 
-    QCOMPARE(driver.new_lines().mid(0, 4),
-             (QStringList{"Reading data from ROM to file:", path, "Read ROM error at 0x40000",
-                          ">Operation failure."}));
+    const QString mismatch =
+        log_mismatch(driver.new_lines(), {"Reading data from ROM to file:", path,
+                                          "Read ROM error at 0x40000", ">Operation failure."});
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
 }

@@ -44,6 +44,7 @@ class WindowInfoEndToEndTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void info_data();
     void info();
@@ -51,6 +52,13 @@ class WindowInfoEndToEndTest : public QObject {
     void no_dumper_mounted();
     void dumper_mounted_after_a_failed_search_is_found_next_time();
 };
+
+// Dumpers that other test programs mount meanwhile would answer this window's scan.
+void WindowInfoEndToEndTest::initTestCase() {
+    if (!kestrel::e2e::use_private_mounts()) {
+        qWarning("no mount namespace of its own: other mounted dumpers may answer");
+    }
+}
 
 void WindowInfoEndToEndTest::init() {
     if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -104,6 +105,7 @@ class TabGuiTest : public QObject {
     void dump_data();
     void dump();
     void closing_during_a_dump_stops_it_without_a_file();
+    void closing_deletes_the_jobs_after_their_runs();
 };
 
 void TabGuiTest::start_up_state() {
@@ -452,6 +454,7 @@ void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {
     // The held read goes on a while after the closing tab has cancelled the dump; the
     // tab must still be closing then, waiting for the job.
     mdThreadDump* job = tab->md_dump_job;
+    QSignalSpy finished(job, &QThread::finished);
     std::atomic<bool> closed{false};
     bool closed_before_the_read_went_on = false;
     std::thread opener([&] {
@@ -467,9 +470,28 @@ void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {
     opener.join();
 
     QVERIFY(!closed_before_the_read_went_on);
-    QVERIFY(job->isFinished());
+    QCOMPARE(finished.count(), 1);
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TabGuiTest::closing_deletes_the_jobs_after_their_runs() {
+    SimDevice device(kestrel::sim::Console::SMS, kestrel::uitest::patterned_rom(256 * 1024));
+    auto* tab = new TabGui;
+    show_tab(*tab);
+    tab->select_console(kestrel::SMS);
+    QSignalSpy identified(tab->sms_info_job, &QThread::finished);
+    QTest::mouseClick(tab->buttons[0], Qt::LeftButton);
+
+    // Closed while Info may still run: every job is gone with the tab, the running one
+    // only after its run ended.
+    const QList<QPointer<QThread>> jobs{tab->sms_info_job, tab->sms_dump_job, tab->md_info_job,
+                                        tab->md_dump_job};
+    delete tab;
+    QCOMPARE(identified.count(), 1);
+    for (const QPointer<QThread>& job : jobs) {
+        QVERIFY(job.isNull());
+    }
 }
 
 QTEST_MAIN(TabGuiTest)
