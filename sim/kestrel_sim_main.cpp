@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kestrel_version.h"
 #include "sim/command_stream.h"
 #include "sim/fuse_dumper_fs.h"
 #include "sim/sim_dumper.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     switch (parsed.action) {
         case ParseResult::Action::Help:
             std::fputs(sim_usage().c_str(), stdout);
+            return 0;
+        case ParseResult::Action::Version:
+            std::puts("kestrel-sim " KESTREL_VERSION);
             return 0;
         case ParseResult::Action::Fail:
             std::fprintf(stderr, "kestrel-sim: %s\nTry \"kestrel-sim --help\".\n",

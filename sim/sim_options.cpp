@@ -134,6 +134,7 @@ std::string sim_usage() {
            "0003\")\n"
            "  -f, --foreground        stay in the foreground (default: detach once mounted)\n"
            "  -h, --help              show this text\n"
+           "  --version               show the version number\n"
            "\n"
            "Without -f the command returns once the mount is in place. Unmount with\n"
            "\"fusermount3 -u MOUNT_POINT\", or stop the program with SIGINT or SIGTERM.\n";
@@ -146,11 +147,18 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
     std::string firmware = kDefaultFirmware;
     std::vector<std::string> positional;
 
+    // --help, else --version, answers whatever else the command line holds.
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "-h" || std::string_view(argv[i]) == "--help") {
             result.action = ParseResult::Action::Help;
             return result;
         }
+        version = version || std::string_view(argv[i]) == "--version";
+    }
+    if (version) {
+        result.action = ParseResult::Action::Version;
+        return result;
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];

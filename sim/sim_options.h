@@ -23,9 +23,9 @@ struct SimOptions {
     std::string mount_point;
 };
 
-// Outcome of parsing: run with the options, print help, or fail with a message.
+// Outcome of parsing: run with the options, print help or the version, or fail with a message.
 struct ParseResult {
-    enum class Action { Run, Help, Fail } action = Action::Fail;
+    enum class Action { Run, Help, Version, Fail } action = Action::Fail;
     SimOptions options;
     std::string message;  // why the command line was refused
 };

@@ -109,7 +109,17 @@ TEST_F(SimOptionsTest, MountPointBecomesAbsolute) {
 TEST_F(SimOptionsTest, HelpWinsOverEverythingElse) {
     EXPECT_EQ(parse({"--help"}).action, ParseResult::Action::Help);
     EXPECT_EQ(parse({"--console", "xx", "-h"}).action, ParseResult::Action::Help);
+    EXPECT_EQ(parse({"--version", "--help"}).action, ParseResult::Action::Help);
     EXPECT_THAT(sim_usage(), HasSubstr("--fail-reads-after N"));
+}
+
+// --version answers even a command line that could not mount anything.
+TEST_F(SimOptionsTest, VersionWinsOverAnythingButHelp) {
+    EXPECT_EQ(parse({"--version"}).action, ParseResult::Action::Version);
+    EXPECT_EQ(parse({"--console", "xx", "--version"}).action, ParseResult::Action::Version);
+    EXPECT_EQ(parse({"--console", "sms", rom_, busy_mount_, "--version"}).action,
+              ParseResult::Action::Version);
+    EXPECT_THAT(sim_usage(), HasSubstr("--version"));
 }
 
 TEST_F(SimOptionsTest, RomSizeLimitIsTheConsolesAddressSpace) {
