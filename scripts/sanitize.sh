@@ -67,16 +67,18 @@ stage_fuzz() {
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     cmake --build "$dir" -j "$jobs" --target kestrel_fuzz_targets
-    local failed=0 program name work
+    local failed=0 program name work inputs
     for program in "$dir"/tests/fuzz/fuzz_*; do
         name="${program##*/fuzz_}"
-        # The seed corpus stays as it is in the repository; the run grows a copy of it.
+        # The seed corpus stays as it is in the repository; the run grows a copy of it
+        # (libFuzzer adds new inputs to the first folder).
         work="$dir/corpus/$name"
         mkdir -p "$work" "$dir/crashes/$name"
+        inputs=("$work" "$root/tests/fuzz/corpus/$name")
+        [[ -d "$root/tests/fuzz/regressions/$name" ]] && inputs+=("$root/tests/fuzz/regressions/$name")
         echo "== fuzz $name (${seconds}s)"
         if ! "$program" -max_total_time="$seconds" -print_final_stats=1 \
-            -artifact_prefix="$dir/crashes/$name/" \
-            "$work" "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/regressions/$name" \
+            -artifact_prefix="$dir/crashes/$name/" "${inputs[@]}" \
             2>"$dir/crashes/$name.log"; then
             tail -n 60 "$dir/crashes/$name.log"
             failed=1

@@ -428,14 +428,15 @@ void DumpJobsTest::closing_the_tab_stops_a_dump() {
                 QThread::msleep(1);
         },
         Qt::DirectConnection);
-    // The tab deletes its jobs as it closes: whether the run ended shows in the spy.
-    QSignalSpy finished(job, &QThread::finished);
+    // The tab deletes its jobs as it closes: the run records its end as it ends.
+    std::atomic<bool> finished{false};
+    QObject::connect(job, &QThread::finished, [&finished] { finished = true; });
     job->start();
     QTRY_VERIFY_WITH_TIMEOUT(held, 30000);
 
     rig.close_tab();
 
-    QCOMPARE(finished.count(), 1);
+    QVERIFY(finished);
     QCOMPARE(trace.events(), first(md_progress(5242880), 2) + failed("Dump canceled."));
     QCOMPARE(rig.dumper()->rom_reads(), std::size_t{1});
     QVERIFY(entries(folder.path()).isEmpty());
@@ -462,13 +463,14 @@ void DumpJobsTest::closing_the_tab_as_a_dump_starts_saves_nothing() {
     });
     while (!device_held)
         QThread::msleep(1);
-    QSignalSpy finished(job, &QThread::finished);
+    std::atomic<bool> finished{false};
+    QObject::connect(job, &QThread::finished, [&finished] { finished = true; });
     job->start();
 
     rig.close_tab();
     holder.join();
 
-    QCOMPARE(finished.count(), 1);
+    QVERIFY(finished);
     QCOMPARE(trace.events(), first(md_progress(5242880), 2) + failed("Dump canceled."));
     QVERIFY(entries(folder.path()).isEmpty());
 }

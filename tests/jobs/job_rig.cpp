@@ -46,12 +46,12 @@ JobRig::~JobRig() {
 }
 
 QStringList SignalTrace::events() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return events_;
 }
 
 void SignalTrace::add(const QString& event) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     events_.append(event);
 }
 

@@ -3,7 +3,6 @@
 // platform, a real dump tab whose four jobs run against it, and a trace of the signals
 // the jobs emit.
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,7 +90,8 @@ class SignalTrace : public QObject {
   private:
     void add(const QString& event);
 
-    mutable QMutex mutex_;
+    // A standard mutex rather than QMutex: ThreadSanitizer sees it, and Qt is not built for it.
+    mutable std::mutex mutex_;
     QStringList events_;
 };
 

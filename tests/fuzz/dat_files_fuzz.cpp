@@ -1,0 +1,90 @@
+// Fuzz target: DAT files in both formats, through parse_dat and each reader on its own.
+// Properties: every entry's size and CRC-32 come back unchanged from a DAT written out
+// for it in either format; digests are lower-case hexadecimal of their length; an error
+// names the file and a line within the text.
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "catalog/dat_file.h"
+#include "catalog/dat_readers.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+using kestrel::DatEntry;
+using kestrel::DatError;
+using kestrel::DatFile;
+using kestrel::DatParseResult;
+
+const std::string kPath = "fuzz.dat";
+
+bool lower_hex(const std::string& text, std::size_t digits) {
+    return text.empty() ||
+           (text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            }));
+}
+
+// One game holding one ROM of this size and CRC, in each of the two formats.
+std::string text_dat(const DatEntry& entry) {
+    char rom[160];
+    std::snprintf(rom, sizeof rom,
+                  "game ( name \"g\" rom ( name \"r\" size %" PRIu64 " crc %08" PRIx32 " ) )\n",
+                  entry.size, entry.crc);
+    return "clrmamepro ( name \"n\" )\n" + std::string(rom);
+}
+
+std::string xml_dat(const DatEntry& entry) {
+    char rom[160];
+    std::snprintf(rom, sizeof rom, "<rom name=\"r\" size=\"%" PRIu64 "\" crc=\"%08" PRIx32 "\"/>",
+                  entry.size, entry.crc);
+    return "<?xml version=\"1.0\"?><datafile><header><name>n</name></header>"
+           "<game name=\"g\">" +
+           std::string(rom) + "</game></datafile>";
+}
+
+void check_round_trip(const std::string& written, const DatEntry& entry) {
+    const DatParseResult again = kestrel::parse_dat(written.data(), written.size(), kPath);
+    KESTREL_FUZZ_CHECK(std::holds_alternative<DatFile>(again));
+    const DatFile& file = std::get<DatFile>(again);
+    KESTREL_FUZZ_CHECK(file.entries.size() == 1);
+    KESTREL_FUZZ_CHECK(file.entries[0].size == entry.size);
+    KESTREL_FUZZ_CHECK(file.entries[0].crc == entry.crc);
+}
+
+void check(const DatParseResult& result, const std::uint8_t* data, std::size_t size) {
+    if (const auto* error = std::get_if<DatError>(&result)) {
+        KESTREL_FUZZ_CHECK(error->path == kPath);
+        KESTREL_FUZZ_CHECK(!error->what.empty());
+        KESTREL_FUZZ_CHECK(error->line <=
+                           static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1);
+        return;
+    }
+    const DatFile& file = std::get<DatFile>(result);
+    KESTREL_FUZZ_CHECK(file.path == kPath);
+    for (const DatEntry& entry : file.entries) {
+        KESTREL_FUZZ_CHECK(lower_hex(entry.md5, 32));
+        KESTREL_FUZZ_CHECK(lower_hex(entry.sha1, 40));
+    }
+    // Written-out DATs are only made for the first few entries: the check is per entry.
+    for (std::size_t i = 0; i < file.entries.size() && i < 4; ++i) {
+        check_round_trip(text_dat(file.entries[i]), file.entries[i]);
+        check_round_trip(xml_dat(file.entries[i]), file.entries[i]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    check(kestrel::parse_dat(text, size, kPath), data, size);
+    check(kestrel::parse_xml_dat(text, size, kPath), data, size);
+    check(kestrel::parse_text_dat(text, size, kPath), data, size);
+    return 0;
+}
