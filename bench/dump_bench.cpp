@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "device/device_link.h"
-#include "jobs/dump_buffer.h"
+#include "operations/dump_buffer.h"
 #include "jobs/md_thread_dump.h"
 
 namespace {

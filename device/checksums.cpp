@@ -37,8 +37,12 @@ std::uint16_t crc16_xmodem(const std::uint8_t* data, std::uint32_t length) {
 
 std::uint32_t crc32(const void* data, std::uint32_t length) {
     // zlib's own crc32 of an empty buffer is its seed, 0.
+    return crc32_update(0, data, length);
+}
+
+std::uint32_t crc32_update(std::uint32_t crc, const void* data, std::uint32_t length) {
     return static_cast<std::uint32_t>(
-        ::crc32(0L, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
+        ::crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
 }
 
 }  // namespace kestrel

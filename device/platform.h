@@ -5,6 +5,7 @@
 // tests and the simulated dumper install their own with set_platform().
 
 #include <cstdint>
+#include <string>
 
 namespace kestrel {
 
@@ -13,7 +14,7 @@ using FileHandle = std::intptr_t;
 constexpr FileHandle kInvalidFile = -1;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Bit mask of the present drive letters, bit 0 = 'A'.
@@ -38,6 +39,9 @@ public:
     // Releases the file. For a file opened by create_write, the data has reached the
     // device when close returns.
     virtual void close(FileHandle file) = 0;
+    // Where the drive root ("E:") is mounted in the system's own file tree, for platforms
+    // whose drives are mounted volumes; empty where the letter is the drive's only name.
+    virtual std::string mount_point(const char* /*root*/) { return {}; }
 };
 
 // The platform the device link uses: the operating system's own unless one was installed.

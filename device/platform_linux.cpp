@@ -58,6 +58,12 @@ bool LinuxPlatform::volume_label(const char* root, char (&label)[256]) {
     return true;
 }
 
+std::string LinuxPlatform::mount_point(const char* root) {
+    const std::shared_ptr<const DriveMap::Volumes> volumes = drives_.volumes();
+    const RemovableVolume* volume = volume_for_letter(*volumes, drive_letter_of(root));
+    return volume ? volume->mount_point : std::string();
+}
+
 namespace {
 
 // Handles are the addresses of the platform's open files.

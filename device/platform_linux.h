@@ -32,6 +32,7 @@ class LinuxPlatform : public Platform {
     bool write(FileHandle file, const void* data, std::uint32_t length,
                std::uint32_t* count) override;
     void close(FileHandle file) override;
+    std::string mount_point(const char* root) override;
 
   private:
     // The file a path names: a drive path resolved on its volume, any other path as it is.

@@ -1,113 +1,88 @@
 #pragma once
-// Steps that several jobs share: finding the device, the device header lines, the lines
-// of a catalogue miss, and the end of a dump (read failure, cancel, save and report).
-//
-// Templates over the job class, so that every text goes through the job's own tr() and
-// every signal is the job's own.
+// How the jobs word the core's events: every text through the job's own tr(), every signal
+// the job's own. Templates over the job class, shared by the four jobs.
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <optional>
+#include <string>
+#include <variant>
 
-#include "device/checksums.h"
-#include "device/device_link.h"
-#include "jobs/dump_buffer.h"
-#include "jobs/rom_image_writer.h"
+#include "operations/dump.h"
+#include "operations/events.h"
 
 namespace kestrel {
 
-// The volume label of the last probed drive: UTF-8 up to the first zero byte.
-QString volume_label_text();
-// The firmware id of the last good probe: UTF-8 up to the first zero byte, at most 16 bytes.
-QString firmware_id_text();
+// A text of the device or the core: UTF-8 bytes.
+QString utf8_text(const std::string& bytes);
 // A catalogue text, whose bytes are GBK whatever the system's own 8-bit codec is.
 QString gbk_text(const char* bytes);
 // A value in lower-case hexadecimal without leading zeros.
 QString hex_text(std::uint32_t value);
+// A path as the core's file functions take it: the file system's bytes (UTF-8 on Windows).
+std::string file_system_path(const QString& path);
 
-// Looks for the dumper on the remembered drive (or scans); logs the failure.
+// The lines every identify run shares: no device, the device header, a cartridge that the
+// catalogue does not know. False for any other event.
 template <class Job>
-bool find_dumper(Job& job) {
-    if (find_device(static_cast<std::uint8_t>(device_link.drive_letter)))
-        return true;
-    emit job.log(Job::tr("Can not open dump device."));
-    return false;
-}
-
-// The header an identify run prints once the device is found.
-template <class Job>
-void log_device_information(Job& job) {
-    emit job.log(Job::tr("--Device information--"));
-    emit job.log(Job::tr("Driver label: ") + volume_label_text());
-    emit job.log(Job::tr("Device firmware: ") + firmware_id_text());
-    emit job.log(QStringLiteral("\r\n"));
-}
-
-// The lines of a cartridge the catalogue does not know.
-template <class Job>
-void log_cartridge_miss(Job& job) {
-    emit job.log(Job::tr("Can not auto detect cartridge information"));
-    emit job.log(Job::tr("Please set ROM SIZE by yourself to dump the ROM"));
-    emit job.log(QStringLiteral("\r\n"));
-}
-
-// The closing pair of every dump run: full progress, then the result.
-template <class Job>
-void finish_dump(Job& job, int err) {
-    emit job.set_progress(1, 1);
-    emit job.error(err);
-}
-
-// The start every dump shares: finds the dumper and gets the image buffer of
-// `buffer_size` bytes. When either fails it says why and closes the run; the result is
-// then empty.
-template <class Job>
-std::optional<DumpBuffer> begin_dump(Job& job, std::uint32_t buffer_size) {
-    if (!find_dumper(job)) {
-        finish_dump(job, 0);
-        return std::nullopt;
-    }
-    DumpBuffer image(buffer_size);
-    if (!image.valid()) {
-        emit job.log(Job::tr("Not enough memory to hold the ROM."));
-        finish_dump(job, 0);
-        return std::nullopt;
-    }
-    return image;
-}
-
-// Ends a dump whose read at image offset `offset` failed; nothing is saved.
-template <class Job>
-void fail_dump_read(Job& job, std::uint32_t offset) {
-    emit job.log(Job::tr("Read ROM error at 0x") + hex_text(offset));
-    finish_dump(job, 0);
-}
-
-// Ends the dump when Cancel was pressed or the window is closing; nothing is saved. True
-// when it did.
-template <class Job>
-bool end_if_canceled(Job& job) {
-    if (!job.cancel_flag && !job.isInterruptionRequested())
+bool log_identify_event(Job& job, const Event& event) {
+    if (std::holds_alternative<DeviceNotFound>(event)) {
+        emit job.log(Job::tr("Can not open dump device."));
+    } else if (const auto* device = std::get_if<DeviceInformation>(&event)) {
+        emit job.log(Job::tr("--Device information--"));
+        emit job.log(Job::tr("Driver label: ") + utf8_text(device->label));
+        emit job.log(Job::tr("Device firmware: ") + utf8_text(device->firmware_id));
+        emit job.log(QStringLiteral("\r\n"));
+    } else if (std::holds_alternative<CartridgeUnknown>(event)) {
+        emit job.log(Job::tr("Can not auto detect cartridge information"));
+        emit job.log(Job::tr("Please set ROM SIZE by yourself to dump the ROM"));
+        emit job.log(QStringLiteral("\r\n"));
+    } else {
         return false;
-    emit job.log(Job::tr("Dump canceled."));
-    finish_dump(job, 0);
+    }
     return true;
 }
 
-// Saves the first `size` bytes of the image to the job's file_name, reports the file's
-// CRC-32 or the failure, and closes the run.
-template <class Job>
-void save_dump(Job& job, const std::uint8_t* image, std::uint32_t size) {
-    if (!write_rom_image(job.file_name, image, size)) {
+// The lines and progress of a dump run. `bar_value` gives the progress value the job shows
+// after a piece.
+template <class Job, class BarValue>
+void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
+    if (std::holds_alternative<DeviceNotFound>(event)) {
+        emit job.log(Job::tr("Can not open dump device."));
+    } else if (std::holds_alternative<OutOfMemory>(event)) {
+        emit job.log(Job::tr("Not enough memory to hold the ROM."));
+    } else if (const auto* started = std::get_if<DumpStarted>(&event)) {
+        emit job.set_progress(1, static_cast<int>(started->size));
+    } else if (const auto* piece = std::get_if<PieceRead>(&event)) {
+        emit job.set_progress(static_cast<int>(bar_value(*piece)), static_cast<int>(piece->size));
+    } else if (const auto* failed = std::get_if<ReadFailed>(&event)) {
+        emit job.log(Job::tr("Read ROM error at 0x") + hex_text(failed->offset));
+    } else if (std::holds_alternative<DumpCanceled>(event)) {
+        emit job.log(Job::tr("Dump canceled."));
+    } else if (std::holds_alternative<SaveFailed>(event)) {
         emit job.log(Job::tr("Save file error.") + job.file_name);
-        finish_dump(job, 0);
-        return;
+    } else if (const auto* saved = std::get_if<ImageSaved>(&event)) {
+        emit job.log(Job::tr("Save file success.") + job.file_name);
+        emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->crc));
     }
-    const std::uint32_t crc = crc32(image, size);
-    emit job.log(Job::tr("Save file success.") + job.file_name);
-    emit job.log(Job::tr("File CRC: 0x") + hex_text(crc));
-    finish_dump(job, 1);
+}
+
+// Runs the job's dump in the core and closes the run with full progress and the result.
+template <class Job, class BarValue>
+void run_dump(Job& job, Console console, BarValue bar_value) {
+    job.cancel_flag = 0;
+    DumpRequest request;
+    request.console = console;
+    request.rom_size = static_cast<std::uint32_t>(job.rom_size);
+    request.path = file_system_path(job.file_name);
+    // Cancel, or the window closing: requestInterruption() is cleared only by a new start,
+    // so a close that falls between start() and this run still stops it.
+    request.canceled = [&job] { return job.cancel_flag || job.isInterruptionRequested(); };
+    const DumpResult result = dump_rom(request, [&job, bar_value](const Event& event) {
+        report_dump_event(job, event, bar_value);
+    });
+    emit job.set_progress(1, 1);
+    emit job.error(result.outcome == DumpOutcome::Saved ? 1 : 0);
 }
 
 }  // namespace kestrel

@@ -1,4 +1,4 @@
-#include "jobs/dump_buffer.h"
+#include "operations/dump_buffer.h"
 
 #include "device/page_memory.h"
 

@@ -35,6 +35,14 @@ TEST(Crc32, EqualsZlibOnRandomBuffers) {
     }
 }
 
+TEST(Crc32, UpdatingPieceByPieceEqualsTheWholeBuffer) {
+    const char* digits = "123456789";
+    for (std::uint32_t split = 0; split <= 9; ++split) {
+        const std::uint32_t head = crc32_update(0, digits, split);
+        EXPECT_EQ(crc32_update(head, digits + split, 9 - split), 0xCBF43926u) << split;
+    }
+}
+
 TEST(Crc16Xmodem, CheckValueOfTheDigits) {
     const auto* digits = reinterpret_cast<const std::uint8_t*>("123456789");
     EXPECT_EQ(crc16_xmodem(digits, 9), 0x31C3);

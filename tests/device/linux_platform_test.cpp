@@ -78,6 +78,12 @@ TEST_F(LinuxPlatformTest, LabelsOfTheDrives) {
     EXPECT_FALSE(platform_.volume_label("F:", label));
 }
 
+TEST_F(LinuxPlatformTest, MountPointsOfTheDrives) {
+    EXPECT_EQ(platform_.mount_point("D:"), folder_ / "a-stick");
+    EXPECT_EQ(platform_.mount_point("E:"), folder_ / "c-dumper");
+    EXPECT_EQ(platform_.mount_point("F:"), "");
+}
+
 TEST_F(LinuxPlatformTest, OverlongLabelIsCutToFitTheBuffer) {
     facts_.devices["/dev/sdc1"].label = std::string(300, 'L');
     char label[256];

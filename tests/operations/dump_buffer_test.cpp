@@ -1,6 +1,6 @@
 // The image buffer the dump jobs read into. begin_dump hands it over by moving it, so a move
 // must keep the bytes and leave the source owning nothing (no double release).
-#include "jobs/dump_buffer.h"
+#include "operations/dump_buffer.h"
 
 #include <gtest/gtest.h>
 

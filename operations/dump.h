@@ -1,0 +1,35 @@
+#pragma once
+// Dumping a cartridge's ROM to an image file, all or nothing.
+
+#include <cstdint>
+#include <string>
+
+#include "device/console.h"
+#include "operations/events.h"
+
+namespace kestrel {
+
+// What to dump and where.
+struct DumpRequest {
+    Console console = Console::MD;
+    std::uint32_t rom_size = 0;  // bytes of the image
+    std::string path;            // the image file: the file system's bytes (UTF-8 on Windows)
+    CancelCheck canceled;        // asked after every piece; may be empty
+};
+
+// How a dump ended.
+enum class DumpOutcome { Saved, NoDevice, OutOfMemory, ReadFailed, Canceled, SaveFailed };
+
+struct DumpResult {
+    DumpOutcome outcome = DumpOutcome::NoDevice;
+    std::uint32_t crc = 0;  // CRC-32 of the saved image
+};
+
+// Reads `rom_size` bytes of the cartridge, holding the device for the whole run, and saves
+// them to `path` as they arrive through a temporary file that replaces the path only once
+// every byte has been read and written. Reports DumpStarted, a PieceRead after every read
+// and then one of ImageSaved, SaveFailed, ReadFailed, DumpCanceled, OutOfMemory or
+// DeviceNotFound. A run that does not end in ImageSaved leaves the path as it was.
+DumpResult dump_rom(const DumpRequest& request, const EventSink& events);
+
+}  // namespace kestrel

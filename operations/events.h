@@ -1,0 +1,82 @@
+#pragma once
+// What an operation reports while it runs: typed events with their values, in the order
+// they happen. The front ends word them: the window's jobs as their log lines and signals,
+// kestrel-cli as its own lines and JSON. Nothing here is text for a person.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+
+namespace kestrel {
+
+// find_device found no dumper drive.
+struct DeviceNotFound {};
+
+// The dumper was found: its volume label and firmware id, as UTF-8 up to their first zero
+// byte.
+struct DeviceInformation {
+    std::string label;
+    std::string firmware_id;
+};
+
+// The key window matched md_catalog[index].
+struct MdCatalogHit {
+    std::size_t index;
+};
+
+// The key window matched sms_catalog[index], an entry with a size.
+struct SmsCatalogHit {
+    std::size_t index;
+};
+
+// Nothing identified the cartridge; the user has to choose the ROM size.
+struct CartridgeUnknown {};
+
+// A dump begins reading `size` bytes.
+struct DumpStarted {
+    std::uint32_t size;
+};
+
+// The bytes [offset, offset + length) of the cartridge were read, of a dump of `size`
+// bytes. The three fixed windows of a small SMS cartridge are read whole, so there the
+// piece may reach past `size`.
+struct PieceRead {
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t size;
+};
+
+// The image buffer could not be had.
+struct OutOfMemory {};
+
+// The read of the piece at image offset `offset` failed (or its bank could not be
+// selected); nothing is saved.
+struct ReadFailed {
+    std::uint32_t offset;
+};
+
+// The dump stopped on a cancel request; nothing is saved.
+struct DumpCanceled {};
+
+// The image could not be saved; whatever was at the path is as it was.
+struct SaveFailed {};
+
+// The image of `size` bytes was saved whole; `crc` is its CRC-32.
+struct ImageSaved {
+    std::uint32_t size;
+    std::uint32_t crc;
+};
+
+using Event = std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit,
+                           CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed,
+                           DumpCanceled, SaveFailed, ImageSaved>;
+
+// Receives an operation's events on the operation's own thread, as they happen.
+using EventSink = std::function<void(const Event&)>;
+
+// Asked between pieces and banks; true stops the operation there.
+using CancelCheck = std::function<bool()>;
+
+}  // namespace kestrel

@@ -1,0 +1,79 @@
+#include "operations/identify.h"
+
+#include <mutex>
+
+#include "catalog/md_catalog.h"
+#include "catalog/sms_catalog.h"
+#include "device/checksums.h"
+#include "device/command_blocks.h"
+#include "device/device_link.h"
+#include "operations/device_session.h"
+#include "operations/dump_buffer.h"
+
+namespace kestrel {
+namespace {
+
+// The key window: 8 KiB.
+constexpr std::uint32_t kKeyWindowSize = 8192;
+// SMS: the key window is read through the cartridge window at 0x4000 after the paging
+// reset.
+constexpr std::uint32_t kSmsKeyWindowAddress = 0x4000;
+
+// MD: the cartridge's first 8 KiB, through the plain ROM view. The read's result is not
+// looked at: a key over whatever arrived simply finds nothing.
+void identify_md(Identification& found, const EventSink& events) {
+    DumpBuffer key_window(kKeyWindowSize);
+    read_rom(0, key_window.data(), kKeyWindowSize);
+    found.key_crc = crc32(key_window.data(), kKeyWindowSize);
+
+    found.catalog_index = md_catalog_lookup(found.key_crc);
+    if (found.catalog_index) {
+        events(MdCatalogHit{*found.catalog_index});
+        const std::uint32_t size = md_catalog[*found.catalog_index].size;
+        if (size != 0) {
+            found.rom_size = size;
+            return;
+        }
+    }
+    events(CartridgeUnknown{});
+}
+
+// SMS: the paging registers reset, so that the key window shows bank 0 whatever an earlier
+// run selected, then 8 KiB of the window at 0x4000.
+void identify_sms(Identification& found, const EventSink& events) {
+    // The last register is written twice on purpose.
+    write_cart_byte(0xFFFD, 0);
+    write_cart_byte(0xFFFE, 0);
+    write_cart_byte(0xFFFF, 0);
+    write_cart_byte(0xFFFF, 0);
+
+    std::uint8_t key_window[kKeyWindowSize] = {};
+    read_rom8(kSmsKeyWindowAddress, key_window, kKeyWindowSize);
+    found.key_crc = crc32(key_window, kKeyWindowSize);
+
+    found.catalog_index = sms_catalog_lookup(found.key_crc);
+    if (!found.catalog_index || sms_catalog[*found.catalog_index].size == 0) {
+        events(CartridgeUnknown{});
+        return;
+    }
+    events(SmsCatalogHit{*found.catalog_index});
+    found.rom_size = sms_catalog[*found.catalog_index].size;
+}
+
+}  // namespace
+
+Identification identify_cartridge(Console console, const EventSink& events) {
+    std::lock_guard<std::mutex> device_in_use(device_lock());
+    Identification found;
+    if (!find_dumper(events))
+        return found;
+    found.device_found = true;
+    events(device_information());
+    if (console == Console::MD)
+        identify_md(found, events);
+    else
+        identify_sms(found, events);
+    return found;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,27 @@
+#pragma once
+// Identifying the inserted cartridge: the dumper's identity, then the cartridge's key
+// window looked up in the console's built-in catalogue.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "device/console.h"
+#include "operations/events.h"
+
+namespace kestrel {
+
+// What an identify run learned.
+struct Identification {
+    bool device_found = false;
+    std::uint32_t key_crc = 0;                 // CRC-32 of the key window
+    std::optional<std::size_t> catalog_index;  // entry of the console's catalogue
+    std::optional<std::uint32_t> rom_size;     // the size a dump should read, when known
+};
+
+// Identifies the cartridge in the dumper, holding the device for the whole run. Reports
+// DeviceNotFound, or DeviceInformation followed by the catalogue's answer: a hit
+// (MdCatalogHit, SmsCatalogHit) and, when that leaves the size unknown, CartridgeUnknown.
+Identification identify_cartridge(Console console, const EventSink& events);
+
+}  // namespace kestrel

@@ -1,0 +1,113 @@
+#include "operation_rig.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <type_traits>
+
+#include "device/device_link.h"
+#include "device/platform.h"
+
+namespace kestrel::test {
+namespace {
+
+constexpr char kDumperDrive = 'E';
+constexpr std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
+
+std::string hex(std::uint32_t value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+}
+
+std::filesystem::path make_temporary_folder() {
+    std::random_device random;
+    for (;;) {
+        auto folder = std::filesystem::temp_directory_path() /
+                      ("kestrel-operations-" + std::to_string(random()));
+        if (std::filesystem::create_directory(folder))
+            return folder;
+    }
+}
+
+}  // namespace
+
+std::string describe(const Event& event) {
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, DeviceNotFound>)
+                return "DeviceNotFound";
+            else if constexpr (std::is_same_v<E, DeviceInformation>)
+                return "DeviceInformation " + e.label + " / " + e.firmware_id;
+            else if constexpr (std::is_same_v<E, MdCatalogHit>)
+                return "MdCatalogHit " + std::to_string(e.index);
+            else if constexpr (std::is_same_v<E, SmsCatalogHit>)
+                return "SmsCatalogHit " + std::to_string(e.index);
+            else if constexpr (std::is_same_v<E, CartridgeUnknown>)
+                return "CartridgeUnknown";
+            else if constexpr (std::is_same_v<E, DumpStarted>)
+                return "DumpStarted " + hex(e.size);
+            else if constexpr (std::is_same_v<E, PieceRead>)
+                return "PieceRead " + hex(e.offset) + "+" + hex(e.length) + "/" + hex(e.size);
+            else if constexpr (std::is_same_v<E, OutOfMemory>)
+                return "OutOfMemory";
+            else if constexpr (std::is_same_v<E, ReadFailed>)
+                return "ReadFailed " + hex(e.offset);
+            else if constexpr (std::is_same_v<E, DumpCanceled>)
+                return "DumpCanceled";
+            else if constexpr (std::is_same_v<E, SaveFailed>)
+                return "SaveFailed";
+            else if constexpr (std::is_same_v<E, ImageSaved>)
+                return "ImageSaved " + hex(e.size) + " crc " + hex(e.crc);
+        },
+        event);
+}
+
+OperationRig::OperationRig() : folder_(make_temporary_folder()) {
+    install();
+}
+
+OperationRig::OperationRig(sim::Console console, std::vector<std::uint8_t> rom)
+    : dumper_(std::make_unique<sim::SimDumper>(console, std::move(rom), "KESTREL", kFirmware)),
+      folder_(make_temporary_folder()) {
+    install();
+    platform_.attach(kDumperDrive, dumper_.get());
+}
+
+void OperationRig::install() {
+    device_link = DeviceLink{};
+    platform_.add_other_drive('C', false, "SYSTEM");
+    set_platform(&platform_);
+}
+
+OperationRig::~OperationRig() {
+    set_platform(nullptr);
+    device_link = DeviceLink{};
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> OperationRig::folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace kestrel::test

@@ -1,0 +1,58 @@
+#pragma once
+// The common ground of the core's tests: a simulated dumper installed as the device link's
+// platform, a temporary folder for image files, and the events an operation reported,
+// written out as short texts so that a failing case shows what happened.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "operations/events.h"
+#include "sim/sim_dumper.h"
+#include "sim/sim_platform.h"
+
+namespace kestrel::test {
+
+// An event as a short text: "PieceRead 0x20000+0x20000/0x40000".
+std::string describe(const Event& event);
+
+// Collects an operation's events as texts.
+class EventLog {
+  public:
+    EventSink sink() {
+        return [this](const Event& event) { texts.push_back(describe(event)); };
+    }
+    std::vector<std::string> texts;
+};
+
+// A machine with the dumper on drive E (unless it has no cartridge) and a fresh temporary
+// folder; the platform is installed and the link state cleared for the rig's lifetime.
+class OperationRig {
+  public:
+    OperationRig();  // no dumper
+    OperationRig(sim::Console console, std::vector<std::uint8_t> rom);
+    ~OperationRig();
+    OperationRig(const OperationRig&) = delete;
+    OperationRig& operator=(const OperationRig&) = delete;
+
+    sim::SimDumper& dumper() { return *dumper_; }
+    // A path in the temporary folder.
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    // The names in the temporary folder, sorted.
+    std::vector<std::string> folder_entries() const;
+
+  private:
+    void install();
+
+    sim::SimPlatform platform_;
+    std::unique_ptr<sim::SimDumper> dumper_;
+    std::filesystem::path folder_;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::vector<std::uint8_t> file_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace kestrel::test
