@@ -11,6 +11,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     zlib1g-dev libmount-dev libudev-dev libfuse3-dev fuse3
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+    libcli11-dev nlohmann-json3-dev
     xvfb xauth librsvg2-bin
     help2man desktop-file-utils appstream dpkg-dev
 )
