@@ -16,6 +16,7 @@ constexpr std::size_t kParamOffset = 3;       // first parameter byte of a block
 constexpr std::size_t kDataOffset = 12;       // first data byte of a 0xE4F0 block
 constexpr std::uint32_t kDataPerBlock = 256;  // data bytes a 0xE4F0 block carries at most
 constexpr std::size_t kCrcOffset = 510;
+constexpr std::uint16_t kWriteCartByte = 0x0613;
 
 using Block = std::array<std::uint8_t, kBlockSize>;
 
@@ -34,6 +35,14 @@ Block make_block(std::uint16_t code) {
     Block block{};
     put_le16(block.data() + 1, code);
     return block;
+}
+
+// The parameters of a 0x0613 block: address field at 3..6, a one-byte write, the value.
+void fill_cart_byte_block(std::uint8_t* block, std::uint32_t offset, std::uint32_t value) {
+    put_le32(block + kParamOffset, offset);
+    block[7] = 0x01;
+    block[8] = 0x00;
+    put_le16(block + 9, value);
 }
 
 // A block whose only parameter is a 32-bit number at bytes 3..6.
@@ -62,13 +71,23 @@ int send_blocks(std::uint8_t* blocks, std::uint32_t length) {
 }
 
 int write_cart_byte(std::uint32_t address, std::int32_t value) {
-    Block block = make_block(0x0613);
+    Block block = make_block(kWriteCartByte);
     // The device counts addresses in "DUMP.ROM" offsets, two per cartridge byte.
-    put_le32(block.data() + kParamOffset, 2 * address);
-    block[7] = 0x01;
-    block[8] = 0x00;
-    put_le16(block.data() + 9, static_cast<std::uint32_t>(value));
+    fill_cart_byte_block(block.data(), 2 * address, static_cast<std::uint32_t>(value));
     return send_blocks(block.data(), kBlockSize);
+}
+
+int write_cart_bytes(const CartByteWrite* writes, std::uint32_t count) {
+    if (writes == nullptr || count == 0 || std::uint64_t{count} * kBlockSize > INT32_MAX) {
+        return 0;
+    }
+    std::vector<std::uint8_t> message(std::size_t{count} * kBlockSize);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint8_t* block = message.data() + std::size_t{k} * kBlockSize;
+        put_le16(block + 1, kWriteCartByte);
+        fill_cart_byte_block(block, writes[k].offset, writes[k].value);
+    }
+    return send_blocks(message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
 int send_cmd_fff0() {

@@ -11,10 +11,10 @@ constexpr std::uint8_t kBlockLead = 0x5A;
 
 // Layout of one command block; every byte a command does not name is zero.
 struct CommandBlock {
-    std::uint8_t lead;             // 0x5A, set by send_blocks
-    std::uint8_t code[2];          // command code, little-endian
-    std::uint8_t params[507];      // parameters, by command
-    std::uint8_t crc[2];           // CRC-16/XMODEM of bytes 0..509, high byte first
+    std::uint8_t lead;         // 0x5A, set by send_blocks
+    std::uint8_t code[2];      // command code, little-endian
+    std::uint8_t params[507];  // parameters, by command
+    std::uint8_t crc[2];       // CRC-16/XMODEM of bytes 0..509, high byte first
 };
 static_assert(sizeof(CommandBlock) == kBlockSize, "a command block is 512 bytes");
 
@@ -25,6 +25,16 @@ int send_blocks(std::uint8_t* blocks, std::uint32_t length);
 
 // 0x0613: writes value at cartridge address (carried as 2 * address).
 int write_cart_byte(std::uint32_t address, std::int32_t value);
+
+// One byte write for write_cart_bytes: `offset` is the address field as the device takes
+// it, in "DUMP.ROM" offset units (MD: the bus address itself, odd or even; SMS: 2 * A).
+struct CartByteWrite {
+    std::uint32_t offset;
+    std::uint8_t value;
+};
+// 0x0613 once per entry, all blocks in one write of "CMD.CMD". Returns the bytes written;
+// 0 when count is 0, writes is null or the message would be too long for one write.
+int write_cart_bytes(const CartByteWrite* writes, std::uint32_t count);
 // 0xFFF0.
 int send_cmd_fff0();
 // 0xE0F0 with a 32-bit argument.

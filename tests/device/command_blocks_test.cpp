@@ -94,6 +94,37 @@ TEST_F(CommandBlocksTest, WriteCartByteBlocks) {
     }
 }
 
+TEST_F(CommandBlocksTest, WriteCartBytesSendsOneBlockPerByteInOneWrite) {
+    // The address field is taken as given: odd MD bus addresses stay odd, nothing doubles.
+    const std::vector<CartByteWrite> writes = {
+        {0x200001, 0xA5}, {0x200003, 0x00}, {0x200000, 0xFF}, {0x00010000, 0x5A}};
+    EXPECT_EQ(write_cart_bytes(writes.data(), static_cast<std::uint32_t>(writes.size())),
+              static_cast<int>(writes.size() * 512));
+    ASSERT_EQ(fake.writes.size(), 1u) << "all blocks go out in one write";
+    ASSERT_EQ(command_file().size(), writes.size() * 512);
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "block " << k);
+        const std::uint32_t offset = writes[k].offset;
+        const Bytes params = {static_cast<std::uint8_t>(offset),
+                              static_cast<std::uint8_t>(offset >> 8),
+                              static_cast<std::uint8_t>(offset >> 16),
+                              static_cast<std::uint8_t>(offset >> 24),
+                              0x01,
+                              0x00,
+                              writes[k].value,
+                              0x00};
+        const Bytes block(command_file().begin() + k * 512, command_file().begin() + (k + 1) * 512);
+        EXPECT_EQ(block, expected_block(0x0613, params));
+    }
+}
+
+TEST_F(CommandBlocksTest, WriteCartBytesOfNothingSendsNothing) {
+    const CartByteWrite one{0x200001, 1};
+    EXPECT_EQ(write_cart_bytes(&one, 0), 0);
+    EXPECT_EQ(write_cart_bytes(nullptr, 1), 0);
+    EXPECT_TRUE(fake.writes.empty());
+}
+
 TEST_F(CommandBlocksTest, SimpleCommandBlocks) {
     struct Case {
         const char* name;
