@@ -29,8 +29,23 @@
 //          slot that 0xFFFF pages at 0x4000 of its view as well).
 // The low byte of the value is the bank number, taken modulo the ROM's bank count. A
 // write whose address field is odd addresses no byte of the 8-bit view and does nothing.
-// On MD, write_cart_byte is recorded and does nothing; so are the commands 0xFFF0,
-// 0xE0F0, 0xE4F0, 0x07F0 and 0x0AF0 on both consoles.
+// The commands 0xFFF0, 0xE0F0, 0xE4F0, 0x07F0 and 0x0AF0 are recorded and do nothing on
+// both consoles.
+//
+// Save memory (set_save_memory; none unless given), battery-backed and kept by the model:
+//   MD: answers on the bus from md_start, on the odd or the even byte of each word (one
+//       save byte per word, the other byte of those words reads 0xFF) or on both (one save
+//       byte per address), in place of the ROM's mirror there. Only a ROM of at most
+//       2 MiB leaves those addresses free; a larger one would need the cartridge's mapping
+//       register, which the device cannot set, so there the save memory does not show.
+//       write_cart_byte's address field is the bus address itself for MD: a write to a
+//       save byte's address stores the value's low byte, any other MD write does nothing.
+//   SMS: RAM of 8, 16 or 32 KiB behind the mapper's control register 0xFFFC: with bit 3
+//       set, the window 0x8000..0xBFFF shows the RAM instead of ROM, its first 16 KiB or,
+//       with bit 2 set too, its second; a smaller RAM repeats within the window (8 KiB)
+//       and across both (8 and 16 KiB). Byte writes into the window then store into the
+//       RAM. A cartridge without RAM ignores 0xFFFC.
+// The fault corrupt_save_writes stores the next N save-memory byte writes inverted.
 
 #include "sim/sim_dumper.h"
 
@@ -60,6 +75,11 @@ constexpr std::size_t kSmsMaxBanks = 256;
 constexpr std::size_t kSmsUnpagedMax = 3 * kSmsBankSize;
 constexpr std::uint32_t kSmsFixedStart = 0x400;  // always bank 0's first 1 KiB
 constexpr std::uint8_t kOpenBus = 0xFF;
+constexpr std::size_t kMdSaveRomLimit = 2u << 20;  // larger ROMs hide the save memory
+constexpr std::uint32_t kSmsRamControl = 0xFFFC;
+constexpr std::uint32_t kSmsRamWindow = 0x8000;
+constexpr std::uint8_t kSmsRamEnable = 0x08;
+constexpr std::uint8_t kSmsRamSecondBank = 0x04;
 
 std::uint32_t little_endian(const std::uint8_t* bytes, int count) {
     std::uint32_t value = 0;
@@ -166,6 +186,24 @@ void SimDumper::set_faults(const SimFaults& faults) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_ = faults;
     rom_reads_at_faults_ = rom_reads_;
+    save_writes_corrupted_ = 0;
+}
+
+void SimDumper::set_save_memory(const SimSaveMemory& place, std::vector<std::uint8_t> contents) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    save_place_ = place;
+    contents.resize(place.size, kOpenBus);
+    save_ = std::move(contents);
+}
+
+std::vector<std::uint8_t> SimDumper::save_memory() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return save_;
+}
+
+std::array<std::uint8_t, 4> SimDumper::mapper_registers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mapper_registers_;
 }
 
 std::vector<SimCommand> SimDumper::commands() const {
@@ -201,6 +239,9 @@ std::uint8_t SimDumper::cartridge_byte(std::uint32_t address) const {
     if (address >= kSmsCartridgeEnd) {
         return kOpenBus;
     }
+    if (const auto ram = sms_ram_index(address)) {
+        return save_[*ram];
+    }
     if (!paged()) {
         return rom_[address % rom_.size()];
     }
@@ -234,6 +275,9 @@ void SimDumper::copy_rom_view(std::uint64_t offset, std::uint8_t* out, std::size
         return;
     }
     // The MD view repeats the ROM: copy it run by run rather than byte by byte.
+    const std::uint64_t first = offset;
+    std::uint8_t* const start = out;
+    const std::size_t total = count;
     while (count > 0) {
         const std::size_t from = static_cast<std::size_t>(offset % rom_.size());
         const std::size_t run = std::min(count, rom_.size() - from);
@@ -242,6 +286,54 @@ void SimDumper::copy_rom_view(std::uint64_t offset, std::uint8_t* out, std::size
         offset += run;
         count -= run;
     }
+    overlay_md_save(first, start, total);
+}
+
+void SimDumper::overlay_md_save(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
+    if (save_.empty() || rom_.size() > kMdSaveRomLimit) {
+        return;
+    }
+    const bool both = save_place_.md_lanes == SaveLanes::Both;
+    const std::uint64_t region = both ? save_place_.md_start : save_place_.md_start & ~1u;
+    const std::uint64_t region_end = region + (both ? 1 : 2) * save_.size();
+    const std::uint64_t from = std::max<std::uint64_t>(offset, region);
+    const std::uint64_t to = std::min<std::uint64_t>(offset + count, region_end);
+    for (std::uint64_t address = from; address < to; ++address) {
+        const auto index = md_save_index(address);
+        out[address - offset] = index ? save_[*index] : kOpenBus;
+    }
+}
+
+std::optional<std::size_t> SimDumper::md_save_index(std::uint64_t address) const {
+    if (save_.empty() || rom_.size() > kMdSaveRomLimit || address < save_place_.md_start) {
+        return std::nullopt;
+    }
+    const std::uint64_t distance = address - save_place_.md_start;
+    if (save_place_.md_lanes == SaveLanes::Both) {
+        return distance < save_.size() ? std::optional<std::size_t>(distance) : std::nullopt;
+    }
+    if (distance % 2 != 0 || distance / 2 >= save_.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(distance / 2);
+}
+
+std::optional<std::size_t> SimDumper::sms_ram_index(std::uint32_t address) const {
+    const std::uint8_t control = mapper_registers_[0];
+    if (save_.empty() || (control & kSmsRamEnable) == 0 || address < kSmsRamWindow ||
+        address >= kSmsRamWindow + kSmsBankSize) {
+        return std::nullopt;
+    }
+    const std::size_t bank = (control & kSmsRamSecondBank) ? 1 : 0;
+    return (bank * kSmsBankSize + (address - kSmsRamWindow)) % save_.size();
+}
+
+void SimDumper::store_save_byte(std::size_t index, std::uint8_t value) {
+    if (save_writes_corrupted_ < faults_.corrupt_save_writes) {
+        ++save_writes_corrupted_;
+        value = static_cast<std::uint8_t>(~value);
+    }
+    save_[index] = value;
 }
 
 void SimDumper::disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
@@ -261,7 +353,7 @@ void SimDumper::disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::s
 void SimDumper::carry_out(const SimCommand& command) {
     switch (command.code) {
         case kWriteCartByte:
-            write_paging_register(command.address, command.value);
+            write_cartridge(command.address, command.value);
             break;
         case kQueryWord:
             reply_.fill(0);
@@ -276,8 +368,30 @@ void SimDumper::carry_out(const SimCommand& command) {
     }
 }
 
+void SimDumper::write_cartridge(std::uint32_t address, std::uint16_t value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (console_ == Console::MD) {
+        if (const auto index = md_save_index(address)) {
+            store_save_byte(*index, byte);
+        }
+        return;
+    }
+    if ((address & 1) != 0) {
+        return;
+    }
+    const std::uint32_t cartridge_address = address / 2;
+    if (cartridge_address >= kSmsRamControl && cartridge_address <= 0xFFFF) {
+        mapper_registers_[cartridge_address - kSmsRamControl] = byte;
+    }
+    if (const auto ram = sms_ram_index(cartridge_address)) {
+        store_save_byte(*ram, byte);
+        return;
+    }
+    write_paging_register(address, value);
+}
+
 void SimDumper::write_paging_register(std::uint32_t address, std::uint16_t value) {
-    if (!paged() || (address & 1) != 0) {
+    if (!paged()) {
         return;
     }
     const auto bank = static_cast<std::uint8_t>((value & 0xFF) % bank_count());

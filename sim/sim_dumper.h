@@ -39,6 +39,19 @@ struct SimFaults {
     // (k + r) % N == 0, for N = unstable_reads (0 counts as none). So any read of N bytes
     // or more differs from the cartridge, and the same read made twice gives different data.
     std::optional<std::size_t> unstable_reads = std::nullopt;
+    // The next this many byte writes into the save memory (counted from set_faults) are
+    // stored with every bit inverted, so that reading them back differs.
+    std::size_t corrupt_save_writes = 0;
+};
+
+// Which bytes of each MD bus word the save memory answers on.
+enum class SaveLanes { Odd, Even, Both };
+
+// The cartridge's battery-backed save memory and where it answers.
+struct SimSaveMemory {
+    std::size_t size = 0;               // bytes it holds; 0: the cartridge has none
+    std::uint32_t md_start = 0x200001;  // MD: bus address of its first byte
+    SaveLanes md_lanes = SaveLanes::Odd;
 };
 
 class SimDumper {
@@ -71,6 +84,15 @@ class SimDumper {
 
     void set_faults(const SimFaults& faults);
 
+    // Gives the cartridge save memory at `place`, holding `contents` (cut or padded with
+    // 0xFF to place.size). Without it, the cartridge has none.
+    void set_save_memory(const SimSaveMemory& place, std::vector<std::uint8_t> contents);
+    // What the save memory holds now.
+    std::vector<std::uint8_t> save_memory() const;
+    // SMS: the values last written to the mapper registers 0xFFFC..0xFFFF (0, 0, 1, 2 at
+    // start).
+    std::array<std::uint8_t, 4> mapper_registers() const;
+
     // The commands carried out, in order, and the number of blocks ignored as bad.
     std::vector<SimCommand> commands() const;
     std::size_t bad_blocks() const;
@@ -86,6 +108,11 @@ class SimDumper {
     void disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
     void carry_out(const SimCommand& command);
     void write_paging_register(std::uint32_t address, std::uint16_t value);
+    void write_cartridge(std::uint32_t address, std::uint16_t value);
+    std::optional<std::size_t> md_save_index(std::uint64_t address) const;
+    std::optional<std::size_t> sms_ram_index(std::uint32_t address) const;
+    void overlay_md_save(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+    void store_save_byte(std::size_t index, std::uint8_t value);
 
     const Console console_;
     const std::vector<std::uint8_t> rom_;
@@ -95,6 +122,10 @@ class SimDumper {
     mutable std::mutex mutex_;
     SimFaults faults_;
     std::array<std::uint8_t, 3> banks_{0, 1, 2};  // SMS banks in the windows 0x0000, 0x4000, 0x8000
+    std::array<std::uint8_t, 4> mapper_registers_{0, 0, 1, 2};  // SMS 0xFFFC..0xFFFF
+    SimSaveMemory save_place_;
+    std::vector<std::uint8_t> save_;
+    std::size_t save_writes_corrupted_ = 0;  // since the faults were set
     std::vector<SimCommand> commands_;
     std::size_t bad_blocks_ = 0;
     std::size_t rom_reads_ = 0;
