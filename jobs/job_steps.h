@@ -8,19 +8,12 @@
 #include <string>
 #include <variant>
 
+#include "jobs/cartridge_lines.h"
+#include "jobs/job_texts.h"
 #include "operations/dump.h"
 #include "operations/events.h"
 
 namespace kestrel {
-
-// A text of the device or the core: UTF-8 bytes.
-QString utf8_text(const std::string& bytes);
-// A catalogue text, whose bytes are GBK whatever the system's own 8-bit codec is.
-QString gbk_text(const char* bytes);
-// A value in lower-case hexadecimal without leading zeros.
-QString hex_text(std::uint32_t value);
-// A path as the core's file functions take it: the file system's bytes (UTF-8 on Windows).
-std::string file_system_path(const QString& path);
 
 // The lines every identify run shares: no device, the device header, a cartridge that the
 // catalogue does not know. False for any other event.
@@ -64,6 +57,8 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
     } else if (const auto* saved = std::get_if<ImageSaved>(&event)) {
         emit job.log(Job::tr("Save file success.") + job.file_name);
         emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->crc));
+    } else {
+        log_image_check(job, event);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "jobs/md_thread_info.h"
 
 #include "catalog/md_catalog.h"
+#include "jobs/cartridge_lines.h"
 #include "jobs/job_steps.h"
 #include "jobs/rom_size_preset.h"
 #include "operations/identify.h"
@@ -26,6 +27,8 @@ void mdThreadInfo::run() {
             emit log(tr("Alt Title: ") + gbk_text(entry.alt_title));
             emit log(tr("Size: ") + QString::number(entry.size / 1024) + tr("KB"));
             preset_rom_size(owner, static_cast<int>(entry.size));
+        } else if (const auto* header = std::get_if<MdHeaderFound>(&event)) {
+            log_md_header(*this, *header);
         }
     });
 }

@@ -1,6 +1,7 @@
 #include "jobs/sms_thread_info.h"
 
 #include "catalog/sms_catalog.h"
+#include "jobs/cartridge_lines.h"
 #include "jobs/job_steps.h"
 #include "jobs/rom_size_preset.h"
 #include "operations/identify.h"
@@ -23,6 +24,8 @@ void smsThreadInfo::run() {
             emit log(tr("Please set ROM SIZE to ") + QString::number(entry.size / 1024) +
                      tr(" Kbytes to dump ROM."));
             preset_rom_size(owner, static_cast<int>(entry.size));
+        } else if (const auto* header = std::get_if<SmsHeaderFound>(&event)) {
+            log_sms_header(*this, *header);
         }
     });
 }

@@ -8,6 +8,7 @@
 #include "device/device_link.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
+#include "operations/image_checks.h"
 #include "operations/rom_pieces.h"
 
 namespace kestrel {
@@ -71,11 +72,15 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         }
     }
 
+    const ImageChecks checks = check_image(request.console, image.data(), size, output.crc());
     if (!output.commit()) {
         events(SaveFailed{});
         return end(DumpOutcome::SaveFailed);
     }
     events(ImageSaved{size, output.crc()});
+    events(checks.checksum);
+    if (checks.catalog)
+        events(*checks.catalog);
     return end(DumpOutcome::Saved, output.crc());
 }
 

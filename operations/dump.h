@@ -29,7 +29,9 @@ struct DumpResult {
 // them to `path` as they arrive through a temporary file that replaces the path only once
 // every byte has been read and written. Reports DumpStarted, a PieceRead after every read
 // and then one of ImageSaved, SaveFailed, ReadFailed, DumpCanceled, OutOfMemory or
-// DeviceNotFound. A run that does not end in ImageSaved leaves the path as it was.
+// DeviceNotFound. A run that does not end in ImageSaved leaves the path as it was. After
+// ImageSaved come the image's checks: ChecksumChecked, and CatalogImageChecked for an SMS
+// image whose key window the catalogue knows.
 DumpResult dump_rom(const DumpRequest& request, const EventSink& events);
 
 }  // namespace kestrel

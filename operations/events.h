@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "operations/cartridge_header_events.h"
+
 namespace kestrel {
 
 // find_device found no dumper drive.
@@ -69,9 +71,10 @@ struct ImageSaved {
     std::uint32_t crc;
 };
 
-using Event = std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit,
-                           CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed,
-                           DumpCanceled, SaveFailed, ImageSaved>;
+using Event =
+    std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit, MdHeaderFound,
+                 SmsHeaderFound, CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed,
+                 DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

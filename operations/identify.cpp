@@ -9,6 +9,7 @@
 #include "device/device_link.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
+#include "operations/header_identify.h"
 
 namespace kestrel {
 namespace {
@@ -34,8 +35,16 @@ void identify_md(Identification& found, const EventSink& events) {
             found.rom_size = size;
             return;
         }
+        events(CartridgeUnknown{});
+        return;
     }
-    events(CartridgeUnknown{});
+    found.md_header = identify_md_header(key_window.data(), kKeyWindowSize);
+    if (found.md_header) {
+        events(*found.md_header);
+        found.rom_size = found.md_header->size.size;
+    }
+    if (!found.rom_size)
+        events(CartridgeUnknown{});
 }
 
 // SMS: the paging registers reset, so that the key window shows bank 0 whatever an earlier
@@ -53,7 +62,13 @@ void identify_sms(Identification& found, const EventSink& events) {
 
     found.catalog_index = sms_catalog_lookup(found.key_crc);
     if (!found.catalog_index || sms_catalog[*found.catalog_index].size == 0) {
-        events(CartridgeUnknown{});
+        found.sms_header = identify_sms_header();
+        if (found.sms_header) {
+            events(*found.sms_header);
+            found.rom_size = found.sms_header->size.size;
+        }
+        if (!found.rom_size)
+            events(CartridgeUnknown{});
         return;
     }
     events(SmsCatalogHit{*found.catalog_index});

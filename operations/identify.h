@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "device/console.h"
+#include "operations/cartridge_header_events.h"
 #include "operations/events.h"
 
 namespace kestrel {
@@ -17,11 +18,16 @@ struct Identification {
     std::uint32_t key_crc = 0;                 // CRC-32 of the key window
     std::optional<std::size_t> catalog_index;  // entry of the console's catalogue
     std::optional<std::uint32_t> rom_size;     // the size a dump should read, when known
+    // What the cartridge's own header said, when the catalogue did not know it.
+    std::optional<MdHeaderFound> md_header;
+    std::optional<SmsHeaderFound> sms_header;
 };
 
 // Identifies the cartridge in the dumper, holding the device for the whole run. Reports
-// DeviceNotFound, or DeviceInformation followed by the catalogue's answer: a hit
-// (MdCatalogHit, SmsCatalogHit) and, when that leaves the size unknown, CartridgeUnknown.
+// DeviceNotFound, or DeviceInformation followed by the catalogue's answer, a hit
+// (MdCatalogHit, SmsCatalogHit); where the catalogue leaves the cartridge unknown, what
+// its header says (MdHeaderFound, SmsHeaderFound); and CartridgeUnknown when neither
+// tells the size.
 Identification identify_cartridge(Console console, const EventSink& events);
 
 }  // namespace kestrel

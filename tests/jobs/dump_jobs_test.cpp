@@ -89,8 +89,10 @@ QStringList first(const QStringList& events, int n) {
     return QStringList(events.mid(0, n));
 }
 
+// The lines of a saved image; the test cartridges carry no header.
 QStringList saved(const QString& path, const Rom& rom) {
-    return {log_event("Save file success." + path), log_event(crc_line(rom)), progress_event(1, 1),
+    return {log_event("Save file success." + path), log_event(crc_line(rom)),
+            log_event("Internal checksum: no header to check."), progress_event(1, 1),
             error_event(1)};
 }
 

@@ -10,6 +10,7 @@
 #include "jobs/md_thread_info.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/jobs/job_rig.h"
 #include "tests/support/cartridge_builder.h"
 #include "ui/console_type.h"
@@ -65,6 +66,9 @@ bool run_tab_job(TabGui& tab, JobKind kind, SignalTrace& trace, const QString& d
 
 Q_DECLARE_METATYPE(JobKind)
 
+Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
+Q_DECLARE_METATYPE(sim::Console)
+
 class IdentifyJobsTest : public QObject {
     Q_OBJECT
   private slots:
@@ -78,6 +82,8 @@ class IdentifyJobsTest : public QObject {
     void sms_identify_data();
     void sms_identify();
     void sms_identify_finds_bank_zero_after_a_dump_paged_away();
+    void identify_by_header_data();
+    void identify_by_header();
 };
 
 void IdentifyJobsTest::initTestCase() {
@@ -291,7 +297,12 @@ void IdentifyJobsTest::sms_identify() {
     QCOMPARE(trace.events(), log_events(device_header_lines() + lines));
     QCOMPARE(panel.rom_combo->currentText(), rom_text);
     QCOMPARE(panel.rom_size, rom_size);
-    QCOMPARE(rig.dumper()->commands(), kPagingReset);
+    // A cartridge the catalogue does not know is looked at once more, for its header: bank 1
+    // paged in to show its first 32 KiB, then the reset's bank 0 again.
+    std::vector<sim::SimCommand> commands = kPagingReset;
+    if (key == kUnknownKey)
+        commands.insert(commands.end(), {paging_write(0xFFFF, 1), paging_write(0xFFFF, 0)});
+    QCOMPARE(rig.dumper()->commands(), commands);
 }
 
 // A dump leaves the last bank paged in; the paging reset of the next identify run must
@@ -314,6 +325,58 @@ void IdentifyJobsTest::sms_identify_finds_bank_zero_after_a_dump_paged_away() {
              log_events(device_header_lines() +
                         QStringList{"Find game: 20 em 1 (Brazil)",
                                     "Please set ROM SIZE to 256 Kbytes to dump ROM."}));
+}
+
+// A cartridge the catalogue does not know is known by its header: its lines, and ROM SIZE
+// set to the size found, or which size to dump when the list has no entry of it.
+void IdentifyJobsTest::identify_by_header_data() {
+    QTest::addColumn<sim::Console>("console");
+    QTest::addColumn<std::vector<std::uint8_t>>("rom");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("rom_size");
+    const QStringList md_lines = {"--Cartridge header--",
+                                  "Title: KESTREL TEST CARTRIDGE",
+                                  "Serial: GM 00000001-00",
+                                  "Region: Japan, Americas, Europe",
+                                  "Year: 1994",
+                                  "Save memory: none"};
+    QTest::newRow("MD 512 KiB") << sim::Console::MD << kestrel::test::md_image(524288)
+                                << md_lines +
+                                       QStringList{
+                                           "ROM size: 512 KB, from the header, "
+                                           "confirmed on the bus"}
+                                << 524288;
+    QTest::newRow("MD 8 MiB, not in the list")
+        << sim::Console::MD << kestrel::test::md_image(8388608)
+        << md_lines + QStringList{"ROM size: 8192 KB, from the header, confirmed on the bus",
+                                  "ROM SIZE has no entry of 8192 KB: dump it with kestrel-cli "
+                                  "dump --size 8388608"}
+        << 131072;
+    QTest::newRow("SMS header smaller than the chip")
+        << sim::Console::SMS << kestrel::test::sms_image(262144, 0x7FF0, 0xF)
+        << QStringList{"--Cartridge header--", "Product code: 27026, version 1",
+                       "Region: SMS Export", "Size in the header: 128 KB",
+                       "ROM size: 256 KB, from the paging probe, though the header says otherwise"}
+        << 262144;
+}
+
+void IdentifyJobsTest::identify_by_header() {
+    QFETCH(sim::Console, console);
+    QFETCH(std::vector<std::uint8_t>, rom);
+    QFETCH(QStringList, lines);
+    QFETCH(int, rom_size);
+    JobRig rig(console, rom);
+    if (console == sim::Console::SMS)
+        rig.tab().select_console(kestrel::SMS);
+    Settings& panel = *rig.tab().settings;
+    panel.select_rom_size(131072);
+    SignalTrace trace;
+
+    QVERIFY(run_tab_job(rig.tab(), console == sim::Console::MD ? JobKind::MdInfo : JobKind::SmsInfo,
+                        trace));
+
+    QCOMPARE(trace.events(), log_events(device_header_lines() + lines));
+    QTRY_COMPARE(panel.rom_size, rom_size);
 }
 
 QTEST_MAIN(IdentifyJobsTest)

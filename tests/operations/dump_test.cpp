@@ -102,6 +102,7 @@ TEST(Dump, ReadsEveryPieceAndSavesTheImage) {
         std::vector<std::string> events = {"DumpStarted " + hex(c.dump_size)};
         events.insert(events.end(), c.pieces.begin(), c.pieces.end());
         events.push_back("ImageSaved " + hex(c.dump_size) + " crc " + hex(crc));
+        events.push_back("Checksum no header");
         EXPECT_THAT(log.texts, ElementsAreArray(events));
         EXPECT_EQ(result.outcome, DumpOutcome::Saved);
         EXPECT_EQ(result.crc, crc);

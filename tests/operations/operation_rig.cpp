@@ -33,7 +33,16 @@ std::filesystem::path make_temporary_folder() {
     }
 }
 
+constexpr const char* kChecks[] = {"matches", "differs", "cannot"};
+constexpr const char* kSources[] = {"header", "table", "paging", "windows"};
+constexpr const char* kBusChecks[] = {"confirms", "contradicts", "inconclusive", "failed"};
+
 }  // namespace
+
+std::string describe(const RomSizeFinding& size) {
+    return "size " + (size.size ? hex(*size.size) : std::string("-")) + " from " +
+           kSources[int(size.source)] + ", bus " + kBusChecks[int(size.bus_check)];
+}
 
 std::string describe(const Event& event) {
     return std::visit(
@@ -63,6 +72,18 @@ std::string describe(const Event& event) {
                 return "SaveFailed";
             else if constexpr (std::is_same_v<E, ImageSaved>)
                 return "ImageSaved " + hex(e.size) + " crc " + hex(e.crc);
+            else if constexpr (std::is_same_v<E, MdHeaderFound>)
+                return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size);
+            else if constexpr (std::is_same_v<E, SmsHeaderFound>)
+                return "SmsHeaderFound " + hex(e.header.offset) + " " + describe(e.size);
+            else if constexpr (std::is_same_v<E, ChecksumChecked>)
+                return !e.header ? std::string("Checksum no header")
+                                 : "Checksum " + std::string(kChecks[int(e.result)]) + " " +
+                                       hex(e.stated) + " " +
+                                       (e.computed ? hex(*e.computed) : std::string("-"));
+            else if constexpr (std::is_same_v<E, CatalogImageChecked>)
+                return "CatalogImage " + std::to_string(e.index) +
+                       (e.matches ? " matches" : " differs");
         },
         event);
 }

@@ -17,6 +17,8 @@ namespace kestrel::test {
 
 // An event as a short text: "PieceRead 0x20000+0x20000/0x40000".
 std::string describe(const Event& event);
+// A ROM size finding as a short text: "size 0x80000 from header, bus confirms".
+std::string describe(const RomSizeFinding& size);
 
 // Collects an operation's events as texts.
 class EventLog {

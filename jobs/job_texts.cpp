@@ -1,4 +1,4 @@
-#include "jobs/job_steps.h"
+#include "jobs/job_texts.h"
 
 #include <QFile>
 #include <QTextCodec>

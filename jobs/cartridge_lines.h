@@ -1,0 +1,153 @@
+#pragma once
+// How the jobs word what a cartridge's own header says: the lines of Info for a cartridge
+// the catalogue does not know, and the check lines after a dump. Templates over the job
+// class, so that every text goes through the job's own tr().
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+#include "catalog/sms_catalog.h"
+#include "jobs/job_texts.h"
+#include "jobs/rom_size_preset.h"
+#include "operations/cartridge_header_events.h"
+#include "operations/events.h"
+
+class TabGui;
+
+namespace kestrel {
+
+// "512 KB" for whole KiB, else the bytes.
+QString size_text(std::uint32_t bytes);
+// A header title as display text: ASCII as it is, Shift-JIS converted.
+QString header_title_text(const std::string& raw);
+// "Japan, Americas, Europe".
+QStringList md_region_names(const MdRegions& regions);
+QString sms_region_name(SmsRegion region);
+
+template <class Job>
+QString md_save_memory_text(const std::optional<MdSaveMemory>& save) {
+    if (!save)
+        return Job::tr("none");
+    const QString kind =
+        save->kind == MdSaveKind::Eeprom ? Job::tr("serial EEPROM") : Job::tr("SRAM");
+    const QString lanes = save->lanes == MdSaveLanes::Odd    ? Job::tr("odd bytes")
+                          : save->lanes == MdSaveLanes::Even ? Job::tr("even bytes")
+                                                             : Job::tr("every byte");
+    return (save->battery_backed ? Job::tr("battery-backed ") : QString()) + kind + ", " + lanes +
+           Job::tr(" at 0x") + hex_text(save->start) + "-0x" + hex_text(save->end);
+}
+
+// Where a ROM size came from and what the bus said of it.
+template <class Job>
+QString size_source_text(const RomSizeFinding& size) {
+    QString text;
+    switch (size.source) {
+        case RomSizeSource::Header:
+            text = Job::tr("from the header");
+            break;
+        case RomSizeSource::SizeTable:
+            text = Job::tr("from the table of cartridges whose header states the wrong size");
+            break;
+        case RomSizeSource::PagingProbe:
+            text = Job::tr("from the paging probe");
+            break;
+        case RomSizeSource::FixedWindows:
+            text = Job::tr("from where the unpaged cartridge repeats");
+            break;
+    }
+    switch (size.bus_check) {
+        case SizeCheck::Confirms:
+            return text + Job::tr(", confirmed on the bus");
+        case SizeCheck::Contradicts:
+            return text +
+                   (size.source == RomSizeSource::Header || size.source == RomSizeSource::SizeTable
+                        ? Job::tr(", though the bus shows another size")
+                        : Job::tr(", though the header says otherwise"));
+        case SizeCheck::ReadFailed:
+            return text + Job::tr(", the bus could not be read");
+        case SizeCheck::Inconclusive:
+            break;
+    }
+    return text;
+}
+
+// The ROM size line, then the preset of ROM SIZE, or which size to dump when the list has
+// no entry of it.
+template <class Job>
+void log_header_size(Job& job, Console console, const RomSizeFinding& size) {
+    if (!size.size)
+        return;
+    emit job.log(Job::tr("ROM size: ") + size_text(*size.size) + ", " +
+                 size_source_text<Job>(size));
+    if (rom_size_listed(console, *size.size)) {
+        preset_rom_size(job.owner, static_cast<int>(*size.size));
+        return;
+    }
+    emit job.log(Job::tr("ROM SIZE has no entry of ") + size_text(*size.size) +
+                 Job::tr(": dump it with kestrel-cli dump --size ") + QString::number(*size.size));
+}
+
+template <class Job>
+void log_md_header(Job& job, const MdHeaderFound& found) {
+    const MdHeader& header = found.header;
+    const QString overseas = header_title_text(header.overseas_title);
+    const QString domestic = header_title_text(header.domestic_title);
+    emit job.log(Job::tr("--Cartridge header--"));
+    emit job.log(Job::tr("Title: ") + (overseas.isEmpty() ? domestic : overseas));
+    if (!overseas.isEmpty() && !domestic.isEmpty() && domestic != overseas)
+        emit job.log(Job::tr("Domestic title: ") + domestic);
+    emit job.log(Job::tr("Serial: ") + QString::fromLatin1(header.serial.c_str()));
+    emit job.log(Job::tr("Region: ") + md_region_names(header.regions).join(", "));
+    if (header.year)
+        emit job.log(Job::tr("Year: ") + QString::number(*header.year));
+    emit job.log(Job::tr("Save memory: ") + md_save_memory_text<Job>(header.save_memory));
+    log_header_size(job, Console::MD, found.size);
+}
+
+template <class Job>
+void log_sms_header(Job& job, const SmsHeaderFound& found) {
+    const SmsHeader& header = found.header;
+    emit job.log(Job::tr("--Cartridge header--"));
+    if (header.product_code)
+        emit job.log(Job::tr("Product code: ") + QString::number(*header.product_code) +
+                     Job::tr(", version ") + QString::number(header.version));
+    emit job.log(Job::tr("Region: ") + sms_region_name(header.region));
+    if (header.rom_size)
+        emit job.log(Job::tr("Size in the header: ") + size_text(*header.rom_size));
+    log_header_size(job, Console::SMS, found.size);
+}
+
+// The lines after "File CRC: 0x…": the internal checksum, and the catalogue's image CRC-32.
+template <class Job>
+void log_image_check(Job& job, const Event& event) {
+    if (const auto* sum = std::get_if<ChecksumChecked>(&event)) {
+        if (!sum->header) {
+            emit job.log(Job::tr("Internal checksum: no header to check."));
+        } else if (sum->result == ChecksumCheck::Matches) {
+            emit job.log(Job::tr("Internal checksum: 0x") + hex_text(sum->stated) +
+                         Job::tr(", matches."));
+        } else if (sum->result == ChecksumCheck::Differs) {
+            emit job.log(Job::tr("Internal checksum differs: the header says 0x") +
+                         hex_text(sum->stated) + Job::tr(", the image sums to 0x") +
+                         hex_text(*sum->computed) +
+                         Job::tr(". The dump may be bad, though some genuine cartridges carry "
+                                 "a wrong checksum."));
+        } else {
+            emit job.log(Job::tr("Internal checksum 0x") + hex_text(sum->stated) +
+                         Job::tr(" cannot be checked: the image ends before the bytes it "
+                                 "covers."));
+        }
+    } else if (const auto* catalog = std::get_if<CatalogImageChecked>(&event)) {
+        const std::uint32_t expected = sms_catalog[catalog->index].image_crc;
+        if (catalog->matches)
+            emit job.log(Job::tr("Catalogue image CRC: 0x") + hex_text(expected) +
+                         Job::tr(", matches."));
+        else
+            emit job.log(Job::tr("Catalogue image CRC differs: the catalogue says 0x") +
+                         hex_text(expected) + Job::tr(". The dump may be bad."));
+    }
+}
+
+}  // namespace kestrel

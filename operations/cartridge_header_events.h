@@ -1,0 +1,59 @@
+#pragma once
+// What the core reports of a cartridge's own header: the header itself, the ROM size it
+// leads to and how the bus agreed, and after a dump, the internal checksum.
+
+#include <cstdint>
+#include <optional>
+
+#include "cartridge/checksum_check.h"
+#include "cartridge/md_header.h"
+#include "cartridge/size_check.h"
+#include "cartridge/sms_header.h"
+
+namespace kestrel {
+
+// Where a ROM size learned from the cartridge came from.
+enum class RomSizeSource {
+    Header,        // the header's stated size
+    SizeTable,     // the header states a wrong size that a table of known cartridges mends
+    PagingProbe,   // SMS: the paging register showed where the banks repeat
+    FixedWindows,  // SMS without paging: where the fixed windows repeat
+};
+
+// The ROM size a header and the bus agree on, if any.
+struct RomSizeFinding {
+    std::optional<std::uint32_t> size;
+    RomSizeSource source = RomSizeSource::Header;
+    SizeCheck bus_check = SizeCheck::Inconclusive;  // what the bus said of the header's size
+};
+
+// The catalogue did not know the MD cartridge; its header did.
+struct MdHeaderFound {
+    MdHeader header;
+    RomSizeFinding size;
+};
+
+// The catalogue did not know the SMS cartridge; its header did.
+struct SmsHeaderFound {
+    SmsHeader header;
+    RomSizeFinding size;
+};
+
+// The dumped image's internal checksum: the header's value against the image's. `header`
+// is false when the image has no header to check; `computed` is absent where the image does
+// not hold every byte the checksum covers.
+struct ChecksumChecked {
+    bool header = false;
+    ChecksumCheck result = ChecksumCheck::CannotCheck;
+    std::uint16_t stated = 0;
+    std::optional<std::uint16_t> computed;
+};
+
+// SMS: the image's key window matched sms_catalog[index], whose image_crc the image's CRC-32
+// equals or not.
+struct CatalogImageChecked {
+    std::size_t index;
+    bool matches;
+};
+
+}  // namespace kestrel

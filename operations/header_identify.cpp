@@ -1,0 +1,86 @@
+#include "operations/header_identify.h"
+
+#include <vector>
+
+#include "cartridge/md_mirror_probe.h"
+#include "cartridge/md_size_fixes.h"
+#include "cartridge/sms_paging_probe.h"
+#include "device/command_blocks.h"
+#include "device/device_link.h"
+
+namespace kestrel {
+namespace {
+
+// The MD bus through the plain ROM view.
+class DeviceBus : public BusReader {
+  public:
+    bool read(std::uint32_t address, std::uint8_t* out, std::size_t length) override {
+        return read_rom(address, out, static_cast<std::uint32_t>(length)) >=
+               static_cast<int>(length);
+    }
+};
+
+// The SMS 8-bit view with its bank window at 0x4000, paged through 0xFFFF as a dump does.
+class DeviceBankWindow : public SmsBankWindow {
+  public:
+    bool select_bank(std::uint8_t bank) override { return write_cart_byte(0xFFFF, bank) > 0; }
+    bool read(std::uint32_t address, std::uint8_t* out, std::size_t length) override {
+        return read_rom8(address, out, static_cast<std::uint32_t>(length)) != 0;
+    }
+};
+
+// SMS: the header lies at most at 0x7FF0.
+constexpr std::uint32_t kSmsHeaderArea = 0x8000;
+
+RomSizeSource sms_size_source(SmsSizeSource source) {
+    switch (source) {
+        case SmsSizeSource::Paging:
+            return RomSizeSource::PagingProbe;
+        case SmsSizeSource::FixedWindows:
+            return RomSizeSource::FixedWindows;
+        default:
+            return RomSizeSource::Header;
+    }
+}
+
+}  // namespace
+
+std::optional<MdHeaderFound> identify_md_header(const std::uint8_t* start, std::uint32_t length) {
+    std::optional<MdHeader> header = parse_md_header(start, length);
+    if (!header)
+        return std::nullopt;
+    MdHeaderFound found{*header, {}};
+    found.size.size = md_header_rom_size(*header);
+    found.size.source =
+        found.size.size != header->rom_size ? RomSizeSource::SizeTable : RomSizeSource::Header;
+    std::optional<AddressRange> save_window;
+    if (header->save_memory)
+        save_window = AddressRange{header->save_memory->start, header->save_memory->end};
+    DeviceBus bus;
+    found.size.bus_check = probe_md_mirror(bus, found.size.size, save_window).check;
+    return found;
+}
+
+std::optional<SmsHeaderFound> identify_sms_header() {
+    // Bank 1 at 0x4000, so that the fixed windows show the ROM's first 32 KiB in order.
+    write_cart_byte(0xFFFF, 1);
+    std::vector<std::uint8_t> start(kSmsHeaderArea);
+    const bool read = read_rom8(0, start.data(), kSmsHeaderArea) != 0;
+    std::optional<SmsHeader> header;
+    if (read)
+        header = parse_sms_header(start.data(), start.size());
+    if (!header) {
+        write_cart_byte(0xFFFF, 0);
+        return std::nullopt;
+    }
+    SmsHeaderFound found{*header, {}};
+    DeviceBankWindow window;
+    const SmsPagingReport report = probe_sms_paging(window, header->rom_size);
+    found.size.size = report.size;
+    found.size.source = sms_size_source(report.source);
+    found.size.bus_check = report.check;
+    write_cart_byte(0xFFFF, 0);
+    return found;
+}
+
+}  // namespace kestrel

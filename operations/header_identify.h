@@ -1,0 +1,21 @@
+#pragma once
+// Identifying a cartridge that the catalogue does not know by its own header, and finding
+// its ROM size: the header's word, mended by the table of known wrong headers and
+// cross-checked on the bus.
+
+#include <cstdint>
+#include <optional>
+
+#include "operations/cartridge_header_events.h"
+
+namespace kestrel {
+
+// MD: the header in the cartridge's first bytes (`start`, at least 0x200 of them), its size
+// checked by the mirror probe on the device.
+std::optional<MdHeaderFound> identify_md_header(const std::uint8_t* start, std::uint32_t length);
+
+// SMS: reads the first 32 KiB through the fixed windows, then probes the paging register
+// for the size. Leaves the paging registers reset to 0 as the identify run found them.
+std::optional<SmsHeaderFound> identify_sms_header();
+
+}  // namespace kestrel
