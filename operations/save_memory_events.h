@@ -1,0 +1,119 @@
+#pragma once
+// What the save-memory operations (Read SRAM, Write SRAM) report while they run: typed
+// events in the order they happen, worded by the front ends like the dump's events.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "operations/events.h"
+#include "operations/save_layout.h"
+
+namespace kestrel {
+
+// The save memory was found: `bytes` bytes it holds.
+struct SaveMemoryFound {
+    std::uint32_t bytes;
+};
+
+// SMS: the window at 0x8000 still shows ROM with the cartridge RAM switched in.
+struct NoSaveMemory {};
+
+// The save memory is a serial EEPROM, which the bus reads of the device cannot reach.
+struct SaveMemoryIsEeprom {};
+
+// MD: the ROM reaches past 2 MiB (`rom_end` its last address as the header or the panel
+// give it), so the save memory shares its addresses with ROM behind a mapping register
+// the device cannot set.
+struct SaveMemorySharesRom {
+    std::uint32_t rom_end;
+};
+
+// `done` of the `total` bytes of the save memory were read or written.
+struct SaveBytesRead {
+    std::uint32_t done;
+    std::uint32_t total;
+};
+struct SaveBytesWritten {
+    std::uint32_t done;
+    std::uint32_t total;
+};
+
+// A read of the save memory failed at save byte `offset`; nothing was changed.
+struct SaveReadFailed {
+    std::uint32_t offset;
+};
+
+// Sending the byte writes from save byte `offset` on failed.
+struct SaveWriteFailed {
+    std::uint32_t offset;
+};
+
+// The operation stopped on a cancel request before changing anything.
+struct SaveMemoryCanceled {};
+
+// The save file could not be written; whatever was at the path is as it was.
+struct SaveFileFailed {};
+
+// The save file of `size` bytes was written whole in `layout`; `crc` is its CRC-32.
+struct SaveFileWritten {
+    std::uint32_t size;
+    std::uint32_t crc;
+    SaveLayout layout;
+};
+
+// The file to write could not be read.
+struct SaveFileUnreadable {};
+
+// The file to write has `size` bytes, which fits no layout of a save memory of `bytes`.
+struct SaveFileDoesNotFit {
+    std::uint64_t size;
+    std::uint32_t bytes;
+};
+
+// The file to write was taken as `layout`.
+struct SaveFileLayout {
+    SaveLayout layout;
+};
+
+// The cartridge's save as it was before the write was kept at `path`.
+struct BackupSaved {
+    std::string path;
+};
+
+// The backup could not be written; nothing was sent to the cartridge.
+struct BackupFailed {
+    std::string path;
+};
+
+// Reading back after the write found `count` bytes different, the first at `offset`.
+struct SaveVerifyFailed {
+    std::uint32_t offset;
+    std::uint32_t count;
+};
+
+// After a failed write, the backup at `path` was written back and read back equal
+// (`restored`), or could not be (then the save memory holds neither).
+struct BackupWrittenBack {
+    std::string path;
+    bool restored;
+};
+
+// The whole save memory was written and read back equal; `crc` is its new CRC-32.
+struct SaveMemoryWritten {
+    std::uint32_t bytes;
+    std::uint32_t crc;
+};
+
+using SaveMemoryEvent =
+    std::variant<DeviceNotFound, SaveMemoryFound, NoSaveMemory, SaveMemoryIsEeprom,
+                 SaveMemorySharesRom, SaveBytesRead, SaveBytesWritten, SaveReadFailed,
+                 SaveWriteFailed, SaveMemoryCanceled, SaveFileFailed, SaveFileWritten,
+                 SaveFileUnreadable, SaveFileDoesNotFit, SaveFileLayout, BackupSaved, BackupFailed,
+                 SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
+
+// Receives a save-memory operation's events on its own thread, as they happen.
+using SaveMemoryEventSink = std::function<void(const SaveMemoryEvent&)>;
+
+}  // namespace kestrel

@@ -1,0 +1,28 @@
+#pragma once
+// How a save-memory operation ended.
+
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+enum class SaveMemoryOutcome {
+    Done,            // read to the file, or written and read back equal
+    NoDevice,        // no dumper
+    NoSaveMemory,    // none found, or one the device cannot reach (EEPROM, ROM past 2 MiB)
+    ReadFailed,      // reading the save memory failed; nothing changed
+    Canceled,        // stopped before anything changed
+    FileFailed,      // the save file could not be written or read
+    FileDoesNotFit,  // the file to write fits no layout of the save memory
+    BackupFailed,    // the backup could not be kept; nothing was written
+    WriteFailed,     // sending the writes failed, or they did not read back equal
+};
+
+struct SaveMemoryResult {
+    SaveMemoryOutcome outcome = SaveMemoryOutcome::NoDevice;
+    std::uint32_t bytes = 0;  // bytes of the save memory
+    std::uint32_t crc = 0;    // CRC-32 of the save memory's bytes read or written
+    std::string backup_path;  // Write SRAM: where the save found on the cartridge was kept
+};
+
+}  // namespace kestrel

@@ -1,0 +1,33 @@
+#pragma once
+// What Read SRAM and Write SRAM share before they move a byte: the device held, the dumper
+// found, SMS RAM access held, and the save memory located.
+
+#include <mutex>
+#include <optional>
+
+#include "operations/save_memory_location.h"
+#include "operations/save_memory_result.h"
+#include "operations/sms_ram_access.h"
+
+namespace kestrel {
+
+class SaveMemorySession {
+  public:
+    // Holds the device, finds the dumper and the save memory; `outcome` says what stopped it.
+    SaveMemorySession(Console console, const MdSaveSettings& settings,
+                      const SaveMemoryEventSink& events);
+
+    // The save memory; none when the session could not start (then see outcome()).
+    const std::optional<SaveMemoryPlace>& place() const { return place_; }
+    SaveMemoryOutcome outcome() const { return outcome_; }
+    // The RAM access on SMS, null on MD.
+    SmsRamAccess* sms() { return sms_ ? &*sms_ : nullptr; }
+
+  private:
+    std::lock_guard<std::mutex> device_in_use_;
+    std::optional<SmsRamAccess> sms_;  // put back before the device is let go
+    std::optional<SaveMemoryPlace> place_;
+    SaveMemoryOutcome outcome_ = SaveMemoryOutcome::Done;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,165 @@
+// Write SRAM in the core: files in each layout written and read back, files that fit no
+// layout refused, the backup kept before anything is written, and the backup written back
+// when the save memory does not read back equal.
+
+#include "operations/save_memory_write.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "operations/save_backup.h"
+#include "operations/save_layout.h"
+#include "save_memory_rig.h"
+
+namespace kestrel::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::SizeIs;
+
+constexpr std::uint32_t kKiB = 1024;
+constexpr std::uint32_t kSave = 8 * kKiB;
+const sim::SimSaveMemory kMdOdd = {kSave, 0x200001, sim::SaveLanes::Odd};
+
+Bytes md_rom() {
+    return md_rom_with_save_field(256 * kKiB, ra_field(0xF8, 0x20, 0x200001, 0x203FFF));
+}
+
+SaveMemoryResult write_from(SaveMemoryRig& rig, Console console, const std::string& name,
+                            SaveEventLog& log) {
+    SaveMemoryWriteRequest request;
+    request.console = console;
+    request.md = {false, 16 * kKiB, 128 * kKiB};
+    request.path = rig.path(name);
+    return write_save_memory(request, log.sink());
+}
+
+std::vector<std::string> backups(const SaveMemoryRig& rig) {
+    std::vector<std::string> names;
+    for (const std::string& name : rig.folder_entries()) {
+        if (name.find(".backup-") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST(WriteSaveMemory, WritesEachLayoutAndKeepsTheOldSave) {
+    const Bytes old_save = save_pattern(kSave, 0x01);
+    const Bytes new_save = save_pattern(kSave, 0x80);
+    for (SaveLayout layout : {SaveLayout::Packed, SaveLayout::OddBytes, SaveLayout::Doubled,
+                              SaveLayout::DoubledPadded}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, old_save);
+        write_file(rig.path("game.srm"), encode_save(new_save, layout));
+        SaveEventLog log;
+        const SaveMemoryResult result = write_from(rig, Console::MD, "game.srm", log);
+        EXPECT_EQ(result.outcome, SaveMemoryOutcome::Done);
+        EXPECT_EQ(rig.dumper.save_memory(), new_save);
+        EXPECT_TRUE(log.has(describe(SaveFileLayout{layout})));
+        EXPECT_TRUE(log.has("SaveBytesWritten 0x2000/0x2000"));
+        // The backup holds the old save, in the layout of the file that replaced it.
+        ASSERT_THAT(backups(rig), SizeIs(1));
+        EXPECT_EQ(rig.path(backups(rig)[0]), result.backup_path);
+        EXPECT_EQ(read_file(result.backup_path), encode_save(old_save, layout));
+    }
+}
+
+TEST(WriteSaveMemory, WritesSmsRamAcrossBothBanks) {
+    const Bytes new_ram = save_pattern(32 * kKiB, 0x55);
+    SaveMemoryRig rig(sim::Console::SMS, save_pattern(256 * kKiB, 9),
+                      {32 * kKiB, 0, sim::SaveLanes::Odd}, save_pattern(32 * kKiB, 0x02));
+    write_file(rig.path("game.sav"), new_ram);
+    SaveEventLog log;
+    EXPECT_EQ(write_from(rig, Console::SMS, "game.sav", log).outcome, SaveMemoryOutcome::Done);
+    EXPECT_EQ(rig.dumper.save_memory(), new_ram);
+    EXPECT_EQ(rig.dumper.mapper_registers(), (std::array<std::uint8_t, 4>{0, 0, 1, 2}));
+}
+
+TEST(WriteSaveMemory, RefusesAFileThatFitsNoLayoutBeforeSendingAnyWrite) {
+    const struct {
+        const char* name;
+        Console console;
+        std::size_t file_size;
+    } cases[] = {
+        {"MD one byte short", Console::MD, kSave - 1},
+        {"MD between the layouts", Console::MD, 3 * kSave},
+        {"MD empty", Console::MD, 0},
+        {"SMS twice the RAM", Console::SMS, 2 * kSave},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool md = c.console == Console::MD;
+        SaveMemoryRig rig(md ? sim::Console::MD : sim::Console::SMS,
+                          md ? md_rom() : save_pattern(256 * kKiB, 9),
+                          md ? kMdOdd : sim::SimSaveMemory{kSave, 0, sim::SaveLanes::Odd},
+                          save_pattern(kSave, 0x01));
+        write_file(rig.path("game.srm"), Bytes(c.file_size, 0x42));
+        SaveEventLog log;
+        EXPECT_EQ(write_from(rig, c.console, "game.srm", log).outcome,
+                  SaveMemoryOutcome::FileDoesNotFit);
+        EXPECT_EQ(log.texts.back(), describe(SaveFileDoesNotFit{c.file_size, kSave}));
+        EXPECT_EQ(rig.dumper.save_memory(), save_pattern(kSave, 0x01));
+        EXPECT_THAT(backups(rig), SizeIs(0));
+    }
+}
+
+TEST(WriteSaveMemory, KeepsTheBackupBeforeTheFirstWriteIsSent) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, save_pattern(kSave, 0x01));
+    write_file(rig.path("game.srm"), save_pattern(kSave, 0x90));
+    std::vector<std::size_t> backups_at_each_write;
+    rig.watched().on_command_write = [&](const void*, std::uint32_t) {
+        backups_at_each_write.push_back(backups(rig).size());
+    };
+    SaveEventLog log;
+    EXPECT_EQ(write_from(rig, Console::MD, "game.srm", log).outcome, SaveMemoryOutcome::Done);
+    ASSERT_EQ(backups_at_each_write.size(), kSave / 256);
+    EXPECT_EQ(backups_at_each_write.front(), 1u);
+}
+
+TEST(WriteSaveMemory, WritesTheBackupBackWhenTheSaveDoesNotReadBackEqual) {
+    const Bytes old_save = save_pattern(kSave, 0x01);
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, old_save);
+    write_file(rig.path("game.srm"), save_pattern(kSave, 0x90));
+    sim::SimFaults faults;
+    faults.corrupt_save_writes = 5;  // the first writes land inverted; the later ones do not
+    rig.dumper.set_faults(faults);
+    SaveEventLog log;
+    const SaveMemoryResult result = write_from(rig, Console::MD, "game.srm", log);
+    EXPECT_EQ(result.outcome, SaveMemoryOutcome::WriteFailed);
+    EXPECT_TRUE(log.has("SaveVerifyFailed 0x0 x5"));
+    EXPECT_EQ(log.texts.back(), "BackupWrittenBack restored");
+    EXPECT_EQ(rig.dumper.save_memory(), old_save);
+    EXPECT_EQ(read_file(result.backup_path), old_save);
+}
+
+TEST(WriteSaveMemory, SaysWhenTheBackupCouldNotBeWrittenBackEither) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, save_pattern(kSave, 0x01));
+    write_file(rig.path("game.srm"), save_pattern(kSave, 0x90));
+    sim::SimFaults faults;
+    faults.corrupt_save_writes = 3 * kSave;
+    rig.dumper.set_faults(faults);
+    SaveEventLog log;
+    EXPECT_EQ(write_from(rig, Console::MD, "game.srm", log).outcome,
+              SaveMemoryOutcome::WriteFailed);
+    EXPECT_EQ(log.texts.back(), "BackupWrittenBack lost");
+    EXPECT_EQ(read_file(backups(rig).empty() ? "" : rig.path(backups(rig)[0])),
+              save_pattern(kSave, 0x01));
+}
+
+TEST(SaveBackupName, IsTimeStampedBesideTheFileAndNeverReplacesAnother) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, {});
+    const std::string file = rig.path("game.srm");
+    const std::string first = backup_path_for(file, Console::MD, std::time(nullptr));
+    EXPECT_TRUE(std::regex_match(first, std::regex(".*/game\\.srm\\.backup-\\d{8}-\\d{6}\\.srm")))
+        << first;
+    write_file(first, {1});
+    const std::string second = backup_path_for(file, Console::MD, std::time(nullptr));
+    EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.srm");
+    const std::string sms = backup_path_for(rig.path("game.sav"), Console::SMS, 0);
+    EXPECT_TRUE(std::regex_match(sms, std::regex(".*\\.sav\\.backup-\\d{8}-\\d{6}\\.sav"))) << sms;
+}
+
+}  // namespace
+}  // namespace kestrel::test
