@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "operations/cartridge_header_events.h"
-#include "operations/verification_events.h"
 
 namespace kestrel {
 
@@ -44,12 +43,11 @@ struct DumpStarted {
 
 // The bytes [offset, offset + length) of the cartridge were read, of a dump of `size`
 // bytes. The three fixed windows of a small SMS cartridge are read whole, so there the
-// piece may reach past `size`. `second` marks the pieces of the second read.
+// piece may reach past `size`.
 struct PieceRead {
     std::uint32_t offset;
     std::uint32_t length;
     std::uint32_t size;
-    bool second = false;
 };
 
 // The image buffer could not be had.
