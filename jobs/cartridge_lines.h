@@ -119,6 +119,26 @@ void log_sms_header(Job& job, const SmsHeaderFound& found) {
     log_header_size(job, Console::SMS, found.size);
 }
 
+// The line that says what vouched for a saved dump.
+template <class Job>
+QString witness_text(DumpWitness witness) {
+    switch (witness) {
+        case DumpWitness::Dat:
+            return Job::tr("Vouched for by a DAT of known-good dumps.");
+        case DumpWitness::CatalogImageCrc:
+            return Job::tr(
+                "Vouched for by the catalogue's image CRC-32, a weaker source than a "
+                "DAT.");
+        case DumpWitness::InternalChecksum:
+            return Job::tr("Vouched for by the internal checksum, a weaker source than a DAT.");
+        case DumpWitness::SecondRead:
+            return Job::tr("The cartridge reads the same twice, but no source knows this dump.");
+        case DumpWitness::Nothing:
+            break;
+    }
+    return Job::tr("Nothing vouches for this dump, and the second read is switched off.");
+}
+
 // The lines after "File CRC: 0x…": the internal checksum, and the catalogue's image CRC-32.
 template <class Job>
 void log_image_check(Job& job, const Event& event) {
@@ -139,6 +159,16 @@ void log_image_check(Job& job, const Event& event) {
                          Job::tr(" cannot be checked: the image ends before the bytes it "
                                  "covers."));
         }
+    } else if (const auto* dat = std::get_if<DatVerified>(&event)) {
+        emit job.log(Job::tr("Verified: ") + utf8_text(dat->game) + " (" +
+                     utf8_text(dat->dat_name) + " " + utf8_text(dat->dat_version) + ")");
+    } else if (const auto* vouched = std::get_if<DumpVouched>(&event)) {
+        emit job.log(witness_text<Job>(vouched->witness));
+    } else if (const auto* differs = std::get_if<SecondReadDiffers>(&event)) {
+        emit job.log(Job::tr("The second read differs from the first in ") +
+                     QString::number(differs->count) + Job::tr(" bytes, the first at 0x") +
+                     hex_text(differs->first_offset) + Job::tr(". Nothing was saved."));
+        emit job.log(Job::tr("Clean the cartridge's contacts and dump again."));
     } else if (const auto* catalog = std::get_if<CatalogImageChecked>(&event)) {
         const std::uint32_t expected = sms_catalog[catalog->index].image_crc;
         if (catalog->matches)

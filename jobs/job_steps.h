@@ -48,6 +48,10 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.set_progress(1, static_cast<int>(started->size));
     } else if (const auto* piece = std::get_if<PieceRead>(&event)) {
         emit job.set_progress(static_cast<int>(bar_value(*piece)), static_cast<int>(piece->size));
+    } else if (const auto* again = std::get_if<SecondReadStarted>(&event)) {
+        emit job.log(
+            Job::tr("Nothing vouches for this dump: reading the cartridge a second time."));
+        emit job.set_progress(1, static_cast<int>(again->size));
     } else if (const auto* failed = std::get_if<ReadFailed>(&event)) {
         emit job.log(Job::tr("Read ROM error at 0x") + hex_text(failed->offset));
     } else if (std::holds_alternative<DumpCanceled>(event)) {
@@ -70,6 +74,8 @@ void run_dump(Job& job, Console console, BarValue bar_value) {
     request.console = console;
     request.rom_size = static_cast<std::uint32_t>(job.rom_size);
     request.path = file_system_path(job.file_name);
+    request.dats = job.dats;
+    request.second_read = job.second_read;
     // Cancel, or the window closing: requestInterruption() is cleared only by a new start,
     // so a close that falls between start() and this run still stops it.
     request.canceled = [&job] { return job.cancel_flag || job.isInterruptionRequested(); };

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <atomic>
 
+#include "operations/dump.h"
+
 // Dumps the inserted Mega Drive cartridge's ROM to a file on its own thread.
 class mdThreadDump : public QThread {
     Q_OBJECT
@@ -16,6 +18,9 @@ class mdThreadDump : public QThread {
     std::atomic<int> cancel_flag{0};  // set by canceled(); a run stops after its current piece
     QString file_name;                // path of the image file
     int rom_size = 0;                 // bytes to dump
+    // The DATs that verify the image (not owned; may be null), and when to read twice.
+    const kestrel::DatLibrary* dats = nullptr;
+    kestrel::SecondRead second_read = kestrel::SecondRead::WhenUnverified;
 
   signals:
     // One message line.

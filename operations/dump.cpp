@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "device/atomic_file.h"
 #include "device/checksums.h"
@@ -31,6 +32,8 @@ class ImageOutput {
 
     // Puts the image in place; false when any write or the commit failed.
     bool commit() { return ok_ && file_.commit(); }
+    // Whether the file has taken every byte so far.
+    bool ok() const { return ok_; }
     std::uint32_t crc() const { return crc_; }
 
   private:
@@ -38,6 +41,42 @@ class ImageOutput {
     bool ok_;
     std::uint32_t crc_ = 0;
 };
+
+// Reads every piece of the dump into `image`, reporting each and calling `arrived` with it;
+// reports and returns how the dump ends when a read fails or a cancel request comes.
+template <class Arrived>
+std::optional<DumpOutcome> read_pieces(const DumpRequest& request, std::uint8_t* image, bool second,
+                                       const EventSink& events, Arrived arrived) {
+    for (const RomPiece& piece : rom_pieces(request.console, request.rom_size)) {
+        if (!read_rom_piece(request.console, piece, image)) {
+            events(ReadFailed{piece.offset});
+            return DumpOutcome::ReadFailed;
+        }
+        arrived(piece);
+        events(PieceRead{piece.offset, piece.length, request.rom_size, second});
+        if (request.canceled && request.canceled()) {
+            events(DumpCanceled{});
+            return DumpOutcome::Canceled;
+        }
+    }
+    return std::nullopt;
+}
+
+// The strongest source that vouches for the image without reading it again.
+DumpWitness witness_of(const ImageChecks& checks, const std::optional<DatMatch>& dat) {
+    if (dat)
+        return DumpWitness::Dat;
+    if (checks.catalog && checks.catalog->matches)
+        return DumpWitness::CatalogImageCrc;
+    if (checks.checksum.result == ChecksumCheck::Matches)
+        return DumpWitness::InternalChecksum;
+    return DumpWitness::Nothing;
+}
+
+bool read_again(SecondRead mode, DumpWitness witness) {
+    return mode == SecondRead::Always ||
+           (mode == SecondRead::WhenUnverified && witness == DumpWitness::Nothing);
+}
 
 DumpResult end(DumpOutcome outcome, std::uint32_t crc = 0) {
     return {outcome, crc};
@@ -51,7 +90,8 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         return end(DumpOutcome::NoDevice);
 
     const std::uint32_t size = request.rom_size;
-    DumpBuffer image(image_buffer_size(request.console, size));
+    const std::uint32_t buffer_size = image_buffer_size(request.console, size);
+    DumpBuffer image(buffer_size);
     if (!image.valid()) {
         events(OutOfMemory{});
         return end(DumpOutcome::OutOfMemory);
@@ -59,20 +99,44 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
 
     ImageOutput output(request.path);
     events(DumpStarted{size});
-    for (const RomPiece& piece : rom_pieces(request.console, size)) {
-        if (!read_rom_piece(request.console, piece, image.data())) {
-            events(ReadFailed{piece.offset});
-            return end(DumpOutcome::ReadFailed);
-        }
-        output.write(image.data(), piece, size);
-        events(PieceRead{piece.offset, piece.length, size});
-        if (request.canceled && request.canceled()) {
-            events(DumpCanceled{});
-            return end(DumpOutcome::Canceled);
-        }
-    }
+    if (auto ended = read_pieces(request, image.data(), false, events, [&](const RomPiece& piece) {
+            output.write(image.data(), piece, size);
+        }))
+        return end(*ended);
 
     const ImageChecks checks = check_image(request.console, image.data(), size, output.crc());
+    std::optional<DatMatch> dat;
+    if (request.dats)
+        dat = request.dats->find(request.console, size, output.crc());
+    DumpWitness witness = witness_of(checks, dat);
+
+    // An image that cannot be saved is not worth a second read.
+    if (output.ok() && read_again(request.second_read, witness)) {
+        events(SecondReadStarted{size});
+        DumpBuffer again(buffer_size);
+        if (!again.valid()) {
+            events(OutOfMemory{});
+            return end(DumpOutcome::OutOfMemory);
+        }
+        std::uint32_t differing = 0;
+        std::uint32_t first_difference = 0;
+        if (auto ended =
+                read_pieces(request, again.data(), true, events, [&](const RomPiece& piece) {
+                    const std::uint32_t piece_end = std::min(piece.offset + piece.length, size);
+                    for (std::uint32_t i = piece.offset; i < piece_end; ++i) {
+                        if (again.data()[i] != image.data()[i] && differing++ == 0)
+                            first_difference = i;
+                    }
+                }))
+            return end(*ended);
+        if (differing != 0) {
+            events(SecondReadDiffers{differing, first_difference});
+            return end(DumpOutcome::Unstable);
+        }
+        if (witness == DumpWitness::Nothing)
+            witness = DumpWitness::SecondRead;
+    }
+
     if (!output.commit()) {
         events(SaveFailed{});
         return end(DumpOutcome::SaveFailed);
@@ -81,6 +145,9 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     events(checks.checksum);
     if (checks.catalog)
         events(*checks.catalog);
+    if (dat)
+        events(DatVerified{dat->entry->game, dat->entry->rom, dat->dat->name, dat->dat->version});
+    events(DumpVouched{witness});
     return end(DumpOutcome::Saved, output.crc());
 }
 

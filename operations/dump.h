@@ -4,21 +4,31 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/dat_library.h"
 #include "device/console.h"
 #include "operations/events.h"
 
 namespace kestrel {
 
+// When a dump reads the cartridge a second time to compare.
+enum class SecondRead {
+    WhenUnverified,  // when no DAT, catalogue CRC-32 or internal checksum vouches for it
+    Never,
+    Always,
+};
+
 // What to dump and where.
 struct DumpRequest {
     Console console = Console::MD;
-    std::uint32_t rom_size = 0;  // bytes of the image
-    std::string path;            // the image file: the file system's bytes (UTF-8 on Windows)
-    CancelCheck canceled;        // asked after every piece; may be empty
+    std::uint32_t rom_size = 0;        // bytes of the image
+    std::string path;                  // the image file: the file system's bytes (UTF-8 on Windows)
+    CancelCheck canceled;              // asked after every piece; may be empty
+    const DatLibrary* dats = nullptr;  // the DATs to verify the image against, if any
+    SecondRead second_read = SecondRead::WhenUnverified;
 };
 
-// How a dump ended.
-enum class DumpOutcome { Saved, NoDevice, OutOfMemory, ReadFailed, Canceled, SaveFailed };
+// How a dump ended. Unstable: the second read differed from the first.
+enum class DumpOutcome { Saved, NoDevice, OutOfMemory, ReadFailed, Canceled, SaveFailed, Unstable };
 
 struct DumpResult {
     DumpOutcome outcome = DumpOutcome::NoDevice;
@@ -30,8 +40,12 @@ struct DumpResult {
 // every byte has been read and written. Reports DumpStarted, a PieceRead after every read
 // and then one of ImageSaved, SaveFailed, ReadFailed, DumpCanceled, OutOfMemory or
 // DeviceNotFound. A run that does not end in ImageSaved leaves the path as it was. After
-// ImageSaved come the image's checks: ChecksumChecked, and CatalogImageChecked for an SMS
-// image whose key window the catalogue knows.
+// ImageSaved come the image's checks: ChecksumChecked, CatalogImageChecked for an SMS
+// image whose key window the catalogue knows, DatVerified when a DAT lists it, and last
+// DumpVouched with what vouched for it. When nothing vouches (or always, as asked), the
+// cartridge is read a second time before anything is kept (SecondReadStarted, PieceRead
+// with `second` set); a second read that differs ends the dump in SecondReadDiffers and
+// nothing is saved.
 DumpResult dump_rom(const DumpRequest& request, const EventSink& events);
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "operations/cartridge_header_events.h"
+#include "operations/verification_events.h"
 
 namespace kestrel {
 
@@ -43,11 +44,12 @@ struct DumpStarted {
 
 // The bytes [offset, offset + length) of the cartridge were read, of a dump of `size`
 // bytes. The three fixed windows of a small SMS cartridge are read whole, so there the
-// piece may reach past `size`.
+// piece may reach past `size`. `second` marks the pieces of the second read.
 struct PieceRead {
     std::uint32_t offset;
     std::uint32_t length;
     std::uint32_t size;
+    bool second = false;
 };
 
 // The image buffer could not be had.
@@ -74,7 +76,8 @@ struct ImageSaved {
 using Event =
     std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit, MdHeaderFound,
                  SmsHeaderFound, CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed,
-                 DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked>;
+                 DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked,
+                 DatVerified, DumpVouched, SecondReadStarted, SecondReadDiffers>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -89,11 +89,24 @@ QStringList first(const QStringList& events, int n) {
     return QStringList(events.mid(0, n));
 }
 
-// The lines of a saved image; the test cartridges carry no header.
+// The lines of a saved image; the test cartridges carry no header and no source knows
+// them, so they are read twice.
 QStringList saved(const QString& path, const Rom& rom) {
-    return {log_event("Save file success." + path), log_event(crc_line(rom)),
-            log_event("Internal checksum: no header to check."), progress_event(1, 1),
+    return {log_event("Save file success." + path),
+            log_event(crc_line(rom)),
+            log_event("Internal checksum: no header to check."),
+            log_event("The cartridge reads the same twice, but no source knows this dump."),
+            progress_event(1, 1),
             error_event(1)};
+}
+
+// A dump that nothing vouches for reads the cartridge a second time, with the same
+// progress.
+QStringList read_twice(const QStringList& progress) {
+    return progress +
+           QStringList{
+               log_event("Nothing vouches for this dump: reading the cartridge a second time.")} +
+           progress;
 }
 
 QStringList failed(const QString& line) {
@@ -181,10 +194,12 @@ void DumpJobsTest::md_dump() {
 
     QVERIFY(run_to_end(dump_job(rig.tab(), sim::Console::MD, trace, path, rom_size)));
 
-    QCOMPARE(trace.events(), md_progress(rom_size) + saved(path, rom));
+    QCOMPARE(trace.events(), read_twice(md_progress(rom_size)) + saved(path, rom));
     QCOMPARE(file_contents(path), bytes_of(rom));
     QCOMPARE(entries(folder.path()), QStringList{"game.md"});
-    QCOMPARE(rig.dumper()->rom_reads(), static_cast<std::size_t>((rom_size + kPiece - 1) / kPiece));
+    // Read twice: nothing vouches for the test cartridges.
+    QCOMPARE(rig.dumper()->rom_reads(),
+             static_cast<std::size_t>(2 * ((rom_size + kPiece - 1) / kPiece)));
     if (short_crc)
         QVERIFY(trace.events().contains(log_event("File CRC: 0xabcd")));
     if (rom_size == 5242880)
@@ -221,13 +236,16 @@ void DumpJobsTest::sms_dump() {
 
     QVERIFY(run_to_end(dump_job(rig.tab(), sim::Console::SMS, trace, path, rom_size)));
 
-    QCOMPARE(trace.events(), sms_progress(rom_size) + saved(path, rom));
+    QCOMPARE(trace.events(), read_twice(sms_progress(rom_size)) + saved(path, rom));
     QCOMPARE(file_contents(path), bytes_of(rom));
     std::vector<sim::SimCommand> bank_selects;
-    for (int bank = 0; bank < banks; ++bank)
-        bank_selects.push_back(bank_select(bank));
+    // Both reads: nothing vouches for the test cartridges.
+    for (int read = 0; read < 2; ++read) {
+        for (int bank = 0; bank < banks; ++bank)
+            bank_selects.push_back(bank_select(bank));
+    }
     QCOMPARE(rig.dumper()->commands(), bank_selects);
-    QCOMPARE(rig.dumper()->rom_reads(), static_cast<std::size_t>(banks ? banks : 3));
+    QCOMPARE(rig.dumper()->rom_reads(), static_cast<std::size_t>(2 * (banks ? banks : 3)));
     if (short_crc)
         QVERIFY(trace.events().contains(log_event("File CRC: 0xabcd")));
 }
@@ -255,7 +273,7 @@ void DumpJobsTest::saves_under_the_name_as_given() {
 
     QVERIFY(run_to_end(dump_job(rig.tab(), sim::Console::MD, trace, path, kPiece)));
 
-    QCOMPARE(trace.events(), md_progress(kPiece) + saved(path, rom));
+    QCOMPARE(trace.events(), read_twice(md_progress(kPiece)) + saved(path, rom));
     QCOMPARE(file_contents(path), bytes_of(rom));
     QCOMPARE(entries(folder.path()), QStringList{name});
 }
@@ -405,7 +423,7 @@ void DumpJobsTest::cancel_before_a_run_is_forgotten() {
 
     QVERIFY(run_to_end(dump_job(rig.tab(), sim::Console::MD, trace, path, 2 * kPiece)));
 
-    QCOMPARE(trace.events(), md_progress(2 * kPiece) + saved(path, rom));
+    QCOMPARE(trace.events(), read_twice(md_progress(2 * kPiece)) + saved(path, rom));
     QCOMPARE(file_contents(path), bytes_of(rom));
 }
 

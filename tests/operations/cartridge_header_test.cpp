@@ -57,7 +57,8 @@ std::vector<std::string> saved_dump_events(Console console, const std::vector<st
         return text.rfind("ImageSaved", 0) == 0;
     });
     EXPECT_NE(saved, log.texts.end());
-    return {saved == log.texts.end() ? saved : saved + 1, log.texts.end()};
+    // Up to what vouched for the image, the last event.
+    return {saved == log.texts.end() ? saved : saved + 1, log.texts.end() - 1};
 }
 
 TEST(HeaderIdentify, UnknownCartridgesAreKnownByTheirHeaders) {

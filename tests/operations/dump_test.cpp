@@ -36,6 +36,7 @@ DumpResult dump(Console console, std::uint32_t size, const std::string& path, Ev
     request.rom_size = size;
     request.path = path;
     request.canceled = std::move(canceled);
+    request.second_read = SecondRead::Never;
     return dump_rom(request, log.sink());
 }
 
@@ -103,6 +104,7 @@ TEST(Dump, ReadsEveryPieceAndSavesTheImage) {
         events.insert(events.end(), c.pieces.begin(), c.pieces.end());
         events.push_back("ImageSaved " + hex(c.dump_size) + " crc " + hex(crc));
         events.push_back("Checksum no header");
+        events.push_back("DumpVouched nothing");
         EXPECT_THAT(log.texts, ElementsAreArray(events));
         EXPECT_EQ(result.outcome, DumpOutcome::Saved);
         EXPECT_EQ(result.crc, crc);

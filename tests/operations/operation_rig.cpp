@@ -35,6 +35,7 @@ std::filesystem::path make_temporary_folder() {
 
 constexpr const char* kChecks[] = {"matches", "differs", "cannot"};
 constexpr const char* kSources[] = {"header", "table", "paging", "windows"};
+constexpr const char* kWitnesses[] = {"dat", "catalogue", "checksum", "second read", "nothing"};
 constexpr const char* kBusChecks[] = {"confirms", "contradicts", "inconclusive", "failed"};
 
 }  // namespace
@@ -61,7 +62,8 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, DumpStarted>)
                 return "DumpStarted " + hex(e.size);
             else if constexpr (std::is_same_v<E, PieceRead>)
-                return "PieceRead " + hex(e.offset) + "+" + hex(e.length) + "/" + hex(e.size);
+                return std::string(e.second ? "SecondPieceRead " : "PieceRead ") + hex(e.offset) +
+                       "+" + hex(e.length) + "/" + hex(e.size);
             else if constexpr (std::is_same_v<E, OutOfMemory>)
                 return "OutOfMemory";
             else if constexpr (std::is_same_v<E, ReadFailed>)
@@ -81,6 +83,16 @@ std::string describe(const Event& event) {
                                  : "Checksum " + std::string(kChecks[int(e.result)]) + " " +
                                        hex(e.stated) + " " +
                                        (e.computed ? hex(*e.computed) : std::string("-"));
+            else if constexpr (std::is_same_v<E, DatVerified>)
+                return "DatVerified " + e.game + " / " + e.rom + " (" + e.dat_name + " " +
+                       e.dat_version + ")";
+            else if constexpr (std::is_same_v<E, DumpVouched>)
+                return std::string("DumpVouched ") + kWitnesses[int(e.witness)];
+            else if constexpr (std::is_same_v<E, SecondReadStarted>)
+                return "SecondReadStarted " + hex(e.size);
+            else if constexpr (std::is_same_v<E, SecondReadDiffers>)
+                return "SecondReadDiffers " + std::to_string(e.count) + " from " +
+                       hex(e.first_offset);
             else if constexpr (std::is_same_v<E, CatalogImageChecked>)
                 return "CatalogImage " + std::to_string(e.index) +
                        (e.matches ? " matches" : " differs");
