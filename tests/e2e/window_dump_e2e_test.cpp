@@ -34,12 +34,35 @@ QByteArray file_contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The lines of a dump that saved `image` at `path`, up to the result line.
+constexpr char kReadTwice[] = "Nothing vouches for this dump: reading the cartridge a second time.";
+constexpr char kNoHeader[] = "Internal checksum: no header to check.";
+constexpr char kReadAlike[] = "The cartridge reads the same twice, but no source knows this dump.";
+
+// The lines of a dump that saved `image` at `path`, up to the result line: a cartridge
+// without a header, which nothing vouches for, so it is read twice.
 QStringList saved_lines(const QString& path, const QByteArray& image) {
     const auto crc = static_cast<std::uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(image.data()), static_cast<uInt>(image.size())));
-    return {"Reading data from ROM to file:", path, "Save file success." + path,
-            "File CRC: 0x" + QString::number(crc, 16), ">Success!"};
+    return {"Reading data from ROM to file:",
+            path,
+            kReadTwice,
+            "Save file success." + path,
+            "File CRC: 0x" + QString::number(crc, 16),
+            kNoHeader,
+            kReadAlike,
+            ">Success!"};
+}
+
+// The same for an image whose header checksum `checksum_line` speaks of, with the line of
+// what vouched for it; `read_twice` when that was nothing.
+QStringList saved_lines(const QString& path, const QByteArray& image, const QString& checksum_line,
+                        const QString& vouched_line, bool read_twice) {
+    QStringList lines = saved_lines(path, image);
+    lines[5] = checksum_line;
+    lines[6] = vouched_line;
+    if (!read_twice)
+        lines.removeAt(2);
+    return lines;
 }
 
 QStringList text_lines(const std::string& path) {
@@ -58,6 +81,17 @@ QString log_mismatch(const QStringList& lines, const QStringList& expected) {
     }
     return "the log showed:\n  " + lines.join("\n  ") + "\nexpected it to begin with:\n  " +
            expected.join("\n  ");
+}
+
+// The checksum the demo image's header states, as the log writes it: MD big-endian at 0x18E,
+// SMS little-endian at 0x7FFA.
+QString checksum_of(int console, const QByteArray& rom) {
+    const auto byte = [&rom](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(rom[at]));
+    };
+    const unsigned sum =
+        console == kestrel::MD ? byte(0x18E) << 8 | byte(0x18F) : byte(0x7FFB) << 8 | byte(0x7FFA);
+    return QString::number(sum, 16);
 }
 
 // The mount's dumper, chosen console and ROM SIZE, ready for Dump.
@@ -83,6 +117,7 @@ class WindowDumpEndToEndTest : public QObject {
     void dump_with_no_dumper_mounted();
     void demo_cartridge_dumps_whole_as_the_window_starts_data();
     void demo_cartridge_dumps_whole_as_the_window_starts();
+    void changed_byte_makes_the_checksum_differ();
 };
 
 // Dumpers that other test programs mount meanwhile would answer this window's scan.
@@ -136,10 +171,11 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "e2e.md" : "e2e.sms");
     QVERIFY(driver.press_dump(path));
 
-    QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, rom));
+    QCOMPARE(driver.new_lines().mid(0, 8), saved_lines(path, rom));
     QCOMPARE(kestrel::uitest::rule_count(driver.tab().console), 1);
     QVERIFY(file_contents(path) == rom);
-    QCOMPARE(text_lines(command_log), commands);
+    // Read twice, so every bank is selected twice.
+    QCOMPARE(text_lines(command_log), commands + commands);
 }
 
 void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
@@ -187,7 +223,7 @@ void WindowDumpEndToEndTest::dump_without_working_commands() {
 
     if (size <= 3 * kBank) {
         const QByteArray file = file_contents(path);
-        QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, file));
+        QCOMPARE(driver.new_lines().mid(0, 8), saved_lines(path, file));
         QVERIFY(file == rom);
     } else {
         QCOMPARE(driver.new_lines().mid(0, 4),
@@ -228,15 +264,52 @@ void WindowDumpEndToEndTest::demo_cartridge_dumps_whole_as_the_window_starts() {
 
     WindowDriver driver;
     driver.choose_console(console);
+    // Start from another size: Info sets the demo's own from its header.
+    driver.tab().settings->select_rom_size(console == kestrel::MD ? 524288 : 131072);
     QVERIFY(driver.press_info());
-    QVERIFY(driver.new_lines().contains("Driver label: KESTREL DEMO"));
-    QVERIFY(driver.new_lines().contains("Please set ROM SIZE by yourself to dump the ROM"));
+    const QStringList info = driver.new_lines();
+    QVERIFY(info.contains("Driver label: KESTREL DEMO"));
+    QVERIFY(info.contains("--Cartridge header--"));
+    QTRY_COMPARE(driver.tab().settings->rom_size, rom.size());
 
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath(QFileInfo(image).fileName());
     QVERIFY(driver.press_dump(path));
-    QCOMPARE(driver.new_lines().mid(0, 5), saved_lines(path, rom));
+    const QString checksum = checksum_of(console, rom);
+    QCOMPARE(
+        driver.new_lines().mid(0, 7),
+        saved_lines(path, rom, "Internal checksum: 0x" + checksum + ", matches.",
+                    "Vouched for by the internal checksum, a weaker source than a DAT.", false));
     QVERIFY(file_contents(path) == rom);
+}
+
+// A demo image with one byte changed: the header's checksum no longer matches, the log says
+// so and, with nothing else to vouch for it, the cartridge is read twice.
+void WindowDumpEndToEndTest::changed_byte_makes_the_checksum_differ() {
+    QByteArray rom = file_contents(KESTREL_DEMO_DIR "/kestrel-demo.md");
+    QVERIFY(!rom.isEmpty());
+    const QString stated = checksum_of(kestrel::MD, rom);
+    rom[0x4001] = static_cast<char>(rom[0x4001] ^ 0x01);
+    SimMount mount("md", {rom.begin(), rom.end()}, "KESTREL DEMO");
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    prepare(driver, kestrel::MD, rom.size());
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath("changed.md");
+    QVERIFY(driver.press_dump(path));
+    // The sum of the big-endian words after the header.
+    unsigned sum = 0;
+    for (int at = 0x200; at + 1 < rom.size(); at += 2)
+        sum += static_cast<unsigned char>(rom[at]) << 8 | static_cast<unsigned char>(rom[at + 1]);
+    const QString computed = QString::number(sum & 0xFFFF, 16);
+    QCOMPARE(driver.new_lines().mid(0, 8),
+             saved_lines(path, rom,
+                         "Internal checksum differs: the header says 0x" + stated +
+                             ", the image sums to 0x" + computed +
+                             ". The dump may be bad, though some genuine cartridges carry a "
+                             "wrong checksum.",
+                         kReadAlike, true));
 }
 
 QTEST_MAIN(WindowDumpEndToEndTest)
