@@ -1,0 +1,139 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "cli/command_io.h"
+#include "cli/drive_argument.h"
+#include "cli/exit_status.h"
+#include "cli/size_argument.h"
+#include "kestrel_version.h"
+
+namespace kestrel::cli {
+namespace {
+
+constexpr char kStatusFooter[] =
+    "Exit status: 0 done, 1 the operation failed, 2 bad usage, 3 no dumper found,\n"
+    "130 or 143 a dump stopped by SIGINT (Ctrl-C) or SIGTERM.";
+
+// The raw texts of the options that need the whole command line to be checked.
+struct RawOptions {
+    std::string console;
+    std::string drive;
+    std::string size = "auto";
+};
+
+void add_console(CLI::App& command, RawOptions& raw) {
+    command.add_option("--console", raw.console, "the cartridge's console")
+        ->required()
+        ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
+        ->type_name("md|sms");
+}
+
+void add_drive(CLI::App& command, RawOptions& raw) {
+    command
+        .add_option("--drive", raw.drive,
+                    "the dumper's drive letter, D to Z (default: the first dumper found)")
+        ->check([](const std::string& text) {
+            return parse_drive_argument(text) ? std::string() : "a drive is one letter from D to Z";
+        })
+        ->type_name("LETTER");
+}
+
+void add_json(CLI::App& command, CommandLine& line) {
+    command.add_flag("--json", line.json, "print the result as one JSON object");
+}
+
+// Turns the raw texts into values once every option is known: a size is checked against
+// the console's address space.
+void complete(CommandLine& line, const RawOptions& raw) {
+    line.console = raw.console == "sms" ? Console::SMS : Console::MD;
+    if (!raw.drive.empty())
+        line.drive = parse_drive_argument(raw.drive);
+    if (line.command != Command::Dump || raw.size == "auto")
+        return;
+    line.size = parse_size_argument(raw.size, line.console);
+    if (!line.size) {
+        throw CLI::ValidationError(
+            "--size", "\"" + raw.size + "\" is not a ROM size of 1 byte to " +
+                          std::to_string(console_address_space(line.console) / (1024 * 1024)) +
+                          " MiB: give bytes, NK or NM, or auto");
+    }
+}
+
+// The commands, to tell afterwards which one the command line named.
+struct Commands {
+    CLI::App* devices;
+    CLI::App* info;
+    CLI::App* dump;
+
+    Command chosen() const {
+        if (info->parsed())
+            return Command::Info;
+        return dump->parsed() ? Command::Dump : Command::Devices;
+    }
+};
+
+Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
+    app.set_version_flag("--version", std::string("kestrel-cli ") + KESTREL_VERSION,
+                         "show the version number");
+    app.require_subcommand(1);
+    app.footer(kStatusFooter);
+
+    CLI::App* devices = app.add_subcommand("devices", "list the dumper drives found");
+    add_json(*devices, line);
+
+    CLI::App* info = app.add_subcommand("info", "identify the cartridge in the dumper");
+    add_console(*info, raw);
+    add_drive(*info, raw);
+    add_json(*info, line);
+
+    CLI::App* dump = app.add_subcommand("dump", "dump the cartridge's ROM to an image file");
+    add_console(*dump, raw);
+    dump->add_option("--size", raw.size,
+                     "bytes to read: auto (the size info finds), BYTES, NK (KiB) or NM (MiB)")
+        ->type_name("auto|BYTES|NK|NM")
+        ->capture_default_str();
+    add_drive(*dump, raw);
+    dump->add_option("-o,--output", line.output_path, "the image file to write")
+        ->required()
+        ->type_name("FILE");
+    add_json(*dump, line);
+    return {devices, info, dump};
+}
+
+bool asks_for_json(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+}
+
+}  // namespace
+
+std::optional<int> parse_command_line(const std::vector<std::string>& arguments, CommandLine& line,
+                                      std::ostream& out, std::ostream& err) {
+    CLI::App app("Reads Mega Drive and Master System cartridges through the dumper.",
+                 "kestrel-cli");
+    RawOptions raw;
+    const Commands commands = declare(app, line, raw);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+        line.command = commands.chosen();
+        complete(line, raw);
+        return std::nullopt;
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        err << "kestrel-cli: " << e.what() << "\n\n" << app.help();
+        if (asks_for_json(arguments)) {
+            out << json_text({{"error", e.what()}, {"status", kBadUsage}}) << '\n';
+        }
+        return kBadUsage;
+    }
+}
+
+}  // namespace kestrel::cli

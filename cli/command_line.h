@@ -1,0 +1,33 @@
+#pragma once
+// kestrel-cli's command line: the commands, their options and what they mean.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+
+namespace kestrel::cli {
+
+enum class Command { Devices, Info, Dump };
+
+// What the command line asked for.
+struct CommandLine {
+    Command command = Command::Devices;
+    Console console = Console::MD;
+    std::optional<char> drive;          // --drive; none: search D to Z
+    std::optional<std::uint32_t> size;  // --size; none: "auto", the size identify finds
+    std::string output_path;            // -o
+    bool json = false;
+};
+
+// Parses `arguments` (after the program name) into `line`. Returns the exit status when
+// the command line ends the run itself: --help and --version (0, their text on `out`), or
+// bad usage (2, the reason and the usage text on `err`; with --json also an "error" object
+// on `out`). None when the command should run.
+std::optional<int> parse_command_line(const std::vector<std::string>& arguments, CommandLine& line,
+                                      std::ostream& out, std::ostream& err);
+
+}  // namespace kestrel::cli

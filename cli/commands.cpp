@@ -1,0 +1,30 @@
+#include "cli/commands.h"
+
+#include "device/device_link.h"
+
+namespace kestrel::cli {
+
+int run_command(const CommandLine& line, const CommandIo& io) {
+    switch (line.command) {
+        case Command::Info:
+            return run_info(line, io);
+        case Command::Dump:
+            return run_dump(line, io);
+        case Command::Devices:
+            break;
+    }
+    return run_devices(line, io);
+}
+
+void select_drive(const CommandLine& line) {
+    if (line.drive)
+        device_link.drive_letter = *line.drive;
+}
+
+std::string no_dumper_message(const CommandLine& line) {
+    if (line.drive)
+        return std::string("no dumper found on drive ") + *line.drive + ":";
+    return "no dumper found on the drives D to Z";
+}
+
+}  // namespace kestrel::cli

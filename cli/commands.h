@@ -1,0 +1,28 @@
+#pragma once
+// kestrel-cli's commands over the dumping core. Each returns the program's exit status
+// (exit_status.h) and writes its results and messages through `io`.
+
+#include "cli/command_io.h"
+#include "cli/command_line.h"
+
+namespace kestrel::cli {
+
+// devices: the dumper drives found, one line (or JSON entry) each. Exit 3 when none.
+int run_devices(const CommandLine& line, const CommandIo& io);
+
+// info: the dumper and what identify learned of its cartridge.
+int run_info(const CommandLine& line, const CommandIo& io);
+
+// dump: the ROM read into the image file, all or nothing.
+int run_dump(const CommandLine& line, const CommandIo& io);
+
+// The command `line` names.
+int run_command(const CommandLine& line, const CommandIo& io);
+
+// Makes the next operation probe `drive` alone rather than search, when one was given.
+void select_drive(const CommandLine& line);
+
+// "no dumper found", with the drive when one was given.
+std::string no_dumper_message(const CommandLine& line);
+
+}  // namespace kestrel::cli

@@ -1,0 +1,19 @@
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/json_output.h"
+#include "cli/text_output.h"
+#include "operations/dumper_drives.h"
+
+namespace kestrel::cli {
+
+int run_devices(const CommandLine& line, const CommandIo& io) {
+    const std::vector<DumperDrive> drives = list_dumper_drives();
+    nlohmann::json report = {{"command", "devices"}, {"drives", drives_json(drives)}};
+    if (drives.empty())
+        return io.fail(report, kNoDumper, no_dumper_message(line));
+    if (!io.json)
+        io.print_lines(drive_lines(drives));
+    return io.succeed(report);
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,27 @@
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/json_output.h"
+#include "cli/operation_record.h"
+#include "cli/text_output.h"
+#include "operations/identify.h"
+
+namespace kestrel::cli {
+
+int run_info(const CommandLine& line, const CommandIo& io) {
+    select_drive(line);
+    OperationRecord record;
+    const Identification found = identify_cartridge(line.console, record.sink());
+    nlohmann::json report = {{"command", "info"}, {"console", console_name(line.console)}};
+    if (!found.device_found || !record.device)
+        return io.fail(report, kNoDumper, no_dumper_message(line));
+
+    report["device"] = device_json(*record.device);
+    report["cartridge"] = identification_json(line.console, found);
+    if (!io.json) {
+        io.print_lines(device_lines(*record.device));
+        io.print_lines(identification_lines(line.console, found));
+    }
+    return io.succeed(report);
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,120 @@
+#include "cli/json_output.h"
+
+#include "catalog/md_catalog.h"
+#include "catalog/sms_catalog.h"
+#include "cli/gbk_text.h"
+
+namespace kestrel::cli {
+namespace {
+
+nlohmann::json md_entry_json(const MdCatalogEntry& entry) {
+    return {{"title", gbk_to_utf8(entry.title)},
+            {"alt_title", gbk_to_utf8(entry.alt_title)},
+            {"year", gbk_to_utf8(entry.year)},
+            {"publisher", gbk_to_utf8(entry.publisher)},
+            {"rom_size", entry.size}};
+}
+
+nlohmann::json sms_entry_json(const SmsCatalogEntry& entry) {
+    return {{"name", ascii_only(entry.name)},
+            {"rom_size", entry.size},
+            {"image_crc32", hex32(entry.image_crc)}};
+}
+
+nlohmann::json optional_json(const std::optional<std::uint32_t>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json md_header_json(const MdHeader& header) {
+    return {{"overseas_title", header_title(header.overseas_title)},
+            {"domestic_title", header_title(header.domestic_title)},
+            {"serial", ascii_only(header.serial.c_str())},
+            {"regions", md_region_names(header.regions)},
+            {"year", header.year ? nlohmann::json(*header.year) : nullptr},
+            {"checksum", hex16(header.checksum)},
+            {"rom_size", optional_json(header.rom_size)}};
+}
+
+nlohmann::json sms_header_json(const SmsHeader& header) {
+    return {{"product_code", optional_json(header.product_code)},
+            {"version", header.version},
+            {"region", sms_region_name(header.region)},
+            {"checksum", hex16(header.checksum)},
+            {"rom_size", optional_json(header.rom_size)}};
+}
+
+// The header, and where the ROM size came from: "catalogue", a header source, or null.
+void add_header(nlohmann::json& cartridge, const Identification& found) {
+    const RomSizeFinding* size = nullptr;
+    cartridge["header"] = nullptr;
+    if (found.md_header) {
+        cartridge["header"] = md_header_json(found.md_header->header);
+        size = &found.md_header->size;
+    } else if (found.sms_header) {
+        cartridge["header"] = sms_header_json(found.sms_header->header);
+        size = &found.sms_header->size;
+    }
+    cartridge["rom_size_source"] = nullptr;
+    cartridge["bus_check"] = nullptr;
+    if (found.rom_size && found.catalog_index) {
+        cartridge["rom_size_source"] = "catalogue";
+    } else if (found.rom_size && size) {
+        cartridge["rom_size_source"] = size_source_name(size->source);
+        cartridge["bus_check"] = bus_check_name(size->bus_check);
+    }
+}
+
+}  // namespace
+
+nlohmann::json drives_json(const std::vector<DumperDrive>& drives) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const DumperDrive& drive : drives) {
+        list.push_back(
+            {{"drive", std::string(1, drive.letter)},
+             {"mount_point", drive.mount_point.empty() ? nlohmann::json(nullptr)
+                                                       : nlohmann::json(drive.mount_point)},
+             {"label", drive.label},
+             {"firmware_id", drive.firmware_id}});
+    }
+    return list;
+}
+
+nlohmann::json device_json(const DeviceInformation& device) {
+    return {{"label", device.label}, {"firmware_id", device.firmware_id}};
+}
+
+nlohmann::json identification_json(Console console, const Identification& found) {
+    nlohmann::json catalog = nullptr;
+    if (found.catalog_index) {
+        catalog = console == Console::MD ? md_entry_json(md_catalog[*found.catalog_index])
+                                         : sms_entry_json(sms_catalog[*found.catalog_index]);
+    }
+    nlohmann::json cartridge = {{"known", found.catalog_index.has_value()},
+                                {"key_crc32", hex32(found.key_crc)},
+                                {"catalog", catalog},
+                                {"rom_size", optional_json(found.rom_size)}};
+    add_header(cartridge, found);
+    return cartridge;
+}
+
+nlohmann::json saved_image_json(const SavedImage& image) {
+    nlohmann::json saved = {{"path", image.path},
+                            {"size", image.size},
+                            {"crc32", hex32(image.crc)},
+                            {"checksum", nullptr},
+                            {"catalog_crc32", nullptr}};
+    if (const std::optional<ChecksumChecked>& sum = image.checksum) {
+        saved["checksum"] = {
+            {"in_header", sum->header},
+            {"result", checksum_result_name(sum->result)},
+            {"stated", sum->header ? nlohmann::json(hex16(sum->stated)) : nullptr},
+            {"computed", sum->computed ? nlohmann::json(hex16(*sum->computed)) : nullptr}};
+    }
+    if (image.catalog_crc) {
+        saved["catalog_crc32"] = {{"expected", hex32(*image.catalog_crc)},
+                                  {"matches", image.catalog_crc_matches}};
+    }
+    return saved;
+}
+
+}  // namespace kestrel::cli

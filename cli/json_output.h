@@ -1,0 +1,30 @@
+#pragma once
+// The results of kestrel-cli's commands as JSON values, each field once, in one function
+// per result; the commands put them together into the one object they print.
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "cli/report_values.h"
+#include "operations/dumper_drives.h"
+#include "operations/events.h"
+#include "operations/identify.h"
+
+namespace kestrel::cli {
+
+// [{"drive": "E", "mount_point": "/media/..." or null, "label": ..., "firmware_id": ...}]
+nlohmann::json drives_json(const std::vector<DumperDrive>& drives);
+
+// {"label": ..., "firmware_id": ...}
+nlohmann::json device_json(const DeviceInformation& device);
+
+// {"known": bool, "key_crc32": "0x...", "catalog": {...} or null, "header": {...} or null,
+//  "rom_size": N or null, "rom_size_source": "catalogue", "header", ... or null,
+//  "bus_check": what the bus said of a header's size, or null}
+nlohmann::json identification_json(Console console, const Identification& found);
+
+// {"path": ..., "size": N, "crc32": "0x...", "checksum": {...} or null,
+//  "catalog_crc32": {"expected": "0x...", "matches": bool} or null}
+nlohmann::json saved_image_json(const SavedImage& image);
+
+}  // namespace kestrel::cli

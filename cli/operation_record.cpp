@@ -1,0 +1,32 @@
+#include "cli/operation_record.h"
+
+#include <type_traits>
+
+namespace kestrel::cli {
+
+EventSink OperationRecord::sink(std::function<void(const PieceRead&)> on_piece) {
+    return [this, on_piece = std::move(on_piece)](const Event& event) {
+        std::visit(
+            [&](const auto& e) {
+                using Kind = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<Kind, DeviceInformation>) {
+                    device = e;
+                } else if constexpr (std::is_same_v<Kind, DumpStarted>) {
+                    dump_size = e.size;
+                } else if constexpr (std::is_same_v<Kind, ReadFailed>) {
+                    failed_at = e.offset;
+                } else if constexpr (std::is_same_v<Kind, ChecksumChecked>) {
+                    checksum = e;
+                } else if constexpr (std::is_same_v<Kind, CatalogImageChecked>) {
+                    catalog_image = e;
+                } else if constexpr (std::is_same_v<Kind, PieceRead>) {
+                    if (on_piece)
+                        on_piece(e);
+                }
+                // Every other kind is told by the operation's result.
+            },
+            event);
+    };
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,24 @@
+#pragma once
+// What kestrel-cli keeps of an operation's events. The core reports more kinds than the
+// commands word; those pass by unrecorded, so that new kinds need no change here.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "operations/events.h"
+
+namespace kestrel::cli {
+
+struct OperationRecord {
+    std::optional<DeviceInformation> device;           // the dumper that answered
+    std::optional<std::uint32_t> dump_size;            // a dump began reading this many bytes
+    std::optional<std::uint32_t> failed_at;            // offset of the piece whose read failed
+    std::optional<ChecksumChecked> checksum;           // the saved image's internal checksum
+    std::optional<CatalogImageChecked> catalog_image;  // SMS: the catalogue's image CRC-32
+
+    // A sink that records into this object and hands every piece read to `on_piece`.
+    EventSink sink(std::function<void(const PieceRead&)> on_piece = {});
+};
+
+}  // namespace kestrel::cli

@@ -1,0 +1,101 @@
+#include "cli/report_values.h"
+
+#include <cstdio>
+
+#include "cartridge/md_text.h"
+#include "cli/gbk_text.h"
+
+namespace kestrel::cli {
+
+std::string hex32(std::uint32_t value) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+std::string hex16(std::uint16_t value) {
+    char text[7];
+    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(value));
+    return text;
+}
+
+const char* console_name(Console console) {
+    return console == Console::MD ? "md" : "sms";
+}
+
+std::string header_title(const std::string& raw) {
+    if (std::optional<std::string> utf8 = md_text_to_utf8(raw))
+        return *utf8;
+    return ascii_only(raw.c_str());
+}
+
+std::vector<std::string> md_region_names(const MdRegions& regions) {
+    std::vector<std::string> names;
+    if (regions.japan)
+        names.emplace_back("Japan");
+    if (regions.americas)
+        names.emplace_back("Americas");
+    if (regions.europe)
+        names.emplace_back("Europe");
+    return names;
+}
+
+std::string sms_region_name(SmsRegion region) {
+    switch (region) {
+        case SmsRegion::SmsJapan:
+            return "SMS Japan";
+        case SmsRegion::SmsExport:
+            return "SMS Export";
+        case SmsRegion::GgJapan:
+            return "GG Japan";
+        case SmsRegion::GgExport:
+            return "GG Export";
+        case SmsRegion::GgInternational:
+            return "GG International";
+        case SmsRegion::Unknown:
+            break;
+    }
+    return "not stated";
+}
+
+const char* size_source_name(RomSizeSource source) {
+    switch (source) {
+        case RomSizeSource::SizeTable:
+            return "size_table";
+        case RomSizeSource::PagingProbe:
+            return "paging_probe";
+        case RomSizeSource::FixedWindows:
+            return "fixed_windows";
+        case RomSizeSource::Header:
+            break;
+    }
+    return "header";
+}
+
+const char* bus_check_name(SizeCheck check) {
+    switch (check) {
+        case SizeCheck::Confirms:
+            return "confirms";
+        case SizeCheck::Contradicts:
+            return "contradicts";
+        case SizeCheck::ReadFailed:
+            return "read_failed";
+        case SizeCheck::Inconclusive:
+            break;
+    }
+    return "inconclusive";
+}
+
+const char* checksum_result_name(ChecksumCheck result) {
+    switch (result) {
+        case ChecksumCheck::Matches:
+            return "matches";
+        case ChecksumCheck::Differs:
+            return "differs";
+        case ChecksumCheck::CannotCheck:
+            break;
+    }
+    return "cannot_check";
+}
+
+}  // namespace kestrel::cli

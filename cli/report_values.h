@@ -1,0 +1,48 @@
+#pragma once
+// Values that the text and the JSON output spell alike.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+#include "operations/cartridge_header_events.h"
+
+namespace kestrel::cli {
+
+// "0x0a1b2c3d": CRC-32s and keys as the catalogue files and the window write them.
+std::string hex32(std::uint32_t value);
+// "0x1a2b": header checksums.
+std::string hex16(std::uint16_t value);
+
+// "md" or "sms", as the command line spells the console.
+const char* console_name(Console console);
+
+// A header title's raw bytes as UTF-8: ASCII as it is, Shift-JIS converted, anything else
+// with '?' for each byte outside ASCII.
+std::string header_title(const std::string& raw);
+// "Japan", "Americas", "Europe" as the header names them; empty when it names none.
+std::vector<std::string> md_region_names(const MdRegions& regions);
+// "SMS Japan", ...; "not stated" for an unknown region code.
+std::string sms_region_name(SmsRegion region);
+
+// Machine names, for JSON: "header", "size_table", "paging_probe", "fixed_windows".
+const char* size_source_name(RomSizeSource source);
+// "confirms", "contradicts", "inconclusive", "read_failed".
+const char* bus_check_name(SizeCheck check);
+// "matches", "differs", "cannot_check".
+const char* checksum_result_name(ChecksumCheck result);
+
+// An image file a dump saved whole, and what its checks found.
+struct SavedImage {
+    std::string path;
+    std::uint32_t size;
+    std::uint32_t crc;
+    std::optional<ChecksumChecked> checksum;
+    // SMS: the catalogue's CRC-32 of the whole image, and whether the image has it.
+    std::optional<std::uint32_t> catalog_crc;
+    bool catalog_crc_matches = false;
+};
+
+}  // namespace kestrel::cli

@@ -1,0 +1,168 @@
+#include "cli/text_output.h"
+
+#include "catalog/md_catalog.h"
+#include "catalog/sms_catalog.h"
+#include "cli/gbk_text.h"
+
+namespace kestrel::cli {
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+void add_md_entry(std::vector<std::string>& lines, const MdCatalogEntry& entry) {
+    lines.push_back("Cartridge: " + gbk_to_utf8(entry.title));
+    if (*entry.alt_title != '\0')
+        lines.push_back("Also known as: " + gbk_to_utf8(entry.alt_title));
+    lines.push_back("Year: " + gbk_to_utf8(entry.year));
+    lines.push_back("Publisher: " + gbk_to_utf8(entry.publisher));
+}
+
+void add_sms_entry(std::vector<std::string>& lines, const SmsCatalogEntry& entry) {
+    lines.push_back("Cartridge: " + ascii_only(entry.name));
+    lines.push_back("Image CRC-32: " + hex32(entry.image_crc));
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "not stated" : text;
+}
+
+void add_md_header(std::vector<std::string>& lines, const MdHeader& header) {
+    const std::string overseas = header_title(header.overseas_title);
+    const std::string domestic = header_title(header.domestic_title);
+    lines.push_back("Header title: " + (overseas.empty() ? domestic : overseas));
+    if (!overseas.empty() && !domestic.empty() && domestic != overseas)
+        lines.push_back("Domestic title: " + domestic);
+    lines.push_back("Serial: " + ascii_only(header.serial.c_str()));
+    lines.push_back("Region: " + joined(md_region_names(header.regions)));
+    if (header.year)
+        lines.push_back("Year: " + std::to_string(*header.year));
+    lines.push_back("Header checksum: " + hex16(header.checksum));
+}
+
+void add_sms_header(std::vector<std::string>& lines, const SmsHeader& header) {
+    if (header.product_code)
+        lines.push_back("Product code: " + std::to_string(*header.product_code) + ", version " +
+                        std::to_string(header.version));
+    lines.push_back("Region: " + sms_region_name(header.region));
+    if (header.rom_size)
+        lines.push_back("Size in the header: " + size_text(*header.rom_size));
+    lines.push_back("Header checksum: " + hex16(header.checksum));
+}
+
+// Where the size a header run found came from, and what the bus said of it.
+std::string size_source_text(const RomSizeFinding& size) {
+    std::string text;
+    switch (size.source) {
+        case RomSizeSource::Header:
+            text = "from the header";
+            break;
+        case RomSizeSource::SizeTable:
+            text = "from the table of cartridges whose header states the wrong size";
+            break;
+        case RomSizeSource::PagingProbe:
+            text = "from the paging probe";
+            break;
+        case RomSizeSource::FixedWindows:
+            text = "from where the unpaged cartridge repeats";
+            break;
+    }
+    switch (size.bus_check) {
+        case SizeCheck::Confirms:
+            return text + ", confirmed on the bus";
+        case SizeCheck::Contradicts:
+            return text +
+                   (size.source == RomSizeSource::Header || size.source == RomSizeSource::SizeTable
+                        ? ", though the bus shows another size"
+                        : ", though the header says otherwise");
+        case SizeCheck::ReadFailed:
+            return text + ", the bus could not be read";
+        case SizeCheck::Inconclusive:
+            break;
+    }
+    return text;
+}
+
+std::string rom_size_line(const Identification& found) {
+    if (!found.rom_size)
+        return "ROM size: unknown, give it with --size";
+    std::string line = "ROM size: " + size_text(*found.rom_size);
+    if (found.catalog_index)
+        return line + ", from the catalogue";
+    if (found.md_header)
+        return line + ", " + size_source_text(found.md_header->size);
+    if (found.sms_header)
+        return line + ", " + size_source_text(found.sms_header->size);
+    return line;
+}
+
+}  // namespace
+
+std::string size_text(std::uint32_t bytes) {
+    std::string text = std::to_string(bytes) + " bytes";
+    if (bytes % (1024 * 1024) == 0)
+        return text + " (" + std::to_string(bytes / (1024 * 1024)) + " MiB)";
+    if (bytes % 1024 == 0)
+        return text + " (" + std::to_string(bytes / 1024) + " KiB)";
+    return text;
+}
+
+std::vector<std::string> drive_lines(const std::vector<DumperDrive>& drives) {
+    std::vector<std::string> lines;
+    for (const DumperDrive& drive : drives) {
+        std::string line = std::string(1, drive.letter) + ":";
+        if (!drive.mount_point.empty())
+            line += "  " + drive.mount_point;
+        line += "  label " + quoted(drive.label) + "  firmware " + quoted(drive.firmware_id);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> device_lines(const DeviceInformation& device) {
+    return {"Dumper: " + quoted(device.label), "Firmware: " + quoted(device.firmware_id)};
+}
+
+std::vector<std::string> identification_lines(Console console, const Identification& found) {
+    std::vector<std::string> lines;
+    if (!found.catalog_index)
+        lines.push_back("Cartridge: not in the catalogue");
+    else if (console == Console::MD)
+        add_md_entry(lines, md_catalog[*found.catalog_index]);
+    else
+        add_sms_entry(lines, sms_catalog[*found.catalog_index]);
+    if (found.md_header)
+        add_md_header(lines, found.md_header->header);
+    if (found.sms_header)
+        add_sms_header(lines, found.sms_header->header);
+    lines.push_back("Key CRC-32: " + hex32(found.key_crc));
+    lines.push_back(rom_size_line(found));
+    return lines;
+}
+
+std::vector<std::string> saved_image_lines(const SavedImage& image) {
+    std::vector<std::string> lines = {"Saved: " + image.path, "Size: " + size_text(image.size),
+                                      "CRC-32: " + hex32(image.crc)};
+    if (const std::optional<ChecksumChecked>& sum = image.checksum) {
+        if (!sum->header)
+            lines.emplace_back("Internal checksum: no header to check");
+        else if (sum->result == ChecksumCheck::Matches)
+            lines.push_back("Internal checksum: " + hex16(sum->stated) + ", matches");
+        else if (sum->result == ChecksumCheck::Differs)
+            lines.push_back("Internal checksum: the header says " + hex16(sum->stated) +
+                            ", the image sums to " + hex16(sum->computed.value_or(0)));
+        else
+            lines.push_back("Internal checksum: " + hex16(sum->stated) +
+                            " cannot be checked, the image ends before the bytes it covers");
+    }
+    if (image.catalog_crc)
+        lines.push_back("Catalogue image CRC-32: " + hex32(*image.catalog_crc) +
+                        (image.catalog_crc_matches ? ", matches" : ", differs"));
+    return lines;
+}
+
+}  // namespace kestrel::cli

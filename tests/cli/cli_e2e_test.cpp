@@ -1,0 +1,294 @@
+// kestrel-cli end to end: the program run as a child process against kestrel-sim mounted in
+// a temporary folder, found through the real Linux backend. Its outputs are read the way a
+// script reads them: JSON parsed, exit statuses compared.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "kestrel_version.h"
+#include "tests/cli/cli_process.h"
+#include "tests/e2e/sim_mount.h"
+#include "tests/support/cartridge_builder.h"
+
+namespace kestrel::cli::test {
+namespace {
+
+using e2e::SimMount;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using json = nlohmann::json;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string crc_text(const std::vector<std::uint8_t>& bytes) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08lx",
+                  crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    return text;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The kestrel-sim process serving `mount_point`, found by its command line.
+pid_t sim_process(const std::string& mount_point) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        if (line.find("kestrel-sim") != std::string::npos &&
+            line.find(mount_point + '\0') != std::string::npos)
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
+    return -1;
+}
+
+// Every test sees only its own mounts, and skips where FUSE cannot be had.
+class CliEndToEnd : public ::testing::Test {
+  protected:
+    // In a mount table of its own the program also drops the dumpers mounted before it
+    // started (a demo's, another test program's): only from its own table, theirs stay.
+    static void SetUpTestSuite() {
+        if (!e2e::use_private_mounts())
+            return;
+        while (auto other = e2e::mounted_dumper()) {
+            if (umount2(other->c_str(), MNT_DETACH) != 0)
+                break;
+        }
+    }
+
+    void SetUp() override {
+        if (auto reason = e2e::fuse_unavailable_reason())
+            GTEST_SKIP() << *reason;
+        if (auto other = e2e::mounted_dumper())
+            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
+    }
+};
+
+TEST_F(CliEndToEnd, VersionAndHelp) {
+    const CliResult version = run_cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kestrel-cli ") + KESTREL_VERSION + "\n");
+    for (const char* command : {"devices", "info", "dump"}) {
+        const CliResult help = run_cli({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_THAT(help.out, HasSubstr(std::string("Usage: kestrel-cli ") + command));
+    }
+}
+
+TEST_F(CliEndToEnd, NoDumperEndsEveryCommandWithThree) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"devices"}, {"info", "--console", "md"}, {"dump", "--console", "sms", "-o", "/tmp/x"}};
+    for (auto arguments : commands) {
+        SCOPED_TRACE(arguments[0]);
+        const CliResult text = run_cli(arguments);
+        EXPECT_EQ(text.status, 3);
+        EXPECT_EQ(text.out, "");
+        EXPECT_THAT(text.err, HasSubstr("no dumper found"));
+        arguments.push_back("--json");
+        const CliResult report = run_cli(arguments);
+        EXPECT_EQ(report.status, 3);
+        const json parsed = json::parse(report.out);
+        EXPECT_EQ(parsed["status"], 3);
+        EXPECT_EQ(parsed["error"], "no dumper found on the drives D to Z");
+    }
+}
+
+TEST_F(CliEndToEnd, BadUsageEndsWithTwoAndTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"dump", "--console", "md", "--size", "17M", "-o", "x"},
+          {"info", "--console", "nes"},
+          {"frobnicate"}}) {
+        const CliResult text = run_cli(arguments);
+        EXPECT_EQ(text.status, 2);
+        EXPECT_THAT(text.err, HasSubstr("Usage: kestrel-cli"));
+        EXPECT_EQ(text.out, "");
+        auto with_json = arguments;
+        with_json.push_back("--json");
+        const CliResult report = run_cli(with_json);
+        EXPECT_EQ(report.status, 2);
+        EXPECT_EQ(json::parse(report.out)["status"], 2);
+    }
+}
+
+TEST_F(CliEndToEnd, DevicesListsEveryMountedDumperAndDriveChoosesOne) {
+    const auto first_rom = kestrel::test::md_cartridge(128 * 1024, 0x11111111, 1);
+    const auto second_rom = kestrel::test::md_cartridge(256 * 1024, 0x22222222, 2);
+    SimMount first("md", first_rom, "CLI FIRST");
+    SimMount second("md", second_rom, "CLI SECOND");
+    ASSERT_TRUE(first.mounted()) << first.error();
+    ASSERT_TRUE(second.mounted()) << second.error();
+
+    const CliResult text = run_cli({"devices"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr(first.mount_point() +
+                                    "  label \"CLI FIRST\"  firmware \"KSIM FW 1.00\"\n"));
+    EXPECT_THAT(text.out, HasSubstr(second.mount_point() + "  label \"CLI SECOND\""));
+
+    const CliResult listing = run_cli({"devices", "--json"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const json drives = json::parse(listing.out)["drives"];
+    ASSERT_EQ(drives.size(), 2u);
+    // Letters follow the mount points' order, which the temporary folders' names decide.
+    std::string second_letter;
+    for (const json& drive : drives) {
+        if (drive["mount_point"] == second.mount_point()) {
+            EXPECT_EQ(drive["label"], "CLI SECOND");
+            second_letter = drive["drive"];
+        }
+    }
+    ASSERT_FALSE(second_letter.empty()) << listing.out;
+
+    const CliResult info = run_cli({"info", "--console", "md", "--drive", second_letter, "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(json::parse(info.out)["device"]["label"], "CLI SECOND");
+
+    const std::string image = second.folder().file("second.md");
+    const CliResult dump = run_cli({"dump", "--console", "md", "--size", "256K", "--drive",
+                                    second_letter + ":", "-o", image, "--json"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(file_bytes(image), second_rom);
+    EXPECT_EQ(json::parse(dump.out)["device"]["label"], "CLI SECOND");
+}
+
+TEST_F(CliEndToEnd, InfoOnACatalogueCartridge) {
+    SimMount mount("md", kestrel::test::md_cartridge(512 * 1024, 0xac8c113e), "CLI INFO");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+
+    const CliResult text = run_cli({"info", "--console", "md"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("Dumper: \"CLI INFO\"\n"));
+    EXPECT_THAT(text.out, HasSubstr("Cartridge: James Bond 007 - The Duel (Jpn)\n"));
+    EXPECT_THAT(text.out, HasSubstr("ROM size: 524288 bytes (512 KiB), from the catalogue\n"));
+
+    const CliResult report = run_cli({"info", "--console", "md", "--json"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const json parsed = json::parse(report.out);
+    EXPECT_EQ(parsed["console"], "md");
+    EXPECT_EQ(parsed["device"]["label"], "CLI INFO");
+    EXPECT_EQ(parsed["cartridge"]["known"], true);
+    EXPECT_EQ(parsed["cartridge"]["key_crc32"], "0xac8c113e");
+    EXPECT_EQ(parsed["cartridge"]["rom_size"], 524288);
+}
+
+TEST_F(CliEndToEnd, DumpWritesTheImageWithAGivenOrTheCatalogueSize) {
+    const auto rom = kestrel::test::md_cartridge(512 * 1024, 0xac8c113e);
+    SimMount mount("md", rom, "CLI DUMP");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+
+    const std::string given = mount.folder().file("given.md");
+    const CliResult text = run_cli({"dump", "--console", "md", "--size", "524288", "-o", given});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(file_bytes(given), rom);
+    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(rom) + "\n"));
+    EXPECT_THAT(text.err, Not(HasSubstr("MiB/s")));  // no bar where no one watches
+
+    const std::string automatic = mount.folder().file("auto.md");
+    const CliResult report =
+        run_cli({"dump", "--console", "md", "--size", "auto", "-o", automatic, "--json"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(file_bytes(automatic), rom);
+    const json parsed = json::parse(report.out);
+    EXPECT_EQ(parsed["image"]["size"], 524288);
+    EXPECT_EQ(parsed["image"]["crc32"], crc_text(rom));
+    EXPECT_EQ(parsed["cartridge"]["rom_size_source"], "catalogue");
+}
+
+TEST_F(CliEndToEnd, DumpAutoOfAnUnknownCartridgeSaysToGiveTheSize) {
+    SimMount mount("sms", kestrel::test::sms_cartridge(64 * 1024, 0x12345678), "CLI UNKNOWN");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string image = mount.folder().file("unknown.sms");
+    for (bool as_json : {false, true}) {
+        std::vector<std::string> arguments = {"dump", "--console", "sms", "-o", image};
+        if (as_json)
+            arguments.push_back("--json");
+        const CliResult run = run_cli(arguments);
+        EXPECT_EQ(run.status, 1);
+        const std::string error =
+            as_json ? json::parse(run.out)["error"].get<std::string>() : run.err;
+        EXPECT_THAT(error, HasSubstr("ROM size is unknown; give it with --size"));
+        EXPECT_FALSE(std::filesystem::exists(image));
+    }
+}
+
+TEST_F(CliEndToEnd, AReadFailureEndsWithOneAndLeavesTheOldFile) {
+    SimMount mount("md", kestrel::test::md_cartridge(1 * kMiB, 0x12345678), "CLI FAULT",
+                   {"--fail-reads-after", "3"});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::vector<std::uint8_t> old_image(4096, 0x5a);
+    const std::string image = mount.folder().write_file("old.md", old_image);
+    const CliResult run =
+        run_cli({"dump", "--console", "md", "--size", "1M", "-o", image, "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(json::parse(run.out)["error"].get<std::string>(),
+                HasSubstr("reading the cartridge failed at"));
+    EXPECT_EQ(file_bytes(image), old_image);
+}
+
+TEST_F(CliEndToEnd, ASignalStopsTheDumpWithoutAFile) {
+    const struct {
+        int signal_number;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    SimMount mount("md", kestrel::test::md_cartridge(16 * kMiB, 0x12345678), "CLI SIGNAL");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const pid_t sim = sim_process(mount.mount_point());
+    ASSERT_GT(sim, 0);
+    const std::vector<std::uint8_t> old_image(4096, 0xa5);
+    const std::string image = mount.folder().file("images/old.md");
+    std::filesystem::create_directory(mount.folder().file("images"));
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(old_image.data()), 4096);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal_number);
+        // With the simulator stopped the dump cannot read past its first request, so the
+        // signal surely comes while it runs; the dump goes on once the simulator does.
+        kill(sim, SIGSTOP);
+        CliProcess dump({"dump", "--console", "md", "--size", "16M", "-o", image});
+        const bool started = dump.wait_for_error_text("Dumping", std::chrono::seconds(10));
+        dump.send(c.signal_number);
+        kill(sim, SIGCONT);
+        ASSERT_TRUE(started);
+        const CliResult run = dump.finish();
+        EXPECT_TRUE(run.exited) << "the signal killed the program instead of stopping the dump";
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("dump stopped by a signal; nothing was saved"));
+        EXPECT_EQ(file_bytes(image), old_image);
+        EXPECT_EQ(folder_entries(mount.folder().file("images")),
+                  std::vector<std::string>{"old.md"});
+    }
+}
+
+TEST_F(CliEndToEnd, AProgressBarOnlyOnATerminal) {
+    SimMount mount("sms", kestrel::test::sms_cartridge(256 * 1024, 0x12345678), "CLI BAR");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string image = mount.folder().file("bar.sms");
+    CliProcess watched({"dump", "--console", "sms", "--size", "256K", "-o", image}, true);
+    const CliResult run = watched.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("] 100%  0.2/0.2 MiB  "));
+    EXPECT_THAT(run.err, HasSubstr(" left"));
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrel::cli::test

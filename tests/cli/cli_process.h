@@ -1,0 +1,51 @@
+#pragma once
+// Test fixture: kestrel-cli run as a child process, its standard output and error kept
+// apart, so that a test sees exactly what a script or a person would.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kestrel::cli::test {
+
+// How a run ended and what it printed.
+struct CliResult {
+    int status = -1;      // the exit status; 128 + the signal when a signal ended it
+    bool exited = false;  // ended by exit rather than by a signal
+    std::string out;
+    std::string err;
+};
+
+// One kestrel-cli run, started at construction.
+class CliProcess {
+  public:
+    // Runs kestrel-cli with `arguments`. With `terminal_errors` its standard error is a
+    // pseudo-terminal, as when a person watches it, instead of a pipe.
+    explicit CliProcess(const std::vector<std::string>& arguments, bool terminal_errors = false);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // Reads standard error until `text` appears in it; false when the run ended or the time
+    // ran out first.
+    bool wait_for_error_text(const std::string& text, std::chrono::milliseconds timeout);
+    void send(int signal_number);
+    // Waits for the end, reading everything the run still prints.
+    CliResult finish();
+
+  private:
+    // Reads what is there within `timeout`; false once both streams are closed.
+    bool read_some(std::chrono::milliseconds timeout);
+
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    CliResult result_;
+};
+
+// Runs kestrel-cli with `arguments` to its end.
+CliResult run_cli(const std::vector<std::string>& arguments);
+
+}  // namespace kestrel::cli::test

@@ -1,0 +1,213 @@
+// The commands on the simulated dumper, in process: what they print, the files they leave
+// and their exit statuses.
+
+#include "cli/commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "cli/exit_status.h"
+#include "cli/report_values.h"
+#include "device/device_link.h"
+#include "device/platform.h"
+#include "sim/sim_dumper.h"
+#include "sim/sim_platform.h"
+#include "tests/support/cartridge_builder.h"
+
+namespace kestrel::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using json = nlohmann::json;
+
+const std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string crc_text(const std::vector<std::uint8_t>& bytes) {
+    return hex32(
+        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+}
+
+// A machine with a fixed drive C and whatever dumpers a test attaches, installed as the
+// device link's platform; a temporary folder for images; the command's two streams.
+class CommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        device_link = DeviceLink{};
+        platform_.add_other_drive('C', false, "SYSTEM");
+        set_platform(&platform_);
+        std::random_device random;
+        folder_ =
+            std::filesystem::temp_directory_path() / ("kestrel-cli-" + std::to_string(random()));
+        std::filesystem::create_directory(folder_);
+    }
+    void TearDown() override {
+        set_platform(nullptr);
+        device_link = DeviceLink{};
+        std::filesystem::remove_all(folder_);
+    }
+
+    sim::SimDumper& attach(char letter, sim::Console console, std::vector<std::uint8_t> rom,
+                           const std::string& label = "KESTREL") {
+        dumpers_.push_back(
+            std::make_unique<sim::SimDumper>(console, std::move(rom), label, kFirmware));
+        platform_.attach(letter, dumpers_.back().get());
+        return *dumpers_.back();
+    }
+
+    int run(const CommandLine& line) {
+        out_.str("");
+        err_.str("");
+        const CommandIo io{out_, err_, line.json, false};
+        return run_command(line, io);
+    }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::size_t files_in_folder() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_),
+                                                      std::filesystem::directory_iterator()));
+    }
+
+    sim::SimPlatform platform_;
+    std::vector<std::unique_ptr<sim::SimDumper>> dumpers_;
+    std::filesystem::path folder_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+CommandLine info(Console console, bool json_output = false) {
+    CommandLine line;
+    line.command = Command::Info;
+    line.console = console;
+    line.json = json_output;
+    return line;
+}
+
+CommandLine dump(Console console, std::optional<std::uint32_t> size, const std::string& path,
+                 bool json_output = false) {
+    CommandLine line;
+    line.command = Command::Dump;
+    line.console = console;
+    line.size = size;
+    line.output_path = path;
+    line.json = json_output;
+    return line;
+}
+
+TEST_F(CommandsTest, InfoPrintsTheDumperAndTheCatalogueEntry) {
+    attach('E', sim::Console::SMS, test::sms_cartridge(256 * 1024, 0x31fe5dbb));
+    EXPECT_EQ(run(info(Console::SMS)), kDone);
+    EXPECT_EQ(out_.str(),
+              "Dumper: \"KESTREL\"\nFirmware: \"KST FW\"\nCartridge: 20 em 1 (Brazil)\n"
+              "Image CRC-32: 0xf0f35c22\nKey CRC-32: 0x31fe5dbb\n"
+              "ROM size: 262144 bytes (256 KiB), from the catalogue\n");
+    EXPECT_EQ(err_.str(), "");
+
+    EXPECT_EQ(run(info(Console::SMS, true)), kDone);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["device"], json::parse(R"({"label": "KESTREL", "firmware_id": "KST FW"})"));
+    EXPECT_EQ(report["cartridge"]["catalog"]["name"], "20 em 1 (Brazil)");
+}
+
+TEST_F(CommandsTest, AGivenDriveIsTheOnlyOneAsked) {
+    attach('E', sim::Console::MD, test::md_cartridge(128 * 1024, 1), "FIRST");
+    attach('G', sim::Console::MD, test::md_cartridge(128 * 1024, 2), "SECOND");
+    CommandLine line = info(Console::MD, true);
+    line.drive = 'G';
+    EXPECT_EQ(run(line), kDone);
+    EXPECT_EQ(json::parse(out_.str())["device"]["label"], "SECOND");
+
+    line.drive = 'F';
+    line.json = false;
+    EXPECT_EQ(run(line), kNoDumper);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "kestrel-cli: no dumper found on drive F:\n");
+}
+
+TEST_F(CommandsTest, EveryCommandWithoutADumperEndsWithThree) {
+    for (CommandLine line : {info(Console::MD), dump(Console::MD, 1024, path("x.md")),
+                             dump(Console::SMS, std::nullopt, path("x.sms")), CommandLine{}}) {
+        SCOPED_TRACE(static_cast<int>(line.command));
+        EXPECT_EQ(run(line), kNoDumper);
+        EXPECT_THAT(err_.str(), HasSubstr("no dumper found on the drives D to Z"));
+        line.json = true;
+        EXPECT_EQ(run(line), kNoDumper);
+        const json report = json::parse(out_.str());
+        EXPECT_EQ(report["status"], kNoDumper);
+        EXPECT_EQ(report["error"], "no dumper found on the drives D to Z");
+    }
+    EXPECT_EQ(files_in_folder(), 0u);
+}
+
+TEST_F(CommandsTest, DumpSavesTheImageAndPrintsItsSizeAndCrc) {
+    const auto rom = test::md_cartridge(256 * 1024, 0x12345678);
+    attach('E', sim::Console::MD, rom);
+    EXPECT_EQ(run(dump(Console::MD, 256 * 1024, path("game.md"))), kDone);
+    EXPECT_EQ(file_bytes(path("game.md")), rom);
+    EXPECT_EQ(out_.str(), "Saved: " + path("game.md") + "\nSize: 262144 bytes (256 KiB)\nCRC-32: " +
+                              crc_text(rom) + "\nInternal checksum: no header to check\n");
+
+    EXPECT_EQ(run(dump(Console::MD, 128 * 1024, path("half.md"), true)), kDone);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["image"]["size"], 128 * 1024);
+    EXPECT_EQ(report["image"]["crc32"],
+              crc_text(std::vector<std::uint8_t>(rom.begin(), rom.begin() + 128 * 1024)));
+    EXPECT_EQ(report["image"]["path"], path("half.md"));
+}
+
+TEST_F(CommandsTest, DumpAutoTakesTheCatalogueSizeOrRefusesWithoutOne) {
+    const auto known = test::md_cartridge(512 * 1024, 0xac8c113e);
+    attach('E', sim::Console::MD, known);
+    EXPECT_EQ(run(dump(Console::MD, std::nullopt, path("known.md"), true)), kDone);
+    EXPECT_EQ(file_bytes(path("known.md")), known);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["cartridge"]["rom_size_source"], "catalogue");
+    EXPECT_EQ(report["image"]["size"], 512 * 1024);
+
+    platform_.detach('E');
+    attach('E', sim::Console::MD, test::md_cartridge(512 * 1024, 0x12345678));
+    EXPECT_EQ(run(dump(Console::MD, std::nullopt, path("unknown.md"))), kFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("kestrel-cli: --size auto: the cartridge is not in the "
+                                      "catalogue, so its ROM size is unknown"));
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(path("unknown.md")));
+}
+
+TEST_F(CommandsTest, AFailedReadLeavesAnEarlierFileAsItWas) {
+    sim::SimDumper& dumper = attach('E', sim::Console::MD, test::md_cartridge(512 * 1024, 7));
+    const std::vector<std::uint8_t> earlier(1000, 0xee);
+    std::ofstream(path("game.md"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(earlier.data()), 1000);
+    dumper.set_faults({2});
+    EXPECT_EQ(run(dump(Console::MD, 512 * 1024, path("game.md"), true)), kFailed);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["status"], kFailed);
+    EXPECT_EQ(report["error"], "reading the cartridge failed at 0x00040000; nothing was saved");
+    EXPECT_EQ(file_bytes(path("game.md")), earlier);
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+TEST_F(CommandsTest, DevicesListsEachDumperOnce) {
+    attach('E', sim::Console::MD, test::md_cartridge(128 * 1024, 1), "FIRST");
+    attach('H', sim::Console::SMS, test::sms_cartridge(64 * 1024, 2), "SECOND");
+    EXPECT_EQ(run(CommandLine{}), kDone);
+    EXPECT_EQ(
+        out_.str(),
+        "E:  label \"FIRST\"  firmware \"KST FW\"\nH:  label \"SECOND\"  firmware \"KST FW\"\n");
+}
+
+}  // namespace
+}  // namespace kestrel::cli

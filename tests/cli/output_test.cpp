@@ -1,0 +1,188 @@
+// The text and JSON wording of results: catalogue entries (GBK texts as UTF-8), headers of
+// cartridges the catalogue does not know, drives and saved images.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/command_io.h"
+#include "cli/json_output.h"
+#include "cli/text_output.h"
+
+namespace kestrel::cli {
+namespace {
+
+using ::testing::ElementsAre;
+using json = nlohmann::json;
+
+Identification catalogue_hit(std::uint32_t key, std::size_t index, std::uint32_t size) {
+    Identification found;
+    found.device_found = true;
+    found.key_crc = key;
+    found.catalog_index = index;
+    found.rom_size = size;
+    return found;
+}
+
+MdHeaderFound md_header() {
+    MdHeaderFound found;
+    found.header.overseas_title = "SONIC THE HEDGEHOG";
+    found.header.domestic_title = "\x83\x5c\x83\x6a\x83\x62\x83\x4e";  // ソニック in Shift-JIS
+    found.header.serial = "GM 00001009-00";
+    found.header.year = 1991;
+    found.header.checksum = 0x264a;
+    found.header.rom_size = 524288;
+    found.header.regions.japan = true;
+    found.header.regions.europe = true;
+    found.size = {524288, RomSizeSource::Header, SizeCheck::Confirms};
+    return found;
+}
+
+TEST(IdentificationOutput, MdCatalogueEntryWithItsGbkTextsAsUtf8) {
+    const Identification found = catalogue_hit(0xac8c113e, 0, 524288);
+    EXPECT_THAT(
+        identification_lines(Console::MD, found),
+        ElementsAre("Cartridge: James Bond 007 - The Duel (Jpn)",
+                    "Also known as: 007 死闘 JAMES BOND THE DUEL ~ 007 Shitou - The Duel (Box)",
+                    "Year: 1993", "Publisher: Tengen", "Key CRC-32: 0xac8c113e",
+                    "ROM size: 524288 bytes (512 KiB), from the catalogue"));
+    EXPECT_EQ(identification_json(Console::MD, found),
+              json::parse(R"j({"known": true, "key_crc32": "0xac8c113e", "rom_size": 524288,
+                  "rom_size_source": "catalogue", "bus_check": null, "header": null,
+                  "catalog": {"title": "James Bond 007 - The Duel (Jpn)",
+                      "alt_title": "007 死闘 JAMES BOND THE DUEL ~ 007 Shitou - The Duel (Box)",
+                      "year": "1993", "publisher": "Tengen", "rom_size": 524288}})j"));
+}
+
+TEST(IdentificationOutput, MdCatalogueEntryWithoutAlternativeTitle) {
+    const Identification found = catalogue_hit(0x0647afcd, 2, 99792);
+    EXPECT_THAT(identification_lines(Console::MD, found),
+                ElementsAre("Cartridge: Frog Dude (Prototype)", "Year: 1993", "Publisher: Twilight",
+                            "Key CRC-32: 0x0647afcd", "ROM size: 99792 bytes, from the catalogue"));
+    EXPECT_EQ(identification_json(Console::MD, found)["catalog"]["alt_title"], "");
+}
+
+TEST(IdentificationOutput, SmsCatalogueEntry) {
+    const Identification found = catalogue_hit(0x31fe5dbb, 0, 262144);
+    EXPECT_THAT(identification_lines(Console::SMS, found),
+                ElementsAre("Cartridge: 20 em 1 (Brazil)", "Image CRC-32: 0xf0f35c22",
+                            "Key CRC-32: 0x31fe5dbb",
+                            "ROM size: 262144 bytes (256 KiB), from the catalogue"));
+    EXPECT_EQ(identification_json(Console::SMS, found)["catalog"],
+              json::parse(R"j({"name": "20 em 1 (Brazil)", "rom_size": 262144,
+                              "image_crc32": "0xf0f35c22"})j"));
+}
+
+TEST(IdentificationOutput, MdHeaderOfACartridgeTheCatalogueDoesNotKnow) {
+    Identification found;
+    found.device_found = true;
+    found.key_crc = 0x12345678;
+    found.rom_size = 524288;
+    found.md_header = md_header();
+    EXPECT_THAT(
+        identification_lines(Console::MD, found),
+        ElementsAre("Cartridge: not in the catalogue", "Header title: SONIC THE HEDGEHOG",
+                    "Domestic title: ソニック", "Serial: GM 00001009-00", "Region: Japan, Europe",
+                    "Year: 1991", "Header checksum: 0x264a", "Key CRC-32: 0x12345678",
+                    "ROM size: 524288 bytes (512 KiB), from the header, confirmed on "
+                    "the bus"));
+    EXPECT_EQ(identification_json(Console::MD, found),
+              json::parse(R"j({"known": false, "key_crc32": "0x12345678", "catalog": null,
+                  "rom_size": 524288, "rom_size_source": "header", "bus_check": "confirms",
+                  "header": {"overseas_title": "SONIC THE HEDGEHOG", "domestic_title": "ソニック",
+                      "serial": "GM 00001009-00", "regions": ["Japan", "Europe"], "year": 1991,
+                      "checksum": "0x264a", "rom_size": 524288}})j"));
+}
+
+TEST(IdentificationOutput, SmsHeaderWhoseSizeThePagingProbeFound) {
+    Identification found;
+    found.device_found = true;
+    found.key_crc = 0xd8f1979f;
+    found.rom_size = 262144;
+    SmsHeaderFound header;
+    header.header.product_code = 7001;
+    header.header.version = 1;
+    header.header.region = SmsRegion::SmsExport;
+    header.header.rom_size = 131072;
+    header.header.checksum = 0xabc0;
+    header.size = {262144, RomSizeSource::PagingProbe, SizeCheck::Contradicts};
+    found.sms_header = header;
+    EXPECT_THAT(identification_lines(Console::SMS, found),
+                ElementsAre("Cartridge: not in the catalogue", "Product code: 7001, version 1",
+                            "Region: SMS Export", "Size in the header: 131072 bytes (128 KiB)",
+                            "Header checksum: 0xabc0", "Key CRC-32: 0xd8f1979f",
+                            "ROM size: 262144 bytes (256 KiB), from the paging probe, though the "
+                            "header says otherwise"));
+    const json cartridge = identification_json(Console::SMS, found);
+    EXPECT_EQ(cartridge["rom_size_source"], "paging_probe");
+    EXPECT_EQ(cartridge["bus_check"], "contradicts");
+    EXPECT_EQ(cartridge["header"]["product_code"], 7001);
+}
+
+TEST(IdentificationOutput, NothingKnownAsksForTheSize) {
+    Identification found;
+    found.device_found = true;
+    found.key_crc = 0xdeadbeef;
+    EXPECT_THAT(identification_lines(Console::SMS, found),
+                ElementsAre("Cartridge: not in the catalogue", "Key CRC-32: 0xdeadbeef",
+                            "ROM size: unknown, give it with --size"));
+    EXPECT_EQ(identification_json(Console::SMS, found),
+              json::parse(R"j({"known": false, "key_crc32": "0xdeadbeef", "catalog": null,
+                  "header": null, "rom_size": null, "rom_size_source": null,
+                  "bus_check": null})j"));
+}
+
+TEST(DriveOutput, MountPointOnlyWhereThereIsOne) {
+    const std::vector<DumperDrive> drives = {{'D', "/media/me/DUMPER", "DUMPER", "FW 1.0"},
+                                             {'F', "", "OTHER", "FW 2"}};
+    EXPECT_THAT(drive_lines(drives),
+                ElementsAre("D:  /media/me/DUMPER  label \"DUMPER\"  firmware \"FW 1.0\"",
+                            "F:  label \"OTHER\"  firmware \"FW 2\""));
+    EXPECT_EQ(drives_json(drives), json::parse(R"j([
+        {"drive": "D", "mount_point": "/media/me/DUMPER", "label": "DUMPER",
+         "firmware_id": "FW 1.0"},
+        {"drive": "F", "mount_point": null, "label": "OTHER", "firmware_id": "FW 2"}])j"));
+    EXPECT_EQ(drives_json({}), json::array());
+}
+
+TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
+    SavedImage image{"out.md", 131072, 0x0badf00d, std::nullopt, std::nullopt, false};
+    EXPECT_THAT(saved_image_lines(image),
+                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d"));
+    EXPECT_EQ(saved_image_json(image),
+              json::parse(R"j({"path": "out.md", "size": 131072, "crc32": "0x0badf00d",
+                              "checksum": null, "catalog_crc32": null})j"));
+
+    image.checksum = ChecksumChecked{true, ChecksumCheck::Differs, 0x1234, 0x4321};
+    image.catalog_crc = 0xf0f35c22;
+    EXPECT_THAT(saved_image_lines(image),
+                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
+                            "Internal checksum: the header says 0x1234, the image sums to 0x4321",
+                            "Catalogue image CRC-32: 0xf0f35c22, differs"));
+    EXPECT_EQ(saved_image_json(image)["checksum"],
+              json::parse(R"j({"in_header": true, "result": "differs", "stated": "0x1234",
+                              "computed": "0x4321"})j"));
+    EXPECT_EQ(saved_image_json(image)["catalog_crc32"],
+              json::parse(R"j({"expected": "0xf0f35c22", "matches": false})j"));
+
+    image.checksum = ChecksumChecked{false, ChecksumCheck::CannotCheck, 0, std::nullopt};
+    image.catalog_crc_matches = true;
+    EXPECT_THAT(saved_image_lines(image),
+                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
+                            "Internal checksum: no header to check",
+                            "Catalogue image CRC-32: 0xf0f35c22, matches"));
+}
+
+TEST(SizeText, WholeMibAndKibNamed) {
+    EXPECT_EQ(size_text(1), "1 bytes");
+    EXPECT_EQ(size_text(1536), "1536 bytes");
+    EXPECT_EQ(size_text(2048), "2048 bytes (2 KiB)");
+    EXPECT_EQ(size_text(3 * 1024 * 1024), "3145728 bytes (3 MiB)");
+}
+
+TEST(JsonText, BytesThatAreNotUtf8AreReplacedNotRefused) {
+    const json value = {{"label", std::string("DUMP\xff")}};
+    EXPECT_EQ(json_text(value), "{\"label\":\"DUMP\xef\xbf\xbd\"}");
+}
+
+}  // namespace
+}  // namespace kestrel::cli
