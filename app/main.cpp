@@ -22,6 +22,11 @@ int main(int argc, char* argv[]) {
     parser.addVersionOption();
     parser.process(application);
 
+    // Where QSettings keeps the window's choices, such as the MD save file layout; set after
+    // the command line, so that --version still names the program as it was started.
+    QApplication::setOrganizationName(QStringLiteral("Kestrel"));
+    QApplication::setApplicationName(QStringLiteral("Kestrel"));
+
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     TabDialog window;

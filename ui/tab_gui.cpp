@@ -2,20 +2,27 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "jobs/md_thread_dump.h"
 #include "jobs/md_thread_info.h"
+#include "jobs/save_memory_job.h"
+#include "jobs/save_memory_lines.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/dump_file_name.h"
+#include "ui/dump_verification.h"
 #include "ui/log_append.h"
 #include "ui/settings.h"
 
@@ -38,6 +45,28 @@ void connect_job(TabGui* tab, Job* job) {
     QObject::connect(job, &Job::error, tab, &TabGui::print_error);
     QObject::connect(job, &Job::log, tab, &TabGui::info);
     QObject::connect(tab->cancel_button, &QPushButton::clicked, job, &Job::canceled);
+}
+
+// The QSettings key of the MD save file layout.
+const QString kSaveLayoutKey = QStringLiteral("save_memory/md_layout");
+
+constexpr kestrel::SaveLayout kSaveLayouts[] = {
+    kestrel::SaveLayout::Packed, kestrel::SaveLayout::OddBytes, kestrel::SaveLayout::Doubled,
+    kestrel::SaveLayout::DoubledPadded};
+
+// The layout choice beside the buttons, on the row last chosen (packed at first).
+QComboBox* make_save_layout_combo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setToolTip(QObject::tr("MD save file layout for Read SRAM"));
+    for (kestrel::SaveLayout layout : kSaveLayouts) {
+        combo->addItem(kestrel::save_layout_text(layout), static_cast<int>(layout));
+    }
+    const int stored = QSettings().value(kSaveLayoutKey, 0).toInt();
+    combo->setCurrentIndex(std::max(0, combo->findData(stored)));
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [combo](int) {
+        QSettings().setValue(kSaveLayoutKey, combo->currentData().toInt());
+    });
+    return combo;
 }
 
 }  // namespace
@@ -67,6 +96,8 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     for (QPushButton* button : buttons) {
         button_column->addWidget(button);
     }
+    save_layout_combo = make_save_layout_combo(this);
+    button_column->addWidget(save_layout_combo);
     top_row->addWidget(settings);
     top_row->addLayout(button_column);
     bottom_row->addWidget(progress);
@@ -89,6 +120,18 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     connect_job(this, md_info_job);
     md_dump_job = new mdThreadDump;
     connect_job(this, md_dump_job);
+    verification = new DumpVerification(this);
+    // A dump job reads the DATs on its thread until it has finished; reloads wait till then.
+    for (QThread* job : std::initializer_list<QThread*>{sms_dump_job, md_dump_job}) {
+        connect(job, &QThread::finished, verification, &DumpVerification::release);
+    }
+    connect(md_info_job, &mdThreadInfo::title_learned, this,
+            [this](const QString& title) { learn_title(kestrel::MD, title); });
+    connect(sms_info_job, &smsThreadInfo::title_learned, this,
+            [this](const QString& title) { learn_title(kestrel::SMS, title); });
+    save_memory_job = new SaveMemoryJob;
+    connect_job(this, save_memory_job);
+    prompts_ = std::make_unique<DialogSaveMemoryPrompts>();
 
     connect(buttons[0], &QPushButton::clicked, this, &TabGui::push_info);
     connect(buttons[1], &QPushButton::clicked, this, &TabGui::push_read_rom);
@@ -109,8 +152,9 @@ TabGui::~TabGui() {
     sms_dump_job->canceled();
     md_info_job->canceled();
     md_dump_job->canceled();
-    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job, md_info_job,
-                                               md_dump_job};
+    save_memory_job->canceled();
+    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job, md_info_job, md_dump_job,
+                                               save_memory_job};
     for (QThread* job : jobs) {
         job->requestInterruption();
     }
@@ -172,35 +216,99 @@ void TabGui::push_info() {
 
 void TabGui::push_read_rom() {
     QString filter;
+    QString extension;
     if (console_type == kestrel::SMS) {
         filter = tr("SMS Rom (*.sms)");
+        extension = QStringLiteral(".sms");
     } else if (console_type == kestrel::MD) {
         filter = tr("MD Rom (*.md)");
+        extension = QStringLiteral(".md");
     } else {
         return;
     }
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Read ROM to..."), QStringLiteral("."), filter);
+    const QString title = learned_console_ == console_type ? learned_title_ : QString();
+    const QString proposed =
+        kestrel::proposed_dump_path(kestrel::last_dump_folder(), title, extension);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Read ROM to..."), proposed, filter);
     if (path.isEmpty()) {
         return;
     }
+    kestrel::remember_dump_folder(path);
     QThread* job = nullptr;
     if (console_type == kestrel::SMS) {
         sms_dump_job->file_name = path;
         sms_dump_job->rom_size = settings->rom_size;
+        sms_dump_job->dats = &verification->library();
+        sms_dump_job->second_read = verification->second_read();
         job = sms_dump_job;
     } else {
         md_dump_job->file_name = path;
         md_dump_job->rom_size = settings->rom_size;
+        md_dump_job->dats = &verification->library();
+        md_dump_job->second_read = verification->second_read();
         job = md_dump_job;
     }
     enable_buttons(false);
+    verification->hold();
     job->start(QThread::NormalPriority);
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + path);
 }
 
-void TabGui::push_read_ram() {}
+void TabGui::learn_title(int console, const QString& title) {
+    learned_console_ = console;
+    learned_title_ = title;
+}
 
-void TabGui::push_write_flash() {}
+void TabGui::set_save_memory_prompts(std::unique_ptr<SaveMemoryPrompts> prompts) {
+    prompts_ = std::move(prompts);
+}
 
-void TabGui::push_write_ram() {}
+void TabGui::push_read_ram() {
+    const bool md = console_type == kestrel::MD;
+    const QString filter = md ? tr("MD save (*.srm)") : tr("SMS save (*.sav)");
+    const QString proposed = md ? QStringLiteral("save.srm") : QStringLiteral("save.sav");
+    const QString path = prompts_->read_path(this, proposed, filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    start_save_memory_job(static_cast<int>(SaveMemoryJob::Direction::Read), path);
+    info(tr("Reading SRAM to file:") + QLatin1Char('\n') + path);
+}
+
+void TabGui::push_write_flash() {
+    info(tr("Writing flash cartridges is not offered."));
+}
+
+void TabGui::push_write_ram() {
+    const bool md = console_type == kestrel::MD;
+    const QString filter =
+        (md ? tr("MD save (*.srm)") : tr("SMS save (*.sav)")) + tr(";;All files (*)");
+    const QString path = prompts_->write_path(this, filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString question =
+        tr("Write %1 into the save memory of the %2 cartridge in the dumper?\n\nThe save now on "
+           "the cartridge is kept first as a backup beside the file.")
+            .arg(path, md ? tr("Mega Drive") : tr("Master System"));
+    if (!prompts_->confirm_write(this, question)) {
+        info(tr("Write SRAM canceled."));
+        return;
+    }
+    start_save_memory_job(static_cast<int>(SaveMemoryJob::Direction::Write), path);
+    info(tr("Writing SRAM from file:") + QLatin1Char('\n') + path);
+}
+
+void TabGui::start_save_memory_job(int direction, const QString& path) {
+    SaveMemoryJob* job = save_memory_job;
+    job->direction = static_cast<SaveMemoryJob::Direction>(direction);
+    job->console = console_type == kestrel::MD ? kestrel::Console::MD : kestrel::Console::SMS;
+    job->file_name = path;
+    job->layout = static_cast<kestrel::SaveLayout>(save_layout_combo->currentData().toInt());
+    // The panel's RAM TYPE row 1 is "EEP"; its RAM SIZE is bytes.
+    job->md.eeprom = settings->ram_type == 1;
+    job->md.ram_size = static_cast<std::uint32_t>(settings->ram_size);
+    job->md.rom_size = static_cast<std::uint32_t>(settings->rom_size);
+    enable_buttons(false);
+    job->start(QThread::NormalPriority);
+}

@@ -5,9 +5,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+#include "ui/save_memory_prompts.h"
 
 class Console;
+class DumpVerification;
 class QBoxLayout;
+class QComboBox;
 class QProgressBar;
 class QPushButton;
 class Settings;
@@ -15,6 +20,7 @@ class mdThreadDump;
 class mdThreadInfo;
 class smsThreadDump;
 class smsThreadInfo;
+class SaveMemoryJob;
 
 class TabGui : public QWidget {
     Q_OBJECT
@@ -28,6 +34,8 @@ class TabGui : public QWidget {
     void select_console(int type);
     // Enables the five operation buttons when `flag` is set, and Cancel when it is not.
     void enable_buttons(bool flag);
+    // Replaces what Read SRAM and Write SRAM ask the user through (the dialogs at first).
+    void set_save_memory_prompts(std::unique_ptr<SaveMemoryPrompts> prompts);
 
     Settings* settings;
     QBoxLayout* button_column;
@@ -42,7 +50,11 @@ class TabGui : public QWidget {
     smsThreadDump* sms_dump_job;
     mdThreadInfo* md_info_job;
     mdThreadDump* md_dump_job;
-    int console_type;  // active console, MD from the start
+    SaveMemoryJob* save_memory_job;  // Read SRAM and Write SRAM, both consoles
+    QComboBox* save_layout_combo;    // the MD save file layout, remembered across runs
+    int console_type;                // active console, MD from the start
+    // The DATs dumps are verified with and the second-read choice, loaded at start.
+    DumpVerification* verification;
 
   public slots:
     // Progress bar range 0..max, value ile.
@@ -55,10 +67,21 @@ class TabGui : public QWidget {
     void push_info();
     // Asks for an output file and starts the active console's dump job.
     void push_read_rom();
-    // Reading the cartridge RAM is not offered yet.
+    // Asks for a save file and starts reading the cartridge's save memory into it.
     void push_read_ram();
-    // Writing a flash cartridge is not offered yet.
+    // Writing a flash cartridge is not offered: says so in the log.
     void push_write_flash();
-    // Writing the cartridge RAM is not offered yet.
+    // Asks for a save file, confirms, and starts writing it into the save memory.
     void push_write_ram();
+
+  private:
+    // Remembers the title an identify run of `console` learned, for the name Dump proposes.
+    void learn_title(int console, const QString& title);
+
+    QString learned_title_;
+    int learned_console_ = -1;  // the console whose Info learned learned_title_
+    // Sets up the save-memory job with the panel's settings and starts it.
+    void start_save_memory_job(int direction, const QString& path);
+
+    std::unique_ptr<SaveMemoryPrompts> prompts_;
 };

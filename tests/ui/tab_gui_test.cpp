@@ -96,7 +96,6 @@ class TabGuiTest : public QObject {
     void separator_rule_does_not_spread_to_later_lines();
     void print_error_data();
     void print_error();
-    void unused_operations_do_nothing();
     void info_runs_the_active_consoles_job_data();
     void info_runs_the_active_consoles_job();
     void info_presets_the_rom_size_of_a_known_cartridge();
@@ -224,19 +223,6 @@ void TabGuiTest::print_error() {
     QCOMPARE(tab.progress->maximum(), 1);
     QVERIFY(operation_buttons_enabled(tab));
     QVERIFY(!tab.cancel_button->isEnabled());
-}
-
-void TabGuiTest::unused_operations_do_nothing() {
-    TabGui tab;
-    show_tab(tab);
-    const QString log = tab.console->toPlainText();
-    for (QPushButton* button : {tab.buttons[2], tab.buttons[3], tab.buttons[4]}) {
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    QCoreApplication::processEvents();
-    QCOMPARE(tab.console->toPlainText(), log);
-    QVERIFY(operation_buttons_enabled(tab));
-    QVERIFY(!tab.md_info_job->isRunning() && !tab.md_dump_job->isRunning());
 }
 
 // Info starts the identify job of the console active at the press; only the SMS job

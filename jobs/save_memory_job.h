@@ -1,0 +1,40 @@
+#pragma once
+// The save-memory job: Read SRAM (the cartridge's save memory to a file) or Write SRAM (a
+// save file into it, behind a backup), for MD or SMS, on its own thread. Its signals are
+// shaped like the dump jobs'.
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+#include "device/console.h"
+#include "operations/save_layout.h"
+#include "operations/save_memory_location.h"
+
+class SaveMemoryJob : public QThread {
+    Q_OBJECT
+  public:
+    enum class Direction { Read, Write };
+
+    explicit SaveMemoryJob(QObject* parent = nullptr);
+
+    // Set by the tab before every start.
+    Direction direction = Direction::Read;
+    kestrel::Console console = kestrel::Console::MD;
+    QString file_name;                                         // the save file
+    kestrel::SaveLayout layout = kestrel::SaveLayout::Packed;  // MD Read SRAM
+    kestrel::MdSaveSettings md;                                // the panel's RAM and ROM settings
+    std::atomic<int> cancel_flag{0};  // set by canceled(); honoured before anything is written
+
+  signals:
+    void log(QString text);
+    void set_progress(int ile, int max);
+    // Result of a run: 1 success, 0 failure.
+    void error(int err);
+
+  public slots:
+    void canceled();
+
+  protected:
+    void run() override;
+};

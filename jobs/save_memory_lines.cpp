@@ -1,0 +1,91 @@
+#include "jobs/save_memory_lines.h"
+
+#include "jobs/job_steps.h"
+#include "jobs/save_memory_job.h"
+
+namespace kestrel {
+namespace {
+
+QString path_text(const std::string& path) {
+    return utf8_text(path);
+}
+
+}  // namespace
+
+QString save_layout_text(SaveLayout layout) {
+    switch (layout) {
+        case SaveLayout::Packed:
+            return SaveMemoryJob::tr("packed (one byte per save byte)");
+        case SaveLayout::OddBytes:
+            return SaveMemoryJob::tr("odd bytes (each byte in a word)");
+        case SaveLayout::Doubled:
+            return SaveMemoryJob::tr("doubled (each byte twice)");
+        case SaveLayout::DoubledPadded:
+            return SaveMemoryJob::tr("doubled, padded to 64 KiB");
+    }
+    return {};
+}
+
+void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) {
+    using Job = SaveMemoryJob;
+    if (std::holds_alternative<DeviceNotFound>(event)) {
+        emit job.log(Job::tr("Can not open dump device."));
+    } else if (const auto* found = std::get_if<SaveMemoryFound>(&event)) {
+        emit job.log(Job::tr("Save memory: %1 bytes").arg(found->bytes));
+        emit job.set_progress(0, static_cast<int>(found->bytes));
+    } else if (std::holds_alternative<NoSaveMemory>(event)) {
+        emit job.log(Job::tr("No save memory found on the cartridge."));
+    } else if (std::holds_alternative<SaveMemoryIsEeprom>(event)) {
+        emit job.log(Job::tr("The save memory is a serial EEPROM, which the dumper cannot read."));
+    } else if (const auto* shares = std::get_if<SaveMemorySharesRom>(&event)) {
+        emit job.log(Job::tr("The ROM reaches 0x%1, past 2 MiB: its save memory is behind a "
+                             "mapping register the dumper cannot set.")
+                         .arg(hex_text(shares->rom_end)));
+    } else if (const auto* read = std::get_if<SaveBytesRead>(&event)) {
+        emit job.set_progress(static_cast<int>(read->done), static_cast<int>(read->total));
+    } else if (const auto* written = std::get_if<SaveBytesWritten>(&event)) {
+        emit job.set_progress(static_cast<int>(written->done), static_cast<int>(written->total));
+    } else if (const auto* failed = std::get_if<SaveReadFailed>(&event)) {
+        emit job.log(Job::tr("Read SRAM error at 0x") + hex_text(failed->offset));
+    } else if (const auto* failed_write = std::get_if<SaveWriteFailed>(&event)) {
+        emit job.log(Job::tr("Write SRAM error at 0x") + hex_text(failed_write->offset));
+    } else if (std::holds_alternative<SaveMemoryCanceled>(event)) {
+        emit job.log(Job::tr("Canceled; nothing was written."));
+    } else if (std::holds_alternative<SaveFileFailed>(event)) {
+        emit job.log(Job::tr("Save file error.") + job.file_name);
+    } else if (const auto* saved = std::get_if<SaveFileWritten>(&event)) {
+        emit job.log(Job::tr("Save file success.") + job.file_name);
+        emit job.log(Job::tr("Layout: ") + save_layout_text(saved->layout));
+        emit job.log(Job::tr("File size: %1 bytes").arg(saved->size));
+        emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->crc));
+    } else if (std::holds_alternative<SaveFileUnreadable>(event)) {
+        emit job.log(Job::tr("Can not read file ") + job.file_name);
+    } else if (const auto* misfit = std::get_if<SaveFileDoesNotFit>(&event)) {
+        emit job.log(Job::tr("The file holds %1 bytes, which fits no layout of a save memory of "
+                             "%2 bytes; nothing was written.")
+                         .arg(misfit->size)
+                         .arg(misfit->bytes));
+    } else if (const auto* layout = std::get_if<SaveFileLayout>(&event)) {
+        emit job.log(Job::tr("File read as: ") + save_layout_text(layout->layout));
+    } else if (const auto* backup = std::get_if<BackupSaved>(&event)) {
+        emit job.log(Job::tr("Cartridge save kept in: ") + path_text(backup->path));
+    } else if (const auto* backup_failed = std::get_if<BackupFailed>(&event)) {
+        emit job.log(Job::tr("Can not keep the cartridge save in ") +
+                     path_text(backup_failed->path) + Job::tr("; nothing was written."));
+    } else if (const auto* verify = std::get_if<SaveVerifyFailed>(&event)) {
+        emit job.log(Job::tr("Read back differs at 0x%1 (%2 bytes differ).")
+                         .arg(hex_text(verify->offset))
+                         .arg(verify->count));
+    } else if (const auto* back = std::get_if<BackupWrittenBack>(&event)) {
+        emit job.log(back->restored
+                         ? Job::tr("The cartridge save was written back from ") +
+                               path_text(back->path)
+                         : Job::tr("Writing the cartridge save back failed too; it is kept in ") +
+                               path_text(back->path));
+    } else if (const auto* done = std::get_if<SaveMemoryWritten>(&event)) {
+        emit job.log(Job::tr("Write SRAM verified: %1 bytes").arg(done->bytes));
+        emit job.log(Job::tr("Save CRC: 0x") + hex_text(done->crc));
+    }
+}
+
+}  // namespace kestrel
