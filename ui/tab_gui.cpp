@@ -266,7 +266,11 @@ void TabGui::set_save_memory_prompts(std::unique_ptr<SaveMemoryPrompts> prompts)
 void TabGui::push_read_ram() {
     const bool md = console_type == kestrel::MD;
     const QString filter = md ? tr("MD save (*.srm)") : tr("SMS save (*.sav)");
-    const QString proposed = md ? QStringLiteral("save.srm") : QStringLiteral("save.sav");
+    // Named after the cartridge when Info learned its title, else "save".
+    const QString title = learned_console_ == console_type ? learned_title_ : QString();
+    const QString name = kestrel::safe_file_name(title);
+    const QString proposed = (name.isEmpty() ? QStringLiteral("save") : name) +
+                             (md ? QStringLiteral(".srm") : QStringLiteral(".sav"));
     const QString path = prompts_->read_path(this, proposed, filter);
     if (path.isEmpty()) {
         return;
