@@ -2,6 +2,7 @@
 
 #include "catalog/md_catalog.h"
 #include "jobs/cartridge_lines.h"
+#include "jobs/cartridge_title.h"
 #include "jobs/job_steps.h"
 #include "jobs/rom_size_preset.h"
 #include "operations/identify.h"
@@ -15,20 +16,22 @@ void mdThreadInfo::canceled() {
 void mdThreadInfo::run() {
     using namespace kestrel;
     cancel_flag = 0;
-    identify_cartridge(Console::MD, [this](const Event& event) {
-        if (log_identify_event(*this, event))
-            return;
-        if (const auto* hit = std::get_if<MdCatalogHit>(&event)) {
-            const MdCatalogEntry& entry = md_catalog[hit->index];
-            emit log(tr("--MD/GENS Cartridge information--"));
-            emit log(tr("Title: ") + gbk_text(entry.title));
-            emit log(tr("Year: ") + gbk_text(entry.year));
-            emit log(tr("Publisher: ") + gbk_text(entry.publisher));
-            emit log(tr("Alt Title: ") + gbk_text(entry.alt_title));
-            emit log(tr("Size: ") + QString::number(entry.size / 1024) + tr("KB"));
-            preset_rom_size(owner, static_cast<int>(entry.size));
-        } else if (const auto* header = std::get_if<MdHeaderFound>(&event)) {
-            log_md_header(*this, *header);
-        }
-    });
+    const Identification identification =
+        identify_cartridge(Console::MD, [this](const Event& event) {
+            if (log_identify_event(*this, event))
+                return;
+            if (const auto* hit = std::get_if<MdCatalogHit>(&event)) {
+                const MdCatalogEntry& entry = md_catalog[hit->index];
+                emit log(tr("--MD/GENS Cartridge information--"));
+                emit log(tr("Title: ") + gbk_text(entry.title));
+                emit log(tr("Year: ") + gbk_text(entry.year));
+                emit log(tr("Publisher: ") + gbk_text(entry.publisher));
+                emit log(tr("Alt Title: ") + gbk_text(entry.alt_title));
+                emit log(tr("Size: ") + QString::number(entry.size / 1024) + tr("KB"));
+                preset_rom_size(owner, static_cast<int>(entry.size));
+            } else if (const auto* header = std::get_if<MdHeaderFound>(&event)) {
+                log_md_header(*this, *header);
+            }
+        });
+    emit title_learned(md_cartridge_title(identification));
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/sms_catalog.h"
 #include "jobs/cartridge_lines.h"
+#include "jobs/cartridge_title.h"
 #include "jobs/job_steps.h"
 #include "jobs/rom_size_preset.h"
 #include "operations/identify.h"
@@ -15,17 +16,19 @@ void smsThreadInfo::canceled() {
 void smsThreadInfo::run() {
     using namespace kestrel;
     cancel_flag = 0;
-    identify_cartridge(Console::SMS, [this](const Event& event) {
-        if (log_identify_event(*this, event))
-            return;
-        if (const auto* hit = std::get_if<SmsCatalogHit>(&event)) {
-            const SmsCatalogEntry& entry = sms_catalog[hit->index];
-            emit log(tr("Find game: ") + QString::fromLatin1(entry.name));
-            emit log(tr("Please set ROM SIZE to ") + QString::number(entry.size / 1024) +
-                     tr(" Kbytes to dump ROM."));
-            preset_rom_size(owner, static_cast<int>(entry.size));
-        } else if (const auto* header = std::get_if<SmsHeaderFound>(&event)) {
-            log_sms_header(*this, *header);
-        }
-    });
+    const Identification identification =
+        identify_cartridge(Console::SMS, [this](const Event& event) {
+            if (log_identify_event(*this, event))
+                return;
+            if (const auto* hit = std::get_if<SmsCatalogHit>(&event)) {
+                const SmsCatalogEntry& entry = sms_catalog[hit->index];
+                emit log(tr("Find game: ") + QString::fromLatin1(entry.name));
+                emit log(tr("Please set ROM SIZE to ") + QString::number(entry.size / 1024) +
+                         tr(" Kbytes to dump ROM."));
+                preset_rom_size(owner, static_cast<int>(entry.size));
+            } else if (const auto* header = std::get_if<SmsHeaderFound>(&event)) {
+                log_sms_header(*this, *header);
+            }
+        });
+    emit title_learned(sms_cartridge_title(identification));
 }

@@ -26,6 +26,8 @@ class smsThreadInfo : public QThread {
     void set_progress(int ile, int max);
     // Result of a run: 1 success, 0 failure.
     void error(int err);
+    // At the end of every run: the cartridge's title, empty when nothing named it.
+    void title_learned(QString title);
 
   public slots:
     // Marks the job as cancelled.

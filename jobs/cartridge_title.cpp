@@ -1,0 +1,26 @@
+#include "jobs/cartridge_title.h"
+
+#include "catalog/md_catalog.h"
+#include "catalog/sms_catalog.h"
+#include "jobs/cartridge_lines.h"
+#include "jobs/job_texts.h"
+
+namespace kestrel {
+
+QString md_cartridge_title(const Identification& identification) {
+    if (identification.catalog_index)
+        return gbk_text(md_catalog[*identification.catalog_index].title).simplified();
+    if (!identification.md_header)
+        return {};
+    const MdHeader& header = identification.md_header->header;
+    const QString overseas = header_title_text(header.overseas_title).simplified();
+    return overseas.isEmpty() ? header_title_text(header.domestic_title).simplified() : overseas;
+}
+
+QString sms_cartridge_title(const Identification& identification) {
+    if (!identification.catalog_index)
+        return {};
+    return QString::fromLatin1(sms_catalog[*identification.catalog_index].name);
+}
+
+}  // namespace kestrel
