@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/build_date.h"
+#include "ui/dat_panel.h"
 #include "ui/tab_about.h"
 #include "ui/tab_gui.h"
 
@@ -48,7 +49,10 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
     setMinimumSize(400, 300);
 
     tabs = new QTabWidget;
-    tabs->addTab(new TabGui, QString());
+    auto* dump_tab = new TabGui;
+    tabs->addTab(dump_tab, QString());
+    dat_panel = new DatPanel(dump_tab->verification);
+    tabs->addTab(dat_panel, tr("DATs"));
     tabs->addTab(new TabAbout, tr("About"));
 
     auto* window_layout = new QVBoxLayout;

@@ -1,10 +1,12 @@
 #pragma once
-// The main window: a row of console buttons above the dump tab and the About tab.
+// The main window: a row of console buttons above the dump tab, the DATs tab and the About
+// tab.
 
 #include <QDialog>
 
 #include "app/console_table.h"
 
+class DatPanel;
 class QTabWidget;
 class QToolButton;
 
@@ -15,7 +17,8 @@ class TabDialog : public QDialog {
     explicit TabDialog(QWidget* parent = nullptr);
 
     QToolButton* console_buttons[kestrel::kConsoleCount];  // in console_table order
-    QTabWidget* tabs;                                      // dump tab, then About
+    QTabWidget* tabs;                                      // dump tab, DATs, About
+    DatPanel* dat_panel;                                   // shows and edits the dump tab's DATs
 
   public slots:
     // Makes the pressed button's console the active one, while the dump tab is showing.

@@ -35,12 +35,11 @@ void answer_when_open(SaveDialogSeen* seen, QString path, int attempts_left) {
     seen->title = dialog->windowTitle();
     seen->filters = dialog->nameFilters();
     seen->directory = dialog->directory().absolutePath();
-    if (path.isEmpty()) {
-        dialog->reject();
-        return;
-    }
     auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name_field == nullptr) {
+    if (name_field != nullptr) {
+        seen->file_name = name_field->text();
+    }
+    if (path.isEmpty() || name_field == nullptr) {
         dialog->reject();
         return;
     }

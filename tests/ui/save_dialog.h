@@ -12,6 +12,7 @@ struct SaveDialogSeen {
     QString title;
     QStringList filters;
     QString directory;
+    QString file_name;  // what the file name field held as the dialog opened
 };
 
 // Waits for the next modal file dialog; records what it shows into `seen` (which must

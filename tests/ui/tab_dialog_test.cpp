@@ -14,6 +14,7 @@
 #include "tests/ui/log_view.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/dat_panel.h"
 #include "ui/settings.h"
 #include "ui/tab_gui.h"
 
@@ -43,7 +44,8 @@ class TabDialogTest : public QObject {
     void console_buttons();
     void console_buttons_select_data();
     void console_buttons_select();
-    void console_buttons_do_nothing_on_the_about_tab();
+    void console_buttons_do_nothing_on_the_other_tabs_data();
+    void console_buttons_do_nothing_on_the_other_tabs();
     void escape_closes_the_window();
 };
 
@@ -60,10 +62,12 @@ void TabDialogTest::start_up() {
     window.resize(100, 100);
     QVERIFY(window.width() >= 400 && window.height() >= 300);
 
-    QCOMPARE(window.tabs->count(), 2);
+    QCOMPARE(window.tabs->count(), 3);
     QCOMPARE(window.tabs->currentIndex(), 0);
     QCOMPARE(window.tabs->tabText(0), QStringLiteral("MD"));
-    QCOMPARE(window.tabs->tabText(1), QStringLiteral("About"));
+    QCOMPARE(window.tabs->tabText(1), QStringLiteral("DATs"));
+    QCOMPARE(window.tabs->widget(1), window.dat_panel);
+    QCOMPARE(window.tabs->tabText(2), QStringLiteral("About"));
     QVERIFY(dump_tab(window) != nullptr);
     QCOMPARE(dump_tab(window)->console_type, int(kestrel::MD));
 }
@@ -129,7 +133,14 @@ void TabDialogTest::console_buttons_select() {
              QString::fromLatin1(console == kestrel::SMS ? "256 Kbytes" : "128 Kbytes"));
 }
 
-void TabDialogTest::console_buttons_do_nothing_on_the_about_tab() {
+void TabDialogTest::console_buttons_do_nothing_on_the_other_tabs_data() {
+    QTest::addColumn<int>("other_tab");
+    QTest::newRow("DATs") << 1;
+    QTest::newRow("About") << 2;
+}
+
+void TabDialogTest::console_buttons_do_nothing_on_the_other_tabs() {
+    QFETCH(int, other_tab);
     TabDialog window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -137,13 +148,13 @@ void TabDialogTest::console_buttons_do_nothing_on_the_about_tab() {
     QTest::mouseClick(window.console_buttons[1], Qt::LeftButton);
     const QString log = tab->console->toPlainText();
 
-    window.tabs->setCurrentIndex(1);
+    window.tabs->setCurrentIndex(other_tab);
     QTest::mouseClick(window.console_buttons[0], Qt::LeftButton);
     QTest::mouseClick(window.console_buttons[1], Qt::LeftButton);
     QCOMPARE(window.tabs->tabText(0), QStringLiteral("SMS"));
     QCOMPARE(tab->console_type, int(kestrel::SMS));
     QCOMPARE(tab->console->toPlainText(), log);
-    QCOMPARE(window.tabs->currentIndex(), 1);
+    QCOMPARE(window.tabs->currentIndex(), other_tab);
 
     window.tabs->setCurrentIndex(0);
     QTest::mouseClick(window.console_buttons[0], Qt::LeftButton);

@@ -1,0 +1,206 @@
+// The DATs tab on real files: the folder's DATs and the files that could not be read,
+// adding and removing files through the real file dialog, the second-read choice, and both
+// remembered by a window built afterwards.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/tab_dialog.h"
+#include "tests/ui/save_dialog.h"
+#include "tests/ui/window_home.h"
+#include "ui/dat_panel.h"
+#include "ui/dump_verification.h"
+#include "ui/tab_gui.h"
+
+using kestrel::uitest::one_game_dat;
+using kestrel::uitest::WindowHome;
+
+Q_DECLARE_METATYPE(kestrel::SecondRead)
+
+namespace {
+
+QStringList row(const QTreeWidget* table, int index) {
+    QStringList cells;
+    const QTreeWidgetItem* item = table->topLevelItem(index);
+    for (int column = 0; item != nullptr && column < table->columnCount(); ++column) {
+        cells << item->text(column);
+    }
+    return cells;
+}
+
+QStringList items(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        texts << list->item(i)->text();
+    }
+    return texts;
+}
+
+DumpVerification& verification_of(TabDialog& window) {
+    return *qobject_cast<TabGui*>(window.tabs->widget(0))->verification;
+}
+
+// Shows the window on its DATs tab, every button whole so that clicks reach it.
+void show_dats(TabDialog& window) {
+    window.tabs->setCurrentWidget(window.dat_panel);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QWidget* button : std::initializer_list<QWidget*>{
+             window.dat_panel->add_button, window.dat_panel->remove_button,
+             window.dat_panel->reload_button, window.dat_panel->second_read_combo}) {
+        QVERIFY2(button->height() >= button->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("squeezed in a window of %1 x %2")
+                                .arg(window.width())
+                                .arg(window.height())));
+    }
+}
+
+const QByteArray kMdDat =
+    one_game_dat("Sega - Mega Drive - Genesis", "20240101", "Game A", "a.md", 131072, 0x1234abcd);
+
+}  // namespace
+
+class DatPanelTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void lists_the_folders_dats_and_the_unreadable_files();
+    void added_files_are_remembered_until_removed();
+    void second_read_choice_is_remembered_data();
+    void second_read_choice_is_remembered();
+    void reload_waits_while_a_dump_holds_the_dats();
+};
+
+void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
+    WindowHome home;
+    home.write_dat("a-md.xml", kMdDat);
+    home.write_dat("b-sms.dat",
+                   "clrmamepro ( name \"Sega - Master System - Mark III\" version 7 )\n"
+                   "game ( name \"One\" rom ( name one.sms size 8192 crc 00000001 ) )\n"
+                   "game ( name \"Two\" rom ( name two.sms size 8192 crc 00000002 ) )\n");
+    home.write_dat("c-broken.dat", "clrmamepro ( name \"x\"\n\ngame ( rom ( size 1 crc 1 )\n");
+    home.write_dat("d-empty.xml", "");
+    home.write_dat("notes.txt", kMdDat);
+
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    QVERIFY(panel.folder_label->text().contains(home.dat_folder()));
+    QCOMPARE(panel.dat_list->topLevelItemCount(), 2);
+    QCOMPARE(row(panel.dat_list, 0), (QStringList{"a-md.xml", "Sega - Mega Drive - Genesis",
+                                                  "20240101", "1", "Mega Drive"}));
+    QCOMPARE(row(panel.dat_list, 1), (QStringList{"b-sms.dat", "Sega - Master System - Mark III",
+                                                  "7", "2", "Master System"}));
+    QCOMPARE(panel.dat_list->topLevelItem(0)->toolTip(0), home.dat_folder() + "/a-md.xml");
+
+    QCOMPARE(panel.error_list->topLevelItemCount(), 2);
+    const QStringList broken = row(panel.error_list, 0);
+    QCOMPARE(broken.value(0), QStringLiteral("c-broken.dat"));
+    QVERIFY2(broken.value(1).toInt() > 0, qPrintable(broken.join(" | ")));
+    QVERIFY(!broken.value(2).isEmpty());
+    QCOMPARE(row(panel.error_list, 1), (QStringList{"d-empty.xml", "1", "the file is empty"}));
+    QCOMPARE(panel.added_list->count(), 0);
+}
+
+// Added through the dialog, kept by the next window; removed, gone from the next one too.
+void DatPanelTest::added_files_are_remembered_until_removed() {
+    WindowHome home;
+    home.write_dat("folder.xml", kMdDat);
+    const QString extra = home.write_other_file(
+        "extra.xml", one_game_dat("My own", "1", "Mine", "mine.sms", 8192, 0x42));
+    {
+        TabDialog window;
+        show_dats(window);
+        kestrel::uitest::SaveDialogSeen seen;
+        kestrel::uitest::answer_next_save_dialog(&seen, extra);
+        QTest::mouseClick(window.dat_panel->add_button, Qt::LeftButton);
+        QVERIFY(seen.seen);
+        QCOMPARE(seen.title, QStringLiteral("Add DAT files"));
+        QCOMPARE(items(window.dat_panel->added_list), QStringList{extra});
+        QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 2);
+        QCOMPARE(row(window.dat_panel->dat_list, 1).value(1), QStringLiteral("My own"));
+        QVERIFY(verification_of(window).library().find(kestrel::Console::SMS, 8192, 0x42));
+    }
+    {
+        TabDialog window;
+        show_dats(window);
+        QCOMPARE(items(window.dat_panel->added_list), QStringList{extra});
+        QCOMPARE(row(window.dat_panel->dat_list, 1).value(1), QStringLiteral("My own"));
+        window.dat_panel->added_list->setCurrentRow(0);
+        QTest::mouseClick(window.dat_panel->remove_button, Qt::LeftButton);
+        QCOMPARE(window.dat_panel->added_list->count(), 0);
+        QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 1);
+        QVERIFY(!verification_of(window).library().find(kestrel::Console::SMS, 8192, 0x42));
+    }
+    TabDialog window;
+    QCOMPARE(window.dat_panel->added_list->count(), 0);
+    // The folder's own DAT cannot be removed: it is no added file.
+    QCOMPARE(row(window.dat_panel->dat_list, 0).value(0), QStringLiteral("folder.xml"));
+    window.dat_panel->remove_button->click();
+    QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 1);
+}
+
+void DatPanelTest::second_read_choice_is_remembered_data() {
+    QTest::addColumn<int>("presses");  // Down keys on the choice, from the first row
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<kestrel::SecondRead>("choice");
+
+    QTest::newRow("never") << 1 << "Never read twice" << kestrel::SecondRead::Never;
+    QTest::newRow("always") << 2 << "Always read twice" << kestrel::SecondRead::Always;
+    QTest::newRow("there and back")
+        << 0 << "Read twice when nothing vouches" << kestrel::SecondRead::WhenUnverified;
+}
+
+void DatPanelTest::second_read_choice_is_remembered() {
+    QFETCH(int, presses);
+    QFETCH(QString, text);
+    QFETCH(kestrel::SecondRead, choice);
+
+    WindowHome home;
+    {
+        TabDialog window;
+        show_dats(window);
+        QComboBox* combo = window.dat_panel->second_read_combo;
+        QCOMPARE(combo->currentText(), QStringLiteral("Read twice when nothing vouches"));
+        combo->setFocus();
+        // Away and back first, so that every row stores its choice.
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Up);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(combo, Qt::Key_Down);
+        }
+        QCOMPARE(combo->currentText(), text);
+        QCOMPARE(verification_of(window).second_read(), choice);
+    }
+    TabDialog window;
+    QCOMPARE(window.dat_panel->second_read_combo->currentText(), text);
+    QCOMPARE(verification_of(window).second_read(), choice);
+}
+
+// While held, a change to the list waits: the library stays as the dump saw it.
+void DatPanelTest::reload_waits_while_a_dump_holds_the_dats() {
+    WindowHome home;
+    const QString extra = home.write_other_file("extra.xml", kMdDat);
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    QVERIFY(panel.waiting_label->isHidden());
+
+    verification.hold();
+    verification.add_files({extra});
+    QCOMPARE(items(panel.added_list), QStringList{extra});
+    QVERIFY(verification.library().dats().empty());
+    QCOMPARE(panel.dat_list->topLevelItemCount(), 0);
+    QVERIFY(!panel.waiting_label->isHidden());
+
+    verification.release();
+    QCOMPARE(verification.library().dats().size(), std::size_t{1});
+    QCOMPARE(panel.dat_list->topLevelItemCount(), 1);
+    QVERIFY(panel.waiting_label->isHidden());
+}
+
+QTEST_MAIN(DatPanelTest)
+#include "dat_panel_test.moc"

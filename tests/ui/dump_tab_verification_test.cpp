@@ -1,0 +1,304 @@
+// The dump tab's side of verified dumps, with the real tab and jobs against the simulated
+// dumper: the DATs of the data folder and the second-read choice reach the dump, the DATs
+// do not change under a running dump, and the name and folder the Dump dialog proposes.
+
+#include <zlib.h>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "catalog/md_catalog.h"
+#include "catalog/sms_catalog.h"
+#include "jobs/md_thread_dump.h"
+#include "jobs/md_thread_info.h"
+#include "jobs/sms_thread_info.h"
+#include "tests/cartridge/header_fixtures.h"
+#include "tests/support/cartridge_builder.h"
+#include "tests/ui/log_view.h"
+#include "tests/ui/save_dialog.h"
+#include "tests/ui/sim_device.h"
+#include "tests/ui/window_home.h"
+#include "ui/console.h"
+#include "ui/console_type.h"
+#include "ui/dump_file_name.h"
+#include "ui/dump_verification.h"
+#include "ui/settings.h"
+#include "ui/tab_gui.h"
+
+using kestrel::uitest::log_lines;
+using kestrel::uitest::one_game_dat;
+using kestrel::uitest::SaveDialogSeen;
+using kestrel::uitest::SimDevice;
+using kestrel::uitest::WindowHome;
+using Bytes = std::vector<std::uint8_t>;
+
+Q_DECLARE_METATYPE(kestrel::SecondRead)
+Q_DECLARE_METATYPE(kestrel::sim::Console)
+Q_DECLARE_METATYPE(Bytes)
+
+namespace {
+
+constexpr int kJobTimeoutMs = 30000;
+constexpr int kPiece = 128 * 1024;  // an MD dump reads the cartridge in pieces of this size
+constexpr int kRomSize = 2 * kPiece;
+
+constexpr char kReadTwice[] = "Nothing vouches for this dump: reading the cartridge a second time.";
+constexpr char kNoHeader[] = "Internal checksum: no header to check.";
+
+std::uint32_t crc_of(const Bytes& bytes) {
+    return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+QString hex(std::uint32_t value) {
+    return QString::number(value, 16);
+}
+
+void show_tab(TabGui& tab) {
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+}
+
+SaveDialogSeen press_dump(TabGui& tab, const QString& path) {
+    SaveDialogSeen seen;
+    kestrel::uitest::answer_next_save_dialog(&seen, path);
+    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
+    return seen;
+}
+
+// Info on the active console, to its end and the title it handed over.
+void run_info(TabGui& tab) {
+    QThread* job = tab.console_type == kestrel::MD ? static_cast<QThread*>(tab.md_info_job)
+                                                   : static_cast<QThread*>(tab.sms_info_job);
+    QSignalSpy finished(job, &QThread::finished);
+    QTest::mouseClick(tab.buttons[0], Qt::LeftButton);
+    QVERIFY(finished.wait(kJobTimeoutMs) || finished.count() == 1);
+    QCoreApplication::processEvents();
+}
+
+// The dump's lines from the path on, up to the result.
+QStringList dump_lines(const TabGui& tab, const QString& path) {
+    const QStringList lines = log_lines(tab.console);
+    const int from = lines.lastIndexOf(path) + 1;
+    QStringList result;
+    for (int i = from; i < lines.size(); ++i) {
+        result << lines[i];
+        if (lines[i].startsWith(QLatin1Char('>')))
+            break;
+    }
+    return result;
+}
+
+}  // namespace
+
+class DumpTabVerificationTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void dump_is_verified_data();
+    void dump_is_verified();
+    void dats_do_not_change_under_a_running_dump();
+    void dialog_proposes_the_learned_title_data();
+    void dialog_proposes_the_learned_title();
+    void title_is_proposed_only_for_its_console();
+    void dialog_opens_in_the_folder_of_the_last_dump();
+};
+
+// What the DAT in the data folder lists and the second-read choice decide: the verified
+// line, what vouched, and whether the cartridge was read once or twice.
+void DumpTabVerificationTest::dump_is_verified_data() {
+    QTest::addColumn<bool>("listed");   // the DAT lists the image's size and CRC-32
+    QTest::addColumn<int>("dat_size");  // the size the DAT gives
+    QTest::addColumn<kestrel::SecondRead>("second_read");
+    QTest::addColumn<QStringList>("checks");  // the lines between the CRC and the result
+    QTest::addColumn<int>("passes");
+
+    const QString verified = QStringLiteral("Verified: Game A (Test DAT 2024.1)");
+    const QString by_dat = QStringLiteral("Vouched for by a DAT of known-good dumps.");
+    using kestrel::SecondRead;
+    QTest::newRow("listed: read once") << true << kRomSize << SecondRead::WhenUnverified
+                                       << QStringList{kNoHeader, verified, by_dat} << 1;
+    QTest::newRow("listed, always read twice")
+        << true << kRomSize << SecondRead::Always << QStringList{kNoHeader, verified, by_dat} << 2;
+    QTest::newRow("not listed: read twice")
+        << false << kRomSize << SecondRead::WhenUnverified
+        << QStringList{kNoHeader,
+                       "The cartridge reads the same twice, but no source knows this dump."}
+        << 2;
+    QTest::newRow("not listed, second read off: read once")
+        << false << kRomSize << SecondRead::Never
+        << QStringList{kNoHeader,
+                       "Nothing vouches for this dump, and the second read is switched off."}
+        << 1;
+    QTest::newRow("listed CRC with another size is no match")
+        << true << kRomSize / 2 << SecondRead::WhenUnverified
+        << QStringList{kNoHeader,
+                       "The cartridge reads the same twice, but no source knows this dump."}
+        << 2;
+}
+
+void DumpTabVerificationTest::dump_is_verified() {
+    QFETCH(bool, listed);
+    QFETCH(int, dat_size);
+    QFETCH(kestrel::SecondRead, second_read);
+    QFETCH(QStringList, checks);
+    QFETCH(int, passes);
+
+    const Bytes rom = kestrel::uitest::patterned_rom(kRomSize);
+    WindowHome home;
+    home.write_dat("test.xml", one_game_dat("Test DAT", "2024.1", "Game A", "a.md", dat_size,
+                                            listed ? crc_of(rom) : crc_of(rom) ^ 1));
+    SimDevice device(kestrel::sim::Console::MD, rom);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath(QStringLiteral("verified.md"));
+
+    TabGui tab;
+    show_tab(tab);
+    tab.verification->set_second_read(second_read);
+    tab.settings->select_rom_size(kRomSize);
+    const std::size_t reads_before = device.dumper.rom_reads();
+    QVERIFY(press_dump(tab, path).seen);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.cancel_button->isEnabled(), kJobTimeoutMs);
+
+    QStringList expected;
+    if (passes == 2)
+        expected << kReadTwice;
+    expected << "Save file success." + path << "File CRC: 0x" + hex(crc_of(rom)) << checks
+             << ">Success!";
+    QCOMPARE(dump_lines(tab, path), expected);
+    QCOMPARE(device.dumper.rom_reads() - reads_before, std::size_t(passes * kRomSize / kPiece));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(kRomSize));
+}
+
+// A DAT added while a dump runs loads only once the dump's thread has finished; the
+// dump itself goes on with the DATs it started with.
+void DumpTabVerificationTest::dats_do_not_change_under_a_running_dump() {
+    const Bytes rom = kestrel::uitest::patterned_rom(kRomSize);
+    WindowHome home;
+    const QString dat = home.write_other_file(
+        "late.xml", one_game_dat("Late", "1", "Game L", "l.md", kRomSize, crc_of(rom)));
+    SimDevice device(kestrel::sim::Console::MD, rom);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath(QStringLiteral("held.md"));
+
+    TabGui tab;
+    show_tab(tab);
+    tab.settings->select_rom_size(kRomSize);
+    QSignalSpy finished(tab.md_dump_job, &QThread::finished);
+    device.gate.close_gate();
+    QVERIFY(press_dump(tab, path).seen);
+    QTRY_VERIFY_WITH_TIMEOUT(device.gate.held_reads() > 0, kJobTimeoutMs);
+
+    tab.verification->add_files({dat});
+    QVERIFY(tab.verification->reload_waiting());
+    QVERIFY(tab.verification->library().dats().empty());
+    device.gate.open_gate();
+
+    QVERIFY(finished.wait(kJobTimeoutMs) || finished.count() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.verification->reload_waiting(), kJobTimeoutMs);
+    QCOMPARE(tab.verification->library().dats().size(), std::size_t(1));
+    QVERIFY(!log_lines(tab.console).contains(QStringLiteral("Verified: Game L (Late 1)")));
+    QVERIFY(log_lines(tab.console).contains(QStringLiteral(">Success!")));
+}
+
+// What an Info learned names the file Dump proposes, cleaned, with the console's extension.
+void DumpTabVerificationTest::dialog_proposes_the_learned_title_data() {
+    QTest::addColumn<kestrel::sim::Console>("cartridge");
+    QTest::addColumn<Bytes>("rom");
+    QTest::addColumn<QString>("name");
+
+    const auto md = kestrel::sim::Console::MD;
+    const kestrel::MdCatalogEntry& md_entry = kestrel::md_catalog[0];
+    QTest::newRow("md catalogue title")
+        << md << kestrel::test::md_cartridge(md_entry.size, md_entry.key_crc)
+        << "James Bond 007 - The Duel (Jpn).md";
+
+    QTest::newRow("md header title")
+        << md << kestrel::test::md_image(kRomSize) << "KESTREL TEST CARTRIDGE.md";
+    Bytes refused = kestrel::test::md_image(kRomSize);
+    kestrel::test::put_text(refused, 0x150, "KESTREL: TEST/CART?..", 48);
+    QTest::newRow("md header title with refused characters")
+        << md << refused << "KESTREL TEST CART.md";
+    Bytes domestic_only = kestrel::test::md_image(kRomSize);
+    kestrel::test::put_text(domestic_only, 0x150, "", 48);
+    kestrel::test::put_text(domestic_only, 0x120, "DOMESTIC NAME", 48);
+    QTest::newRow("md header without overseas title") << md << domestic_only << "DOMESTIC NAME.md";
+
+    const kestrel::SmsCatalogEntry& sms_entry = kestrel::sms_catalog[0];
+    QTest::newRow("sms catalogue name")
+        << kestrel::sim::Console::SMS
+        << kestrel::test::sms_cartridge(sms_entry.size, sms_entry.key_crc)
+        << "20 em 1 (Brazil).sms";
+    QTest::newRow("unknown cartridge: no name")
+        << md << kestrel::uitest::patterned_rom(kRomSize) << QString();
+}
+
+void DumpTabVerificationTest::dialog_proposes_the_learned_title() {
+    QFETCH(kestrel::sim::Console, cartridge);
+    QFETCH(Bytes, rom);
+    QFETCH(QString, name);
+
+    WindowHome home;
+    QTemporaryDir folder;
+    kestrel::remember_dump_folder(QDir(folder.path()).filePath(QStringLiteral("earlier.md")));
+    SimDevice device(cartridge, rom);
+    TabGui tab;
+    show_tab(tab);
+    tab.select_console(cartridge == kestrel::sim::Console::MD ? kestrel::MD : kestrel::SMS);
+    run_info(tab);
+
+    const SaveDialogSeen seen = press_dump(tab, QString());
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.directory, folder.path());
+    QCOMPARE(seen.file_name, name);
+}
+
+// A title learned on one console is no name for the other's cartridge; a later Info that
+// learns nothing takes the name back.
+void DumpTabVerificationTest::title_is_proposed_only_for_its_console() {
+    WindowHome home;
+    {
+        SimDevice device(kestrel::sim::Console::MD, kestrel::test::md_image(kRomSize));
+        TabGui tab;
+        show_tab(tab);
+        run_info(tab);
+        QCOMPARE(press_dump(tab, QString()).file_name, QStringLiteral("KESTREL TEST CARTRIDGE.md"));
+        tab.select_console(kestrel::SMS);
+        QCOMPARE(press_dump(tab, QString()).file_name, QString());
+        tab.select_console(kestrel::MD);
+        QCOMPARE(press_dump(tab, QString()).file_name, QStringLiteral("KESTREL TEST CARTRIDGE.md"));
+    }
+    SimDevice device(kestrel::sim::Console::MD, kestrel::uitest::patterned_rom(kRomSize));
+    TabGui tab;
+    show_tab(tab);
+    run_info(tab);
+    QCOMPARE(press_dump(tab, QString()).file_name, QString());
+}
+
+// The folder of the last saved image, also for a new tab; the working folder before any.
+void DumpTabVerificationTest::dialog_opens_in_the_folder_of_the_last_dump() {
+    WindowHome home;
+    SimDevice device(kestrel::sim::Console::MD, kestrel::uitest::patterned_rom(kPiece));
+    QTemporaryDir out;
+    {
+        TabGui tab;
+        show_tab(tab);
+        QCOMPARE(press_dump(tab, QString()).directory, QDir::currentPath());
+        tab.settings->select_rom_size(kPiece);
+        tab.verification->set_second_read(kestrel::SecondRead::Never);
+        QVERIFY(press_dump(tab, QDir(out.path()).filePath(QStringLiteral("a.md"))).seen);
+        QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
+                                 kJobTimeoutMs);
+        QCOMPARE(press_dump(tab, QString()).directory, out.path());
+    }
+    TabGui tab;
+    show_tab(tab);
+    QCOMPARE(press_dump(tab, QString()).directory, out.path());
+}
+
+QTEST_MAIN(DumpTabVerificationTest)
+#include "dump_tab_verification_test.moc"

@@ -1,0 +1,66 @@
+#include "tests/ui/window_home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace kestrel::uitest {
+
+namespace {
+
+QString write_to(const QString& folder, const QString& name, const QByteArray& text) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+}  // namespace
+
+WindowHome::WindowHome()
+    : old_data_home_(qgetenv("XDG_DATA_HOME")),
+      had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    if (!dir_.isValid())
+        qFatal("no temporary folder for the window's home");
+    // The names the program gives itself, so QSettings files its choices as it does.
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrel"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir_.filePath(QStringLiteral("config")));
+}
+
+WindowHome::~WindowHome() {
+    if (had_data_home_)
+        qputenv("XDG_DATA_HOME", old_data_home_);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+QString WindowHome::dat_folder() const {
+    return dir_.filePath(QStringLiteral("data/kestrel/dat"));
+}
+
+QString WindowHome::write_dat(const QString& name, const QByteArray& text) const {
+    return write_to(dat_folder(), name, text);
+}
+
+QString WindowHome::write_other_file(const QString& name, const QByteArray& text) const {
+    return write_to(dir_.filePath(QStringLiteral("elsewhere")), name, text);
+}
+
+QByteArray one_game_dat(const QString& dat_name, const QString& version, const QString& game,
+                        const QString& rom, std::uint64_t size, std::uint32_t crc) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>%1</name><version>%2</version>"
+               "</header>\n<game name=\"%3\"><rom name=\"%4\" size=\"%5\" crc=\"%6\"/></game>\n"
+               "</datafile>\n")
+        .arg(dat_name, version, game, rom, QString::number(size),
+             QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')))
+        .toUtf8();
+}
+
+}  // namespace kestrel::uitest

@@ -1,0 +1,40 @@
+#pragma once
+// A home of the test's own for the window: the data folder that holds the DAT folder
+// (XDG_DATA_HOME) and the folder QSettings keeps the remembered choices in, both in a
+// temporary folder. Build it after the QApplication and before any window.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+
+namespace kestrel::uitest {
+
+class WindowHome {
+  public:
+    WindowHome();
+    // Puts XDG_DATA_HOME back as it was.
+    ~WindowHome();
+    WindowHome(const WindowHome&) = delete;
+    WindowHome& operator=(const WindowHome&) = delete;
+
+    // The DAT folder the window loads every DAT of (it need not exist yet).
+    QString dat_folder() const;
+    // Writes `text` to `name` in the DAT folder; returns its path.
+    QString write_dat(const QString& name, const QByteArray& text) const;
+    // Writes `text` to `name` in a folder of the home outside the DAT folder.
+    QString write_other_file(const QString& name, const QByteArray& text) const;
+    // The home itself.
+    QString path() const { return dir_.path(); }
+
+  private:
+    QTemporaryDir dir_;
+    QByteArray old_data_home_;
+    bool had_data_home_ = false;
+};
+
+// A Logiqx XML DAT named `dat_name`, version `version`, with one game of one ROM.
+QByteArray one_game_dat(const QString& dat_name, const QString& version, const QString& game,
+                        const QString& rom, std::uint64_t size, std::uint32_t crc);
+
+}  // namespace kestrel::uitest

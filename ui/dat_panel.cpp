@@ -1,0 +1,157 @@
+#include "ui/dat_panel.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "catalog/dat_library.h"
+#include "ui/dump_verification.h"
+
+namespace {
+
+QString consoles_text(kestrel::DatConsoles consoles) {
+    switch (consoles) {
+        case kestrel::DatConsoles::MD:
+            return QObject::tr("Mega Drive");
+        case kestrel::DatConsoles::SMS:
+            return QObject::tr("Master System");
+        case kestrel::DatConsoles::Both:
+            return QObject::tr("Mega Drive, Master System");
+        case kestrel::DatConsoles::None:
+            break;
+    }
+    return QObject::tr("none (Game Gear)");
+}
+
+QTreeWidget* make_table(const QStringList& columns, QWidget* parent) {
+    auto* table = new QTreeWidget(parent);
+    table->setHeaderLabels(columns);
+    table->setRootIsDecorated(false);
+    table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->setMinimumHeight(40);
+    return table;
+}
+
+// A row whose first column shows the file's name, with its whole path as the tooltip.
+QTreeWidgetItem* file_row(QTreeWidget* table, const std::string& path, QStringList rest) {
+    const QString full = QString::fromStdString(path);
+    rest.prepend(QFileInfo(full).fileName());
+    auto* item = new QTreeWidgetItem(table, rest);
+    item->setToolTip(0, full);
+    return item;
+}
+
+// The second-read choices in the combo's order.
+constexpr kestrel::SecondRead kSecondReads[] = {
+    kestrel::SecondRead::WhenUnverified, kestrel::SecondRead::Never, kestrel::SecondRead::Always};
+
+}  // namespace
+
+DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
+    : QWidget(parent), verification_(verification) {
+    folder_label = new QLabel(this);
+    folder_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder_label->setWordWrap(true);
+
+    dat_list =
+        make_table({tr("File"), tr("Name"), tr("Version"), tr("Entries"), tr("Consoles")}, this);
+    error_list = make_table({tr("File"), tr("Line"), tr("Reason")}, this);
+
+    added_list = new QListWidget(this);
+    added_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    added_list->setMinimumHeight(30);
+    add_button = new QPushButton(tr("Add..."), this);
+    add_button->setToolTip(tr("Add DAT files from anywhere"));
+    remove_button = new QPushButton(tr("Remove"), this);
+    remove_button->setToolTip(tr("Take the selected added files off the list"));
+    reload_button = new QPushButton(tr("Reload"), this);
+    waiting_label = new QLabel(tr("The DATs load again once the running dump has ended."), this);
+
+    second_read_combo = new QComboBox(this);
+    second_read_combo->setToolTip(tr("When a dump is read a second time to compare"));
+    second_read_combo->addItem(tr("Read twice when nothing vouches"));
+    second_read_combo->addItem(tr("Never read twice"));
+    second_read_combo->addItem(tr("Always read twice"));
+    for (int row = 0; row < second_read_combo->count(); ++row) {
+        if (kSecondReads[row] == verification_->second_read())
+            second_read_combo->setCurrentIndex(row);
+    }
+
+    // Headings instead of group boxes and one row of buttons, so that the tab fits the
+    // window's smallest size with every button whole; the lists scroll.
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add_button);
+    buttons->addWidget(remove_button);
+    buttons->addWidget(reload_button);
+    buttons->addStretch(1);
+    buttons->addWidget(new QLabel(tr("Second read:"), this));
+    buttons->addWidget(second_read_combo);
+
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(folder_label);
+    layout->addWidget(new QLabel(tr("Loaded DATs:"), this));
+    layout->addWidget(dat_list, 2);
+    layout->addWidget(new QLabel(tr("Files that could not be read:"), this));
+    layout->addWidget(error_list, 1);
+    layout->addWidget(new QLabel(tr("Added DAT files:"), this));
+    layout->addWidget(added_list, 1);
+    layout->addWidget(waiting_label);
+    layout->addLayout(buttons);
+    setLayout(layout);
+
+    connect(add_button, &QPushButton::clicked, this, &DatPanel::add_files);
+    connect(remove_button, &QPushButton::clicked, this, &DatPanel::remove_selected);
+    connect(reload_button, &QPushButton::clicked, verification_, &DumpVerification::reload);
+    connect(verification_, &DumpVerification::changed, this, &DatPanel::refresh);
+    connect(second_read_combo, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int row) { verification_->set_second_read(kSecondReads[row]); });
+    refresh();
+}
+
+void DatPanel::add_files() {
+    const QStringList added = verification_->added_files();
+    const QString start = added.isEmpty() ? QString() : QFileInfo(added.last()).absolutePath();
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Add DAT files"), start, tr("DAT files (*.dat *.xml);;All files (*)"));
+    if (!paths.isEmpty())
+        verification_->add_files(paths);
+}
+
+void DatPanel::remove_selected() {
+    QStringList paths;
+    for (const QListWidgetItem* item : added_list->selectedItems()) {
+        paths << item->text();
+    }
+    if (!paths.isEmpty())
+        verification_->remove_files(paths);
+}
+
+void DatPanel::refresh() {
+    const QString folder = verification_->folder();
+    folder_label->setText(
+        folder.isEmpty() ? tr("No DAT folder: the system names no data folder.")
+                         : tr("DAT folder, whose *.dat and *.xml files always load: ") + folder);
+
+    dat_list->clear();
+    for (const kestrel::DatFile& dat : verification_->library().dats()) {
+        file_row(dat_list, dat.path,
+                 {QString::fromStdString(dat.name), QString::fromStdString(dat.version),
+                  QString::number(dat.entries.size()), consoles_text(dat.consoles)});
+    }
+    error_list->clear();
+    for (const kestrel::DatError& error : verification_->library().errors()) {
+        file_row(error_list, error.path,
+                 {error.line == 0 ? QString() : QString::number(error.line),
+                  QString::fromStdString(error.what)});
+    }
+    added_list->clear();
+    added_list->addItems(verification_->added_files());
+    waiting_label->setVisible(verification_->reload_waiting());
+}
