@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "device/atomic_file.h"
 #include "kestrel_version.h"
 #include "sim/command_stream.h"
 #include "sim/fuse_dumper_fs.h"
@@ -40,5 +41,20 @@ int main(int argc, char** argv) {
     CommandLog log(log_file.get());
     SimDumper dumper(options.console, std::move(options.rom), options.label, options.firmware_id);
     dumper.set_faults(options.faults);
-    return serve_dumper(dumper, log, options);
+    if (options.save_memory.size != 0) {
+        dumper.set_save_memory(options.save_memory, options.sram);
+    }
+    int exit_code = serve_dumper(dumper, log, options);
+    // The battery keeps the save: what the client wrote goes back into the file.
+    if (!options.sram_path.empty()) {
+        const std::vector<std::uint8_t> save = dumper.save_memory();
+        kestrel::AtomicFile file;
+        if (!file.open(options.sram_path) || !file.write(save.data(), save.size()) ||
+            !file.commit()) {
+            std::fprintf(stderr, "kestrel-sim: cannot write the save memory to %s\n",
+                         options.sram_path.c_str());
+            exit_code = 1;
+        }
+    }
+    return exit_code;
 }

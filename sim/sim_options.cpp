@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cartridge/md_header.h"
+
 namespace kestrel::sim {
 namespace {
 
@@ -95,6 +97,51 @@ bool check_mount_point(const std::string& path, std::string& error) {
     return true;
 }
 
+// The save memory: its place from an MD header's save-memory field, else odd bytes from
+// 0x200001 (SMS: behind 0xFFFC); its contents from the --sram file when that exists.
+bool set_up_save_memory(SimOptions& options, std::optional<std::size_t> size, std::string& error) {
+    struct stat info {};
+    const bool file_exists =
+        !options.sram_path.empty() && stat(options.sram_path.c_str(), &info) == 0;
+    if (file_exists && !read_rom_image(options.sram_path, options.sram, error)) {
+        error = "cannot read save memory file " + options.sram_path;
+        return false;
+    }
+    SimSaveMemory& place = options.save_memory;
+    if (!size && !options.sram.empty()) {
+        size = options.sram.size();
+    }
+    if (options.console == Console::MD) {
+        const auto header = parse_md_header(options.rom.data(), options.rom.size());
+        if (header && header->save_memory && header->save_memory->kind == MdSaveKind::Sram) {
+            const MdSaveMemory& save = *header->save_memory;
+            place.size = save.bytes();
+            place.md_lanes = save.lanes == MdSaveLanes::Odd    ? SaveLanes::Odd
+                             : save.lanes == MdSaveLanes::Even ? SaveLanes::Even
+                                                               : SaveLanes::Both;
+            place.md_start = save.lanes == MdSaveLanes::Odd    ? (save.start | 1)
+                             : save.lanes == MdSaveLanes::Even ? (save.start & ~1u)
+                                                               : save.start;
+        } else {
+            place.size = size.value_or(16 * 1024);
+        }
+    } else {
+        place.size = size.value_or(8 * 1024);
+        if (place.size != 8 * 1024 && place.size != 16 * 1024 && place.size != 32 * 1024) {
+            error = "SMS save memory holds 8192, 16384 or 32768 bytes, not " +
+                    std::to_string(place.size);
+            return false;
+        }
+    }
+    if (options.sram.size() > place.size) {
+        error = "save memory file " + options.sram_path + " holds " +
+                std::to_string(options.sram.size()) + " bytes; the save memory holds " +
+                std::to_string(place.size);
+        return false;
+    }
+    return true;
+}
+
 ParseResult fail(std::string message) {
     ParseResult result;
     result.action = ParseResult::Action::Fail;
@@ -132,6 +179,13 @@ std::string sim_usage() {
            "  --log-commands FILE     append one line per command block carried out:\n"
            "                          code, address, value in hexadecimal (\"0613 0001fffe "
            "0003\")\n"
+           "  --sram FILE             the cartridge has battery-backed save memory holding\n"
+           "                          FILE (if it exists); written back to FILE on unmount\n"
+           "  --sram-size N           bytes of save memory (SMS 8192, 16384 or 32768; default\n"
+           "                          FILE's size, else MD 16384, SMS 8192); an MD header's\n"
+           "                          save-memory field sets place and size itself\n"
+           "  --corrupt-save-writes N the next N byte writes into save memory are stored\n"
+           "                          inverted, so reading them back differs\n"
            "  -f, --foreground        stay in the foreground (default: detach once mounted)\n"
            "  -h, --help              show this text\n"
            "  --version               show the version number\n"
@@ -146,6 +200,7 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
     std::optional<Console> console;
     std::string firmware = kDefaultFirmware;
     std::vector<std::string> positional;
+    std::optional<std::size_t> sram_size;
 
     // --help, else --version, answers whatever else the command line holds.
     bool version = false;
@@ -225,6 +280,21 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
                 return fail("--unstable-reads needs a number of bytes, at least 1");
             }
             options.faults.unstable_reads = every;
+        } else if (arg == "--sram") {
+            if (!take_value(text) || text.empty()) {
+                return fail("--sram needs a file name");
+            }
+            options.sram_path = text;
+        } else if (arg == "--sram-size") {
+            if (!take_value(text) || !(sram_size = parse_count(text)) || *sram_size == 0) {
+                return fail("--sram-size needs a number of bytes, at least 1");
+            }
+        } else if (arg == "--corrupt-save-writes") {
+            std::optional<std::size_t> count;
+            if (!take_value(text) || !(count = parse_count(text))) {
+                return fail("--corrupt-save-writes needs a number of writes");
+            }
+            options.faults.corrupt_save_writes = *count;
         } else if (arg == "--log-commands") {
             if (!take_value(text) || text.empty()) {
                 return fail("--log-commands needs a file name");
@@ -261,6 +331,10 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
                     std::to_string(options.rom.size()) + " bytes; " +
                     console_name(options.console) + " cartridge holds at most " +
                     std::to_string(limit));
+    }
+    if ((!options.sram_path.empty() || sram_size) &&
+        !set_up_save_memory(options, sram_size, error)) {
+        return fail(error);
     }
     if (!check_mount_point(options.mount_point, error)) {
         return fail(error);

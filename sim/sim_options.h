@@ -21,6 +21,11 @@ struct SimOptions {
     std::string rom_path;
     std::vector<std::uint8_t> rom;  // the ROM image, read whole
     std::string mount_point;
+    // Save memory: battery contents loaded from sram_path (when it exists) and written back
+    // there on unmount; none without --sram or --sram-size.
+    std::string sram_path;
+    SimSaveMemory save_memory;
+    std::vector<std::uint8_t> sram;
 };
 
 // Outcome of parsing: run with the options, print help or the version, or fail with a message.
