@@ -111,6 +111,8 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     identify->owner = &rig.tab();
     dump->file_name = path;
     dump->rom_size = rom_size;
+    // One read is enough to show the order of the two jobs.
+    dump->second_read = kestrel::SecondRead::Never;
     gate.hold(identify);
 
     identify->start();
@@ -132,6 +134,8 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), rom.data(), static_cast<uInt>(rom.size()));
     expected << log_event("Save file success." + path)
              << log_event("File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16))
+             << log_event("Internal checksum: no header to check.")
+             << log_event("Nothing vouches for this dump, and the second read is switched off.")
              << progress_event(1, 1) << error_event(1);
     QCOMPARE(trace.events(), expected);
 
@@ -140,7 +144,8 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     QVERIFY(identify_files > 0);
     QCOMPARE(openers.indexOf(dump), identify_files);
     QCOMPARE(openers.count(identify) + openers.count(dump), openers.size());
-    QCOMPARE(rig.dumper()->commands().size(), std::size_t{4});
+    // The identify's paging reset, and its look for a header: bank 1, then bank 0 again.
+    QCOMPARE(rig.dumper()->commands().size(), std::size_t{6});
 }
 
 QTEST_MAIN(JobLockTest)
