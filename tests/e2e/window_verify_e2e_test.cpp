@@ -1,0 +1,145 @@
+// Verified dumps end to end: the real window with a DAT in its data folder and kestrel-sim
+// mounted in a temporary folder. A dump the DAT lists is verified and read once; a
+// cartridge that does not read the same twice is kept nowhere.
+
+#include <zlib.h>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "tests/e2e/sim_mount.h"
+#include "tests/e2e/window_driver.h"
+#include "tests/sim/sim_fixtures.h"
+#include "tests/ui/window_home.h"
+#include "ui/console_type.h"
+#include "ui/settings.h"
+
+using kestrel::e2e::SimMount;
+using kestrel::e2e::WindowDriver;
+
+namespace {
+
+std::uint32_t crc_of(const std::vector<std::uint8_t>& rom) {
+    return static_cast<std::uint32_t>(crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
+}
+
+QStringList text_lines(const std::string& path) {
+    QStringList lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        lines << QString::fromStdString(line);
+    }
+    return lines;
+}
+
+void prepare(WindowDriver& driver, int console, int rom_size) {
+    driver.choose_console(console);
+    driver.tab().settings->select_rom_size(rom_size);
+    QCOMPARE(driver.tab().settings->rom_size, rom_size);
+}
+
+}  // namespace
+
+class WindowVerifyEndToEndTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void dump_listed_in_a_dat_is_verified_and_read_once_data();
+    void dump_listed_in_a_dat_is_verified_and_read_once();
+    void unstable_cartridge_is_not_kept();
+};
+
+// Dumpers that other test programs mount meanwhile would answer this window's scan.
+void WindowVerifyEndToEndTest::initTestCase() {
+    if (!kestrel::e2e::use_private_mounts()) {
+        qWarning("no mount namespace of its own: other mounted dumpers may answer");
+    }
+}
+
+void WindowVerifyEndToEndTest::init() {
+    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
+        QSKIP(reason->c_str());
+    }
+    if (auto other = kestrel::e2e::mounted_dumper()) {
+        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
+    }
+}
+
+void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once_data() {
+    QTest::addColumn<int>("console");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("MD 512 KiB") << int(kestrel::MD) << 512 * 1024 << QStringList{};
+    // Paged: each bank is selected once, so the cartridge was read once.
+    QStringList bank_writes;
+    for (int bank = 0; bank < 16; ++bank) {
+        bank_writes << QStringLiteral("0613 0001fffe %1").arg(bank, 4, 16, QLatin1Char('0'));
+    }
+    QTest::newRow("SMS 256 KiB paged") << int(kestrel::SMS) << 256 * 1024 << bank_writes;
+}
+
+void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() {
+    QFETCH(int, console);
+    QFETCH(int, size);
+    QFETCH(QStringList, commands);
+
+    const std::vector<std::uint8_t> rom = kestrel::sim::testing::patterned_rom(size);
+    kestrel::uitest::WindowHome home;
+    home.write_dat("known.xml",
+                   kestrel::uitest::one_game_dat("Kestrel E2E DAT", "3.1", "Patterned Game",
+                                                 "p.bin", rom.size(), crc_of(rom)));
+    QTemporaryDir out;
+    const std::string command_log = QDir(out.path()).filePath("commands.log").toStdString();
+    SimMount mount(console == kestrel::MD ? "md" : "sms", rom, "E2E VERIFY",
+                   {"--log-commands", command_log});
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    prepare(driver, console, size);
+    const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "v.md" : "v.sms");
+    QVERIFY(driver.press_dump(path));
+
+    QCOMPARE(driver.new_lines().mid(0, 8),
+             (QStringList{"Reading data from ROM to file:", path, "Save file success." + path,
+                          "File CRC: 0x" + QString::number(crc_of(rom), 16),
+                          "Internal checksum: no header to check.",
+                          "Verified: Patterned Game (Kestrel E2E DAT 3.1)",
+                          "Vouched for by a DAT of known-good dumps.", ">Success!"}));
+    QCOMPARE(text_lines(command_log), commands);
+    QCOMPARE(QFileInfo(path).size(), qint64(size));
+}
+
+// Every read flips bits somewhere else: the second read differs, the log gives the advice,
+// and no file is left, not even a temporary one.
+void WindowVerifyEndToEndTest::unstable_cartridge_is_not_kept() {
+    const std::vector<std::uint8_t> rom = kestrel::sim::testing::patterned_rom(256 * 1024);
+    kestrel::uitest::WindowHome home;
+    SimMount mount("md", rom, "E2E UNSTABLE", {"--unstable-reads", "4096"});
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+
+    WindowDriver driver;
+    prepare(driver, kestrel::MD, 256 * 1024);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath("unstable.md");
+    QVERIFY(driver.press_dump(path));
+
+    const QStringList lines = driver.new_lines();
+    QCOMPARE(lines.mid(0, 3),
+             (QStringList{"Reading data from ROM to file:", path,
+                          "Nothing vouches for this dump: reading the cartridge a second time."}));
+    const QRegularExpression differs(QStringLiteral(
+        "^The second read differs from the first in [1-9][0-9]* bytes, the first at 0x[0-9a-f]+\\. "
+        "Nothing was saved\\.$"));
+    QVERIFY2(differs.match(lines.value(3)).hasMatch(), qPrintable(lines.join("\n")));
+    QCOMPARE(lines.mid(4, 2), (QStringList{"Clean the cartridge's contacts and dump again.",
+                                           ">Operation failure."}));
+    QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+QTEST_MAIN(WindowVerifyEndToEndTest)
+#include "window_verify_e2e_test.moc"
