@@ -1,25 +1,36 @@
 // kestrel-dump-bench: times one MD dump through the system's own platform, as the program
 // makes it, and reports the process's memory. Run by dump_benchmark.sh against a mounted
 // kestrel-sim; it prints "name value" lines for the script to read: the whole run in
-// "seconds", and its phases: the search for the dumper ("find_seconds"; the job's includes
-// its image buffer, which the reads time apart as "buffer_seconds"), the reads of the pieces
-// ("read_seconds") and, for the job, the CRC and the save ("save_seconds").
+// "seconds" and its phases, taken from the dump's own events.
 //
-//   kestrel-dump-bench job SIZE OUTPUT   the dump job itself: find, read, CRC, save
-//   kestrel-dump-bench reads SIZE        the job's device-link calls alone: find, read
+//   kestrel-dump-bench dump SIZE OUTPUT [--dat FILE] [--second-read always]
+//       the dumping core's dump_rom, as the window and kestrel-cli run it: find the dumper,
+//       read the pieces into the image and its temporary file, check the image, read it a
+//       second time when asked or when nothing vouches for it, save (flush, rename, folder
+//       sync). With --dat, the DAT file is loaded before the clock starts, as the program
+//       loads its DATs once at start.
+//   kestrel-dump-bench reads SIZE
+//       the dump's device-link calls alone: find the dumper, image buffer, read the pieces.
+//
+// Phases: "find_seconds" the search (for dump, also the image buffer and the temporary
+// file), "buffer_seconds" the image buffer (reads), "read_seconds" the reads of the pieces
+// (for dump, with each piece's write and CRC), "second_read_seconds" the second read,
+// "save_seconds" from the last piece to the saved image (the checks, the flush, the rename
+// and the folder sync). "witness" names what vouched for the dump.
 
 #include <sys/resource.h>
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <variant>
 
+#include "catalog/dat_library.h"
 #include "device/device_link.h"
+#include "operations/dump.h"
 #include "operations/dump_buffer.h"
-#include "jobs/md_thread_dump.h"
 
 namespace {
 
@@ -27,13 +38,15 @@ constexpr std::uint32_t kPieceSize = 131072;
 
 using Clock = std::chrono::steady_clock;
 
-// When a run's phases ended: the search, the image buffer (the job's own search takes it in),
-// the reads of the pieces and the rest.
+// When a run's phases ended. A phase that did not happen keeps its start as its end.
 struct PhaseTimes {
     Clock::time_point start;
     Clock::time_point found;
     Clock::time_point allocated;
     Clock::time_point read;
+    Clock::time_point second_start;
+    Clock::time_point second_read;
+    Clock::time_point saved;
     Clock::time_point end;
 };
 
@@ -45,6 +58,22 @@ long peak_rss_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+const char* witness_name(kestrel::DumpWitness witness) {
+    switch (witness) {
+        case kestrel::DumpWitness::Dat:
+            return "dat";
+        case kestrel::DumpWitness::CatalogImageCrc:
+            return "catalog";
+        case kestrel::DumpWitness::InternalChecksum:
+            return "checksum";
+        case kestrel::DumpWitness::SecondRead:
+            return "second-read";
+        case kestrel::DumpWitness::Nothing:
+            return "nothing";
+    }
+    return "unknown";
 }
 
 // The reads of an MD dump: the scan for the dumper, then every 128 KiB piece in order.
@@ -63,72 +92,97 @@ bool run_reads(std::uint32_t size, PhaseTimes* times) {
             return false;
         }
     }
-    times->read = Clock::now();
+    times->read = times->second_start = times->second_read = times->saved = Clock::now();
     return true;
 }
 
-// The dump job, run to its end on its own thread. Its progress reports mark the phases.
-bool run_job(std::uint32_t size, const char* output, PhaseTimes* times) {
-    mdThreadDump job;
-    job.file_name = QString::fromLocal8Bit(output);
-    job.rom_size = static_cast<int>(size);
-    int result = -1;
-    QStringList lines;
-    // Direct connections: the job's thread records its lines and result, nobody else runs.
-    QObject::connect(&job, &mdThreadDump::error, [&result](int err) { result = err; });
-    QObject::connect(&job, &mdThreadDump::log, [&lines](const QString& line) { lines << line; });
-    // The first report comes before the first piece, one follows each piece, and the save
-    // may report more.
-    const std::uint32_t pieces = size / kPieceSize;
-    std::uint32_t reports = 0;
-    QObject::connect(&job, &mdThreadDump::set_progress, [times, pieces, &reports](int, int) {
-        if (reports == 0) {
-            times->found = times->allocated = Clock::now();
-        } else if (reports == pieces) {
-            times->read = Clock::now();
-        }
-        ++reports;
-    });
-    job.start();
-    job.wait();
-    if (result != 1) {
-        std::fprintf(stderr, "kestrel-dump-bench: the dump failed:\n%s\n",
-                     lines.join(QLatin1Char('\n')).toUtf8().constData());
+// One dump by the core. Its events mark the phases as they happen.
+bool run_dump(const kestrel::DumpRequest& request, PhaseTimes* times, const char** witness) {
+    const kestrel::DumpResult result =
+        kestrel::dump_rom(request, [times, witness](const kestrel::Event& event) {
+            const Clock::time_point now = Clock::now();
+            if (std::holds_alternative<kestrel::DumpStarted>(event)) {
+                times->found = times->allocated = times->read = now;
+                times->second_start = times->second_read = now;
+            } else if (const auto* piece = std::get_if<kestrel::PieceRead>(&event)) {
+                (piece->second ? times->second_read : times->read) = now;
+                if (!piece->second)
+                    times->second_start = times->second_read = now;
+            } else if (std::holds_alternative<kestrel::SecondReadStarted>(event)) {
+                times->second_start = times->second_read = now;
+            } else if (std::holds_alternative<kestrel::ImageSaved>(event)) {
+                times->saved = now;
+            } else if (const auto* vouched = std::get_if<kestrel::DumpVouched>(&event)) {
+                *witness = witness_name(vouched->witness);
+            }
+        });
+    if (result.outcome != kestrel::DumpOutcome::Saved) {
+        std::fprintf(stderr, "kestrel-dump-bench: the dump failed (outcome %d)\n",
+                     static_cast<int>(result.outcome));
     }
-    return result == 1;
+    return result.outcome == kestrel::DumpOutcome::Saved;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "Usage: kestrel-dump-bench dump SIZE OUTPUT [--dat FILE] [--second-read always]\n"
+                 "       kestrel-dump-bench reads SIZE\n"
+                 "SIZE is a whole number of 128 KiB pieces.\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool job_mode = argc == 4 && std::strcmp(argv[1], "job") == 0;
-    const bool reads_mode = argc == 3 && std::strcmp(argv[1], "reads") == 0;
-    const unsigned long size = argc >= 3 ? std::strtoul(argv[2], nullptr, 0) : 0;
-    if ((!job_mode && !reads_mode) || size == 0 || size % kPieceSize != 0) {
-        std::fprintf(stderr,
-                     "Usage: kestrel-dump-bench job SIZE OUTPUT | reads SIZE\n"
-                     "SIZE is a whole number of 128 KiB pieces.\n");
-        return 2;
+    if (argc < 3)
+        return usage();
+    const bool dump_mode = std::strcmp(argv[1], "dump") == 0 && argc >= 4;
+    const bool reads_mode = std::strcmp(argv[1], "reads") == 0 && argc == 3;
+    const unsigned long size = std::strtoul(argv[2], nullptr, 0);
+    if ((!dump_mode && !reads_mode) || size == 0 || size % kPieceSize != 0)
+        return usage();
+
+    kestrel::DumpRequest request;
+    request.console = kestrel::Console::MD;
+    request.rom_size = static_cast<std::uint32_t>(size);
+    kestrel::DatLibrary dats;
+    if (dump_mode) {
+        request.path = argv[3];
+        for (int i = 4; i < argc; i += 2) {
+            if (i + 1 < argc && std::strcmp(argv[i], "--dat") == 0) {
+                dats.load({}, {argv[i + 1]});
+                if (dats.dats().size() != 1) {
+                    std::fprintf(stderr, "kestrel-dump-bench: cannot load the DAT %s\n",
+                                 argv[i + 1]);
+                    return 1;
+                }
+                request.dats = &dats;
+            } else if (i + 1 < argc && std::strcmp(argv[i], "--second-read") == 0 &&
+                       std::strcmp(argv[i + 1], "always") == 0) {
+                request.second_read = kestrel::SecondRead::Always;
+            } else {
+                return usage();
+            }
+        }
     }
-    QCoreApplication app(argc, argv);
     const long baseline = peak_rss_kib();
 
     PhaseTimes times;
+    const char* witness = "none";
     times.start = Clock::now();
-    const bool ok = job_mode ? run_job(static_cast<std::uint32_t>(size), argv[3], &times)
-                             : run_reads(static_cast<std::uint32_t>(size), &times);
+    const bool ok = dump_mode ? run_dump(request, &times, &witness)
+                              : run_reads(static_cast<std::uint32_t>(size), &times);
     times.end = Clock::now();
 
     std::printf("seconds %.6f\n", seconds_between(times.start, times.end));
     if (ok) {
         std::printf("find_seconds %.6f\n", seconds_between(times.start, times.found));
-        if (!job_mode) {
-            std::printf("buffer_seconds %.6f\n", seconds_between(times.found, times.allocated));
-        }
+        std::printf("buffer_seconds %.6f\n", seconds_between(times.found, times.allocated));
         std::printf("read_seconds %.6f\n", seconds_between(times.allocated, times.read));
-        if (job_mode) {
-            std::printf("save_seconds %.6f\n", seconds_between(times.read, times.end));
-        }
+        std::printf("second_read_seconds %.6f\n",
+                    seconds_between(times.second_start, times.second_read));
+        std::printf("save_seconds %.6f\n", seconds_between(times.second_read, times.saved));
+        std::printf("witness %s\n", witness);
     }
     std::printf("baseline_rss_kib %ld\n", baseline);
     std::printf("peak_rss_kib %ld\n", peak_rss_kib());

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Dumps 5 MiB of an MD cartridge through a mounted kestrel-sim with the program's own dump
-# code, and reads the same 5 MiB with dd (direct I/O, 128 KiB blocks), alternating, several
-# runs each. Prints the medians, their ratios and the dump's memory: the job's reads of the
-# pieces next to dd (the same bytes, the same 128 KiB requests), the same reads made by
-# read_rom outside a job, and the whole job with its phases (search, reads, CRC and save).
+# Dumps 5 MiB of an MD cartridge through a mounted kestrel-sim with the program's own dumping
+# core, and copies the same 5 MiB with dd (direct I/O, 128 KiB blocks), alternating, several
+# runs each. Prints the medians and their ratios:
+#   - the reads of the pieces next to a plain dd to /dev/null (the same bytes, the same
+#     128 KiB requests);
+#   - whole dumps next to a durable dd copy (conv=fdatasync) into the same folder: a dump the
+#     cartridge's checksum vouches for, one a DAT vouches for (target: within 1.10 x the
+#     copy) and one read a second time (target: within 2.10 x the copy);
+#   - kestrel-cli dump as a whole process, next to the durable dd as a whole process;
+#   - the dump's phases and memory.
+# Every copy and dump writes a new file: the one of the run before is removed first, outside
+# the clock, as dd's own figure leaves out its opening of the output.
 #
 # Usage: bash bench/dump_benchmark.sh [RUNS]      (default 9 runs of each)
 # Uses the build folder $KESTREL_BUILD_DIR (default build/) and builds what it needs.
@@ -26,6 +33,10 @@ fi
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j 2 --target kestrel-sim kestrel-demo-cartridge kestrel-dump-bench >/dev/null
+cli=""
+if cmake --build "$build" -j 2 --target kestrel-cli >/dev/null 2>&1; then
+    cli="$build/cli/kestrel-cli"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrel-bench-XXXXXX")"
 mount_point="$work/dumper"
@@ -41,10 +52,30 @@ mkdir -p "$mount_point"
 "$build/sim/kestrel-sim" --console md --label "KESTREL BENCH" "$work/bench.md" "$mount_point" \
     2>/dev/null
 
-# Seconds that dd reports for its own copy (the same clock span as the dump's own timing).
-dd_seconds() {
-    LC_ALL=C dd if="$mount_point/DUMP.ROM" of=/dev/null iflag=direct bs=128K count="$pieces" \
+# A DAT that knows the bench image: gzip ends with the CRC-32 of its input (little-endian).
+crc="$(gzip -c "$work/bench.md" | tail -c8 | od -An -tx4 -N4 | tr -d ' ')"
+cat >"$work/bench.dat" <<EOF
+clrmamepro (
+	name "Kestrel bench"
+	description "Sega - Mega Drive - Genesis"
+	version "1"
+)
+game (
+	name "Kestrel bench cartridge"
+	rom ( name "bench.md" size $size crc $crc )
+)
+EOF
+
+# The seconds dd reports for its own copy (the same clock span as the dump's own timing:
+# from the first read to the last write, or to the flush with conv=fdatasync).
+dd_copy() {
+    LC_ALL=C dd if="$mount_point/DUMP.ROM" iflag=direct bs=128K count="$pieces" "$@" \
         2>&1 >/dev/null | sed -n 's/.* copied, \([0-9.e-]*\) s,.*/\1/p'
+}
+
+# Seconds since the epoch, to time whole processes.
+now() {
+    echo "$EPOCHREALTIME"
 }
 
 # A figure ("seconds", "peak_rss_kib", ...) from the output of kestrel-dump-bench.
@@ -56,50 +87,109 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'
 }
 
-dd_times=() job_times=() job_find_times=() job_read_times=() job_save_times=()
-reads_find_times=() reads_buffer_times=() reads_read_times=()
-job_output=""
-for ((run = 1; run <= runs; run++)); do
-    dd_times+=("$(dd_seconds)")
-    job_output="$("$build/bench/kestrel-dump-bench" job "$size" "$work/dumped.md")"
-    job_times+=("$(field seconds "$job_output")")
-    job_find_times+=("$(field find_seconds "$job_output")")
-    job_read_times+=("$(field read_seconds "$job_output")")
-    job_save_times+=("$(field save_seconds "$job_output")")
-    dd_times+=("$(dd_seconds)")
-    reads_output="$("$build/bench/kestrel-dump-bench" reads "$size")"
-    reads_find_times+=("$(field find_seconds "$reads_output")")
-    reads_buffer_times+=("$(field buffer_seconds "$reads_output")")
-    reads_read_times+=("$(field read_seconds "$reads_output")")
-done
-
-if ! cmp -s "$work/dumped.md" "$work/bench.md"; then
-    echo "dump_benchmark.sh: the dumped file differs from the cartridge image" >&2
-    exit 1
-fi
-
 median_of() {
     printf '%s\n' "$@" | median
 }
-baseline_kib="$(field baseline_rss_kib "$job_output")"
-peak_kib="$(field peak_rss_kib "$job_output")"
 
-awk -v runs="$runs" -v dd="$(median_of "${dd_times[@]}")" \
-    -v job="$(median_of "${job_times[@]}")" -v job_find="$(median_of "${job_find_times[@]}")" \
-    -v job_read="$(median_of "${job_read_times[@]}")" \
-    -v job_save="$(median_of "${job_save_times[@]}")" \
-    -v reads_read="$(median_of "${reads_read_times[@]}")" \
-    -v reads_find="$(median_of "${reads_find_times[@]}")" \
-    -v reads_buffer="$(median_of "${reads_buffer_times[@]}")" \
-    -v base="$baseline_kib" -v peak="$peak_kib" -v size="$size" -v pieces="$pieces" 'BEGIN {
+# Checks that a dump saved the image and was vouched for as expected.
+check_dump() {
+    local output="$1" file="$2" witness="$3"
+    if [[ "$(field witness "$output")" != "$witness" ]] || ! cmp -s "$file" "$work/bench.md"; then
+        echo "dump_benchmark.sh: the dump to $file failed, differs from the image or was not" \
+            "vouched for by the $witness:" >&2
+        echo "$output" >&2
+        exit 1
+    fi
+}
+
+plain_dd=() durable_dd=() durable_dd_process=() reads=() cli_times=()
+dump=() dump_find=() dump_read=() dump_save=() dat_dump=() twice=() twice_second=()
+dump_output=""
+# One durable dd copy into a new file, timed by dd and as a whole process.
+durable_copy() {
+    rm -f "$work/dd.md"
+    local start
+    start="$(now)"
+    durable_dd+=("$(dd_copy of="$work/dd.md" conv=fdatasync)")
+    durable_dd_process+=("$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')")
+}
+# One dump by the core into a new file; prints kestrel-dump-bench's figures.
+core_dump() {
+    rm -f "$work/dumped.md"
+    "$build/bench/kestrel-dump-bench" dump "$size" "$work/dumped.md" "$@"
+}
+
+for ((run = 1; run <= runs; run++)); do
+    plain_dd+=("$(dd_copy of=/dev/null)")
+    reads_output="$("$build/bench/kestrel-dump-bench" reads "$size")"
+    reads+=("$(field read_seconds "$reads_output")")
+
+    durable_copy
+    dump_output="$(core_dump)" || true
+    check_dump "$dump_output" "$work/dumped.md" checksum
+    dump+=("$(field seconds "$dump_output")")
+    dump_find+=("$(field find_seconds "$dump_output")")
+    dump_read+=("$(field read_seconds "$dump_output")")
+    dump_save+=("$(field save_seconds "$dump_output")")
+
+    durable_copy
+    output="$(core_dump --dat "$work/bench.dat")" || true
+    check_dump "$output" "$work/dumped.md" dat
+    dat_dump+=("$(field seconds "$output")")
+
+    durable_copy
+    output="$(core_dump --second-read always)" || true
+    check_dump "$output" "$work/dumped.md" checksum
+    twice+=("$(field seconds "$output")")
+    twice_second+=("$(field second_read_seconds "$output")")
+
+    if [[ -n "$cli" ]]; then
+        durable_copy
+        rm -f "$work/cli.md"
+        start="$(now)"
+        "$cli" dump --console md --size "$size" -o "$work/cli.md" >/dev/null 2>&1
+        cli_times+=("$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')")
+        if ! cmp -s "$work/cli.md" "$work/bench.md"; then
+            echo "dump_benchmark.sh: kestrel-cli's image differs from the cartridge's" >&2
+            exit 1
+        fi
+    fi
+done
+
+cli_median=0
+if [[ -n "$cli" ]]; then
+    cli_median="$(median_of "${cli_times[@]}")"
+fi
+awk -v runs="$runs" -v durable_runs="${#durable_dd[@]}" -v size="$size" -v pieces="$pieces" \
+    -v plain_dd="$(median_of "${plain_dd[@]}")" -v reads="$(median_of "${reads[@]}")" \
+    -v durable_dd="$(median_of "${durable_dd[@]}")" \
+    -v durable_dd_process="$(median_of "${durable_dd_process[@]}")" \
+    -v dump="$(median_of "${dump[@]}")" -v dump_find="$(median_of "${dump_find[@]}")" \
+    -v dump_read="$(median_of "${dump_read[@]}")" -v dump_save="$(median_of "${dump_save[@]}")" \
+    -v dat_dump="$(median_of "${dat_dump[@]}")" -v twice="$(median_of "${twice[@]}")" \
+    -v twice_second="$(median_of "${twice_second[@]}")" -v cli="$cli_median" \
+    -v base="$(field baseline_rss_kib "$dump_output")" \
+    -v peak="$(field peak_rss_kib "$dump_output")" 'BEGIN {
     mib = size / 1048576
-    printf "5 MiB MD dump through kestrel-sim, median of %d runs each (dd: %d runs)\n", runs, 2 * runs
-    printf "  dd iflag=direct bs=128K                %8.2f ms  %7.1f MiB/s\n", dd * 1000, mib / dd
-    printf "  dump job: its %d reads of 128 KiB      %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", pieces, job_read * 1000, mib / job_read, job_read / dd
-    printf "  the same reads, read_rom alone         %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", reads_read * 1000, mib / reads_read, reads_read / dd
-    printf "  whole dump job                         %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", job * 1000, mib / job, job / dd
-    printf "    find the dumper, image buffer        %8.2f ms  (apart: %.2f ms and %.2f ms)\n", job_find * 1000, reads_find * 1000, reads_buffer * 1000
-    printf "    %d reads of 128 KiB                  %8.2f ms\n", pieces, job_read * 1000
-    printf "    CRC and save (flushed, renamed)      %8.2f ms\n", job_save * 1000
-    printf "  dump job memory: baseline %d KiB, peak %d KiB, growth %d KiB (image %d KiB)\n", base, peak, peak - base, size / 1024
+    printf "5 MiB MD dump through kestrel-sim, median of %d runs each (durable dd: %d runs)\n", runs, durable_runs
+    printf "reads\n"
+    printf "  dd iflag=direct bs=128K of=/dev/null    %8.2f ms  %7.1f MiB/s\n", plain_dd * 1000, mib / plain_dd
+    printf "  %d reads of 128 KiB, read_rom alone     %8.2f ms  %7.1f MiB/s  ratio to dd %.2f\n", pieces, reads * 1000, mib / reads, reads / plain_dd
+    printf "durable copies (a new file, flushed)\n"
+    printf "  dd iflag=direct bs=128K conv=fdatasync  %8.2f ms  %7.1f MiB/s\n", durable_dd * 1000, mib / durable_dd
+    printf "  dump, vouched by the checksum           %8.2f ms  %7.1f MiB/s  ratio %.2f  target 1.10  %s\n", dump * 1000, mib / dump, dump / durable_dd, dump / durable_dd <= 1.10 ? "met" : "MISSED"
+    printf "  dump, vouched by a DAT                  %8.2f ms  %7.1f MiB/s  ratio %.2f  target 1.10  %s\n", dat_dump * 1000, mib / dat_dump, dat_dump / durable_dd, dat_dump / durable_dd <= 1.10 ? "met" : "MISSED"
+    printf "  dump, read a second time                %8.2f ms  %7.1f MiB/s  ratio %.2f  target 2.10  %s\n", twice * 1000, mib / twice, twice / durable_dd, twice / durable_dd <= 2.10 ? "met" : "MISSED"
+    printf "whole processes\n"
+    printf "  dd conv=fdatasync                       %8.2f ms\n", durable_dd_process * 1000
+    if (cli > 0)
+        printf "  kestrel-cli dump                        %8.2f ms  ratio %.2f\n", cli * 1000, cli / durable_dd_process
+    else
+        printf "  kestrel-cli dump                        not built\n"
+    printf "phases of the dump vouched by the checksum\n"
+    printf "  find the dumper, image buffer, file     %8.2f ms\n", dump_find * 1000
+    printf "  %d reads, each written and CRC-d        %8.2f ms\n", pieces, dump_read * 1000
+    printf "  checks and save (flush, rename, sync)   %8.2f ms\n", dump_save * 1000
+    printf "  the second read of the twice-read dump  %8.2f ms\n", twice_second * 1000
+    printf "  memory: baseline %d KiB, peak %d KiB, growth %d KiB (image %d KiB)\n", base, peak, peak - base, size / 1024
 }'

@@ -17,6 +17,7 @@ struct AtomicFile::Temporary {
     std::string folder;  // where the rename is recorded, synced after it
     std::string path;    // empty once renamed over the target
     int fd = -1;
+    off_t written = 0;  // bytes appended so far: where the next write lands
     bool failed = false;
 
     ~Temporary() {
@@ -41,6 +42,14 @@ std::string random_suffix() {
         c = kNameCharacters[pick(generator)];
     }
     return suffix;
+}
+
+// Sends the bytes just written on their way to the disk without waiting for them, so that
+// the one flush at commit() waits only for the last of them: a dump's image then reaches
+// the disk while the cartridge is still being read. Only a hint, whose failure changes
+// nothing: commit() flushes whatever is still unwritten.
+void start_writeback(int fd, off_t offset, off_t length) {
+    sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 bool sync_folder(const std::string& folder) {
@@ -104,6 +113,7 @@ bool AtomicFile::write(const void* data, std::size_t size) {
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
+    const off_t start = temporary_->written;
     while (size > 0) {
         const ssize_t written = ::write(temporary_->fd, bytes, size);
         if (written < 0) {
@@ -115,7 +125,9 @@ bool AtomicFile::write(const void* data, std::size_t size) {
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
+        temporary_->written += written;
     }
+    start_writeback(temporary_->fd, start, temporary_->written - start);
     return true;
 }
 
