@@ -1,8 +1,11 @@
 #include "operations/dump.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "device/atomic_file.h"
 #include "device/checksums.h"
@@ -15,31 +18,79 @@
 namespace kestrel {
 namespace {
 
-// The image file, written as the pieces arrive. A file that cannot be made or written is
-// only reported once every piece has been read, as a failed save.
+// The image file, written as the pieces arrive. The CRC and the write of a piece run on a
+// thread of their own, so that they overlap the read of the next piece. A file that cannot
+// be made or written is only reported once every piece has been read, as a failed save.
 class ImageOutput {
   public:
-    explicit ImageOutput(const std::string& path) : ok_(file_.open(path)) {}
+    // Writes the parts of the pieces handed over that lie in the first `size` bytes of
+    // `image`.
+    ImageOutput(const std::string& path, const std::uint8_t* image, std::uint32_t size)
+        : image_(image), size_(size), ok_(file_.open(path)), writer_([this] { write_pieces(); }) {}
+    // Waits for the pieces handed over; a file never committed is removed.
+    ~ImageOutput() { finish(); }
+    ImageOutput(const ImageOutput&) = delete;
+    ImageOutput& operator=(const ImageOutput&) = delete;
 
-    // Writes the part of a piece that belongs to an image of `size` bytes.
-    void write(const std::uint8_t* image, const RomPiece& piece, std::uint32_t size) {
-        if (piece.offset >= size)
-            return;
-        const std::uint32_t length = std::min(piece.length, size - piece.offset);
-        crc_ = crc32_update(crc_, image + piece.offset, length);
-        ok_ = ok_ && file_.write(image + piece.offset, length);
+    // Hands over a piece just read; its bytes in the image stay as they are from now on.
+    void add(const RomPiece& piece) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(piece);
+        }
+        changed_.notify_one();
     }
 
-    // Puts the image in place; false when any write or the commit failed.
+    // Waits until every piece handed over is written; whether the file has taken them all.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_one();
+        if (writer_.joinable())
+            writer_.join();
+        return ok_;
+    }
+
+    // After finish(): puts the image in place; false when any write or the commit failed.
     bool commit() { return ok_ && file_.commit(); }
-    // Whether the file has taken every byte so far.
-    bool ok() const { return ok_; }
+    // After finish(): the CRC-32 of the image.
     std::uint32_t crc() const { return crc_; }
 
   private:
+    void write_pieces() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
+            if (pending_.empty())
+                return;
+            const RomPiece piece = pending_.front();
+            pending_.pop_front();
+            lock.unlock();
+            write(piece);
+            lock.lock();
+        }
+    }
+
+    void write(const RomPiece& piece) {
+        if (piece.offset >= size_)
+            return;
+        const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
+        crc_ = crc32_update(crc_, image_ + piece.offset, length);
+        ok_ = ok_ && file_.write(image_ + piece.offset, length);
+    }
+
+    const std::uint8_t* image_;
+    std::uint32_t size_;
     AtomicFile file_;
-    bool ok_;
-    std::uint32_t crc_ = 0;
+    bool ok_;                // the writer's until finish()
+    std::uint32_t crc_ = 0;  // likewise
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<RomPiece> pending_;
+    bool finished_ = false;
+    std::thread writer_;  // last: it starts once everything it uses is in place
 };
 
 // Reads every piece of the dump into `image`, reporting each and calling `arrived` with it;
@@ -97,12 +148,12 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         return end(DumpOutcome::OutOfMemory);
     }
 
-    ImageOutput output(request.path);
+    ImageOutput output(request.path, image.data(), size);
     events(DumpStarted{size});
-    if (auto ended = read_pieces(request, image.data(), false, events, [&](const RomPiece& piece) {
-            output.write(image.data(), piece, size);
-        }))
+    if (auto ended = read_pieces(request, image.data(), false, events,
+                                 [&](const RomPiece& piece) { output.add(piece); }))
         return end(*ended);
+    const bool written = output.finish();
 
     const ImageChecks checks = check_image(request.console, image.data(), size, output.crc());
     std::optional<DatMatch> dat;
@@ -111,7 +162,7 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     DumpWitness witness = witness_of(checks, dat);
 
     // An image that cannot be saved is not worth a second read.
-    if (output.ok() && read_again(request.second_read, witness)) {
+    if (written && read_again(request.second_read, witness)) {
         events(SecondReadStarted{size});
         DumpBuffer again(buffer_size);
         if (!again.valid()) {
