@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -124,11 +125,6 @@ DumpWitness witness_of(const ImageChecks& checks, const std::optional<DatMatch>&
     return DumpWitness::Nothing;
 }
 
-bool read_again(SecondRead mode, DumpWitness witness) {
-    return mode == SecondRead::Always ||
-           (mode == SecondRead::WhenUnverified && witness == DumpWitness::Nothing);
-}
-
 DumpResult end(DumpOutcome outcome, std::uint32_t crc = 0) {
     return {outcome, crc};
 }
@@ -155,14 +151,21 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         return end(*ended);
     const bool written = output.finish();
 
-    const ImageChecks checks = check_image(request.console, image.data(), size, output.crc());
     std::optional<DatMatch> dat;
     if (request.dats)
         dat = request.dats->find(request.console, size, output.crc());
-    DumpWitness witness = witness_of(checks, dat);
+    // The checks decide on a second read only when no DAT knows the image and it is read again
+    // when unverified. Otherwise they run beside the second read and the save.
+    const bool checks_decide = request.second_read == SecondRead::WhenUnverified && !dat;
+    const std::shared_future<ImageChecks> checks =
+        std::async(checks_decide ? std::launch::deferred : std::launch::async, check_image,
+                   request.console, image.data(), size, output.crc())
+            .share();
+    const bool twice = request.second_read == SecondRead::Always ||
+                       (checks_decide && witness_of(checks.get(), dat) == DumpWitness::Nothing);
 
     // An image that cannot be saved is not worth a second read.
-    if (written && read_again(request.second_read, witness)) {
+    if (written && twice) {
         events(SecondReadStarted{size});
         DumpBuffer again(buffer_size);
         if (!again.valid()) {
@@ -184,18 +187,20 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
             events(SecondReadDiffers{differing, first_difference});
             return end(DumpOutcome::Unstable);
         }
-        if (witness == DumpWitness::Nothing)
-            witness = DumpWitness::SecondRead;
     }
 
     if (!output.commit()) {
         events(SaveFailed{});
         return end(DumpOutcome::SaveFailed);
     }
+    const ImageChecks& checked = checks.get();
+    DumpWitness witness = witness_of(checked, dat);
+    if (twice && witness == DumpWitness::Nothing)
+        witness = DumpWitness::SecondRead;
     events(ImageSaved{size, output.crc()});
-    events(checks.checksum);
-    if (checks.catalog)
-        events(*checks.catalog);
+    events(checked.checksum);
+    if (checked.catalog)
+        events(*checked.catalog);
     if (dat)
         events(DatVerified{dat->entry->game, dat->entry->rom, dat->dat->name, dat->dat->version});
     events(DumpVouched{witness});
