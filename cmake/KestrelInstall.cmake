@@ -35,10 +35,10 @@ kestrel_about_link(kSupportEmail KESTREL_SUPPORT_EMAIL)
 add_custom_target(kestrel_installable)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-install(TARGETS kestrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kestrel)
+install(TARGETS kestrel kestrel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kestrel)
 install(TARGETS kestrel-sim kestrel-demo-cartridge
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT sim)
-add_dependencies(kestrel_installable kestrel kestrel-sim kestrel-demo-cartridge)
+add_dependencies(kestrel_installable kestrel kestrel-cli kestrel-sim kestrel-demo-cartridge)
 
 install(FILES ${KESTREL_DESKTOP_SOURCE_DIR}/${KESTREL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT kestrel)
@@ -52,4 +52,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/KestrelIcons.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/KestrelManPages.cmake)
 kestrel_man_page(kestrel kestrel "cartridge dumper client for Mega Drive and Master System"
                  QT_QPA_PLATFORM=offscreen)
+kestrel_man_page(kestrel-cli kestrel "dump Mega Drive and Master System cartridges from the command line")
 kestrel_man_page(kestrel-sim sim "simulated cartridge dumper mounted as a file system")
