@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -177,6 +178,12 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         if (auto ended =
                 read_pieces(request, again.data(), true, events, [&](const RomPiece& piece) {
                     const std::uint32_t piece_end = std::min(piece.offset + piece.length, size);
+                    // A piece that reads the same, as nearly all do, is cleared by one memcmp;
+                    // only one that differs is gone through byte by byte.
+                    if (piece_end <= piece.offset ||
+                        std::memcmp(again.data() + piece.offset, image.data() + piece.offset,
+                                    piece_end - piece.offset) == 0)
+                        return;
                     for (std::uint32_t i = piece.offset; i < piece_end; ++i) {
                         if (again.data()[i] != image.data()[i] && differing++ == 0)
                             first_difference = i;
