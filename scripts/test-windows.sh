@@ -29,10 +29,13 @@ cmake --build "$windows" -j "$jobs"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrel-wine.XXXXXX")"
 sim_mount="$work/sim-mount"
+cli_sim_mount="$work/cli-sim-mount"
 cleanup() {
-    if mountpoint -q "$sim_mount" 2>/dev/null; then
-        fusermount3 -u "$sim_mount" || true
-    fi
+    for mount in "$sim_mount" "$cli_sim_mount"; do
+        if mountpoint -q "$mount" 2>/dev/null; then
+            fusermount3 -u "$mount" || true
+        fi
+    done
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     rm -rf "$work"
@@ -101,6 +104,25 @@ if $sim_mounted; then
 else
     echo "WARNING: kestrel-sim is not mounted (no /dev/fuse, no $sim, or the mount failed):"
     echo "WARNING: the SMS paging test through the mounted simulator is skipped"
+fi
+
+# kestrel-cli.exe's test gets a simulated dumper of its own, with another 256 KiB SMS
+# cartridge, on H:. The discovery tests' scans must find no dumper from D on, so H: leads
+# through a link to an empty folder, which tests/cli/with_sim_on_drive.sh points at the
+# mount only while that test runs.
+cli_drive_link="$work/drives/h-link"
+mkdir -p "$work/drives/h-empty"
+ln -sfn "$work/drives/h-empty" "$cli_drive_link"
+printf '"h:"="floppy"\n' >>"$registry"
+ln -sfn "$cli_drive_link" "$WINEPREFIX/dosdevices/h:"
+if $sim_mounted; then
+    head -c 262144 /dev/urandom >"$work/cli.sms"
+    mkdir -p "$cli_sim_mount"
+    if "$sim" --console sms "$work/cli.sms" "$cli_sim_mount"; then
+        export KESTREL_CLI_SIM_LINK="$cli_drive_link" KESTREL_CLI_SIM_EMPTY="$work/drives/h-empty"
+        export KESTREL_CLI_SIM_MOUNT="$cli_sim_mount" KESTREL_CLI_SIM_DRIVE=H
+        export KESTREL_CLI_SIM_ROM="$(to_windows "$work/cli.sms")"
+    fi
 fi
 
 wine regedit /S "$registry" </dev/null >/dev/null 2>&1
