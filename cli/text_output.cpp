@@ -103,7 +103,7 @@ std::string rom_size_line(const Identification& found) {
 }  // namespace
 
 std::string size_text(std::uint32_t bytes) {
-    std::string text = std::to_string(bytes) + " bytes";
+    std::string text = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     if (bytes % (1024 * 1024) == 0)
         return text + " (" + std::to_string(bytes / (1024 * 1024)) + " MiB)";
     if (bytes % 1024 == 0)

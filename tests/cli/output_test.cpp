@@ -173,7 +173,8 @@ TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
 }
 
 TEST(SizeText, WholeMibAndKibNamed) {
-    EXPECT_EQ(size_text(1), "1 bytes");
+    EXPECT_EQ(size_text(1), "1 byte");
+    EXPECT_EQ(size_text(1023), "1023 bytes");
     EXPECT_EQ(size_text(1536), "1536 bytes");
     EXPECT_EQ(size_text(2048), "2048 bytes (2 KiB)");
     EXPECT_EQ(size_text(3 * 1024 * 1024), "3145728 bytes (3 MiB)");
