@@ -18,6 +18,7 @@ struct AtomicFile::Temporary {
     std::string path;    // empty once renamed over the target
     int fd = -1;
     off_t written = 0;  // bytes appended so far: where the next write lands
+    off_t sent = 0;     // bytes whose writeback has been started
     bool failed = false;
 
     ~Temporary() {
@@ -44,13 +45,9 @@ std::string random_suffix() {
     return suffix;
 }
 
-// Sends the bytes just written on their way to the disk without waiting for them, so that
-// the one flush at commit() waits only for the last of them: a dump's image then reaches
-// the disk while the cartridge is still being read. Only a hint, whose failure changes
-// nothing: commit() flushes whatever is still unwritten.
-void start_writeback(int fd, off_t offset, off_t length) {
-    sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
-}
+// Bytes gathered before their writeback is started: a disk takes a few large writes faster
+// than many small ones.
+constexpr off_t kWritebackBatch = off_t{1} << 20;
 
 bool sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -113,7 +110,6 @@ bool AtomicFile::write(const void* data, std::size_t size) {
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
-    const off_t start = temporary_->written;
     while (size > 0) {
         const ssize_t written = ::write(temporary_->fd, bytes, size);
         if (written < 0) {
@@ -127,7 +123,14 @@ bool AtomicFile::write(const void* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
         temporary_->written += written;
     }
-    start_writeback(temporary_->fd, start, temporary_->written - start);
+    // Sends what has gathered on its way to the disk without waiting for it, so that the one
+    // flush at commit() waits only for the rest: a dump's image then reaches the disk while
+    // the cartridge is still being read. Only a hint, whose failure changes nothing.
+    if (temporary_->written - temporary_->sent >= kWritebackBatch) {
+        sync_file_range(temporary_->fd, temporary_->sent, temporary_->written - temporary_->sent,
+                        SYNC_FILE_RANGE_WRITE);
+        temporary_->sent = temporary_->written;
+    }
     return true;
 }
 
