@@ -14,9 +14,10 @@
 //
 // Phases: "find_seconds" the search (for dump, also the image buffer and the temporary
 // file), "buffer_seconds" the image buffer (reads), "read_seconds" the reads of the pieces
-// (for dump, with each piece's write and CRC), "second_read_seconds" the second read,
-// "save_seconds" from the last piece to the saved image (the checks, the flush, the rename
-// and the folder sync). "witness" names what vouched for the dump.
+// (a dump writes them and takes their CRC on a thread of its own meanwhile),
+// "second_read_seconds" the second read, "save_seconds" from the last piece to the saved
+// image (the last writes, the checks unless they run beside it, the flush, the rename and
+// the folder sync). "witness" names what vouched for the dump.
 
 #include <sys/resource.h>
 

@@ -188,8 +188,8 @@ awk -v runs="$runs" -v durable_runs="${#durable_dd[@]}" -v size="$size" -v piece
         printf "  kestrel-cli dump                        not built\n"
     printf "phases of the dump vouched by the checksum\n"
     printf "  find the dumper, image buffer, file     %8.2f ms\n", dump_find * 1000
-    printf "  %d reads, each written and CRC-d        %8.2f ms\n", pieces, dump_read * 1000
-    printf "  checks and save (flush, rename, sync)   %8.2f ms\n", dump_save * 1000
+    printf "  %d reads (written and CRC-d beside)     %8.2f ms\n", pieces, dump_read * 1000
+    printf "  last writes, checks, flush, rename      %8.2f ms\n", dump_save * 1000
     printf "  the second read of the twice-read dump  %8.2f ms\n", twice_second * 1000
     printf "  memory: baseline %d KiB, peak %d KiB, growth %d KiB (image %d KiB)\n", base, peak, peak - base, size / 1024
 }'
