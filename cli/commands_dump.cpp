@@ -57,6 +57,10 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
             return io.fail(report, kFailed,
                            "the image could not be saved to " + line.output_path +
                                "; a file already there is as it was");
+        case DumpOutcome::Unstable:
+            return io.fail(report, kFailed,
+                           "the cartridge read differently the second time; clean its contacts "
+                           "and dump again. Nothing was saved");
         case DumpOutcome::Canceled:
             return io.fail(report, signal_exit_status(signal_number),
                            "dump stopped by a signal; nothing was saved");
