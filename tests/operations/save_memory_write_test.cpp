@@ -152,7 +152,8 @@ TEST(SaveBackupName, IsTimeStampedBesideTheFileAndNeverReplacesAnother) {
     SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, {});
     const std::string file = rig.path("game.srm");
     const std::string first = backup_path_for(file, Console::MD, std::time(nullptr));
-    EXPECT_TRUE(std::regex_match(first, std::regex(".*/game\\.srm\\.backup-\\d{8}-\\d{6}\\.srm")))
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex(".*[/\\\\]game\\.srm\\.backup-\\d{8}-\\d{6}\\.srm")))
         << first;
     write_file(first, {1});
     const std::string second = backup_path_for(file, Console::MD, std::time(nullptr));
