@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "device/atomic_file.h"
@@ -145,7 +146,15 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         return end(DumpOutcome::OutOfMemory);
     }
 
-    ImageOutput output(request.path, image.data(), size);
+    // The writer's thread is a resource like the image's memory: without it, nothing runs.
+    std::optional<ImageOutput> writer;
+    try {
+        writer.emplace(request.path, image.data(), size);
+    } catch (const std::system_error&) {
+        events(OutOfMemory{});
+        return end(DumpOutcome::OutOfMemory);
+    }
+    ImageOutput& output = *writer;
     events(DumpStarted{size});
     if (auto ended = read_pieces(request, image.data(), false, events,
                                  [&](const RomPiece& piece) { output.add(piece); }))

@@ -22,7 +22,10 @@ ChecksumChecked check_md(const std::uint8_t* image, std::uint32_t size) {
     checked.header = true;
     checked.stated = header->checksum;
     checked.result = check_md_checksum(image, size, *header);
-    if (checked.result != ChecksumCheck::CannotCheck)
+    // Summed again only when it differs: a match is the stated value.
+    if (checked.result == ChecksumCheck::Matches)
+        checked.computed = checked.stated;
+    else if (checked.result == ChecksumCheck::Differs)
         checked.computed = md_checksum(image, size);
     return checked;
 }
@@ -35,7 +38,10 @@ ChecksumChecked check_sms(const std::uint8_t* image, std::uint32_t size) {
     checked.header = true;
     checked.stated = header->checksum;
     checked.result = check_sms_checksum(image, size, *header);
-    checked.computed = sms_checksum(image, size, header->size_code, header->offset);
+    if (checked.result == ChecksumCheck::Matches)
+        checked.computed = checked.stated;
+    else if (checked.result == ChecksumCheck::Differs)
+        checked.computed = sms_checksum(image, size, header->size_code, header->offset);
     return checked;
 }
 
