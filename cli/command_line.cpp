@@ -21,7 +21,17 @@ struct RawOptions {
     std::string console;
     std::string drive;
     std::string size = "auto";
+    std::string second_read;
+    bool no_second_read = false;
 };
+
+void add_dats(CLI::App& command, CommandLine& line) {
+    command
+        .add_option("--dat", line.dat_files,
+                    "a DAT file to verify with, beside the data folder's (repeatable)")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+}
 
 void add_console(CLI::App& command, RawOptions& raw) {
     command.add_option("--console", raw.console, "the cartridge's console")
@@ -48,6 +58,10 @@ void add_json(CLI::App& command, CommandLine& line) {
 // the console's address space.
 void complete(CommandLine& line, const RawOptions& raw) {
     line.console = raw.console == "sms" ? Console::SMS : Console::MD;
+    if (raw.no_second_read)
+        line.second_read = SecondRead::Never;
+    else if (raw.second_read == "always")
+        line.second_read = SecondRead::Always;
     if (!raw.drive.empty())
         line.drive = parse_drive_argument(raw.drive);
     if (line.command != Command::Dump || raw.size == "auto")
@@ -66,10 +80,13 @@ struct Commands {
     CLI::App* devices;
     CLI::App* info;
     CLI::App* dump;
+    CLI::App* dats;
 
     Command chosen() const {
         if (info->parsed())
             return Command::Info;
+        if (dats->parsed())
+            return Command::Dats;
         return dump->parsed() ? Command::Dump : Command::Devices;
     }
 };
@@ -95,11 +112,30 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->type_name("auto|BYTES|NK|NM")
         ->capture_default_str();
     add_drive(*dump, raw);
-    dump->add_option("-o,--output", line.output_path, "the image file to write")
+    dump->add_option("-o,--output", line.output_path,
+                     "the image file to write, or an existing folder (or a path ending in /) "
+                     "to write it in, named after the DAT's, the header's or the catalogue's "
+                     "title")
         ->required()
-        ->type_name("FILE");
+        ->type_name("FILE|DIR/");
+    dump->add_flag("--force", line.force,
+                   "with -o DIR/: replace a file of the image's name in the folder");
+    add_dats(*dump, line);
+    CLI::Option* once = dump->add_flag("--no-second-read", raw.no_second_read,
+                                       "never read the cartridge a second time to compare");
+    dump->add_option("--second-read", raw.second_read,
+                     "always: read the cartridge a second time to compare even when a DAT, the "
+                     "catalogue or the header's checksum vouches for the image")
+        ->check(CLI::IsMember({"always"}).description(""))
+        ->type_name("always")
+        ->excludes(once);
     add_json(*dump, line);
-    return {devices, info, dump};
+
+    CLI::App* dats =
+        app.add_subcommand("dats", "list the DATs a dump is verified with, and the unreadable");
+    add_dats(*dats, line);
+    add_json(*dats, line);
+    return {devices, info, dump, dats};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

@@ -8,18 +8,22 @@
 #include <vector>
 
 #include "device/console.h"
+#include "operations/dump.h"
 
 namespace kestrel::cli {
 
-enum class Command { Devices, Info, Dump };
+enum class Command { Devices, Info, Dump, Dats };
 
 // What the command line asked for.
 struct CommandLine {
     Command command = Command::Devices;
     Console console = Console::MD;
-    std::optional<char> drive;          // --drive; none: search D to Z
-    std::optional<std::uint32_t> size;  // --size; none: "auto", the size identify finds
-    std::string output_path;            // -o
+    std::optional<char> drive;           // --drive; none: search D to Z
+    std::optional<std::uint32_t> size;   // --size; none: "auto", the size identify finds
+    std::string output_path;             // -o: a file, or a folder to name the image in
+    std::vector<std::string> dat_files;  // --dat, beside the data folder's DATs
+    SecondRead second_read = SecondRead::WhenUnverified;
+    bool force = false;  // --force: a named image may replace a file of that name
     bool json = false;
 };
 

@@ -10,6 +10,8 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_info(line, io);
         case Command::Dump:
             return run_dump(line, io);
+        case Command::Dats:
+            return run_dats(line, io);
         case Command::Devices:
             break;
     }

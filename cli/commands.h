@@ -16,6 +16,9 @@ int run_info(const CommandLine& line, const CommandIo& io);
 // dump: the ROM read into the image file, all or nothing.
 int run_dump(const CommandLine& line, const CommandIo& io);
 
+// dats: the DATs a dump would be verified with, and the files that could not be read.
+int run_dats(const CommandLine& line, const CommandIo& io);
+
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);
 

@@ -1,11 +1,15 @@
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "catalog/sms_catalog.h"
 #include "cli/cancel_signals.h"
 #include "cli/commands.h"
+#include "cli/dat_loading.h"
 #include "cli/exit_status.h"
+#include "cli/image_folder.h"
 #include "cli/json_output.h"
+#include "cli/move_file.h"
 #include "cli/operation_record.h"
 #include "cli/progress_bar.h"
 #include "cli/text_output.h"
@@ -16,12 +20,13 @@
 namespace kestrel::cli {
 namespace {
 
-// The size to dump: the one given, or the one identify finds. Sets `status` and returns
-// none when there is none to dump.
-std::optional<std::uint32_t> dump_size(const CommandLine& line, const CommandIo& io,
-                                       nlohmann::json& report, int& status) {
-    if (line.size)
-        return line.size;
+// What identify learned, when the size is to be found or the image named after the
+// cartridge. Sets `status` when the run ends here.
+std::optional<Identification> identify_first(const CommandLine& line, bool into_folder,
+                                             const CommandIo& io, nlohmann::json& report,
+                                             int& status) {
+    if (line.size && !into_folder)
+        return std::nullopt;
     OperationRecord record;
     const Identification found = identify_cartridge(line.console, record.sink());
     if (!found.device_found || !record.device) {
@@ -32,12 +37,53 @@ std::optional<std::uint32_t> dump_size(const CommandLine& line, const CommandIo&
     report["cartridge"] = identification_json(line.console, found);
     io.message(device_lines(*record.device));
     io.message(identification_lines(line.console, found));
-    if (!found.rom_size) {
+    if (!line.size && !found.rom_size) {
         status = io.fail(report, kFailed,
                          "--size auto: the cartridge is not in the catalogue, so its ROM size is "
                          "unknown; give it with --size BYTES, NK or NM");
     }
-    return found.rom_size;
+    return found;
+}
+
+// The DATs, with each file that could not be read on `err` as the window lists them.
+LoadedDats dats_for(const CommandLine& line, const CommandIo& io) {
+    LoadedDats dats = load_dats(line.dat_files);
+    for (const std::string& error : dat_error_lines(dats.library.errors()))
+        io.message({"DAT not read: " + error});
+    return dats;
+}
+
+// Gives the image in the folder its name. Sets the image's path; false when it keeps its
+// temporary name no longer (removed) and the run failed.
+bool name_image(const CommandLine& line, const CommandIo& io, const std::string& written,
+                const std::string& final_path, nlohmann::json& report, int& status) {
+    if (line.force ? move_replacing(written, final_path)
+                   : move_without_replacing(written, final_path) == MoveResult::Moved)
+        return true;
+    std::error_code error;
+    const bool taken = std::filesystem::exists(std::filesystem::u8path(final_path), error);
+    std::filesystem::remove(std::filesystem::u8path(written), error);
+    status = io.fail(report, kFailed,
+                     taken && !line.force
+                         ? final_path + " exists already; nothing was saved (--force replaces it)"
+                         : "the image could not be named " + final_path + "; nothing was saved");
+    return false;
+}
+
+// A second read that differed: the message says how and what to do; JSON's error is
+// "unstable" beside the figures.
+int unstable_dump(const SecondReadDiffers& differs, const CommandIo& io, nlohmann::json& report) {
+    const std::string advice =
+        "the cartridge read differently the second time: " + std::to_string(differs.count) +
+        (differs.count == 1 ? " byte differs" : " bytes differ") + ", the first at " +
+        hex32(differs.first_offset) +
+        "; nothing was saved. Clean the cartridge's contacts, reseat it and dump again";
+    if (!io.json)
+        return io.fail(report, kFailed, advice);
+    report["unstable"] = {{"differing_bytes", differs.count},
+                          {"first_offset", differs.first_offset}};
+    io.message({"kestrel-cli: " + advice});
+    return io.fail(report, kFailed, "unstable");
 }
 
 // The failure a dump that did not save ended with. Outcomes the core may add later end as a
@@ -57,13 +103,11 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
             return io.fail(report, kFailed,
                            "the image could not be saved to " + line.output_path +
                                "; a file already there is as it was");
-        case DumpOutcome::Unstable:
-            return io.fail(report, kFailed,
-                           "the cartridge read differently the second time; clean its contacts "
-                           "and dump again. Nothing was saved");
         case DumpOutcome::Canceled:
             return io.fail(report, signal_exit_status(signal_number),
                            "dump stopped by a signal; nothing was saved");
+        case DumpOutcome::Unstable:
+            return unstable_dump(record.differs.value_or(SecondReadDiffers{0, 0}), io, report);
         default:
             return io.fail(report, kFailed, "the dump failed; nothing was saved");
     }
@@ -75,27 +119,44 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     const CancelSignals signals;
     select_drive(line);
     nlohmann::json report = {{"command", "dump"}, {"console", console_name(line.console)}};
+    const bool into_folder = names_folder(line.output_path);
     int status = kDone;
-    const std::optional<std::uint32_t> size = dump_size(line, io, report, status);
-    if (!size)
+    const std::optional<Identification> found =
+        identify_first(line, into_folder, io, report, status);
+    if (status != kDone)
         return status;
+    const std::uint32_t size = line.size ? *line.size : found->rom_size.value_or(0);
     if (signals.caught())
         return io.fail(report, signal_exit_status(signals.caught()),
                        "dump stopped by a signal before it began; nothing was saved");
+    const LoadedDats dats = dats_for(line, io);
 
     std::optional<ProgressBar> bar;
+    bool second_pass = false;
     OperationRecord record;
     const EventSink events = record.sink([&](const PieceRead& piece) {
+        if (piece.second && !second_pass) {
+            second_pass = true;
+            if (bar)
+                bar->finish();
+            io.message({"Reading the cartridge a second time to compare"});
+            if (bar)
+                bar.emplace(io.err, ProgressBar::Clock::now());
+        }
         if (bar)
             bar->show(std::min(piece.offset + piece.length, piece.size), piece.size,
                       ProgressBar::Clock::now());
     });
     if (io.progress_bar)
         bar.emplace(io.err, ProgressBar::Clock::now());
-    io.message({"Dumping " + size_text(*size) + " to " + line.output_path});
+    const std::string written =
+        into_folder ? temporary_image_path(line.output_path) : line.output_path;
+    io.message({"Dumping " + size_text(size) + " to " + (into_folder ? "the folder " : "") +
+                line.output_path});
 
-    const DumpRequest request{line.console, *size, line.output_path,
-                              [&signals] { return signals.caught() != 0; }};
+    DumpRequest request{line.console, size, written, [&signals] { return signals.caught() != 0; }};
+    request.dats = &dats.library;
+    request.second_read = line.second_read;
     const DumpResult result = dump_rom(request, events);
     if (bar)
         bar->finish();
@@ -105,11 +166,23 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     if (result.outcome != DumpOutcome::Saved)
         return failed_dump(result, record, line, io, report, signals.caught());
 
-    SavedImage image{line.output_path, *size, result.crc, record.checksum, std::nullopt, false};
+    SavedImage image;
+    image.path = written;
+    image.size = size;
+    image.crc = result.crc;
+    image.checksum = record.checksum;
+    if (into_folder) {
+        image.path = image_path_in(line.output_path, line.console,
+                                   image_title(line.console, record.verified, found));
+        if (!name_image(line, io, written, image.path, report, status))
+            return status;
+    }
     if (record.catalog_image) {
         image.catalog_crc = sms_catalog[record.catalog_image->index].image_crc;
         image.catalog_crc_matches = record.catalog_image->matches;
     }
+    image.verified = record.verified;
+    image.witness = record.witness.value_or(DumpWitness::Nothing);
     report["image"] = saved_image_json(image);
     if (!io.json)
         io.print_lines(saved_image_lines(image));

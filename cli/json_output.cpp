@@ -114,7 +114,39 @@ nlohmann::json saved_image_json(const SavedImage& image) {
         saved["catalog_crc32"] = {{"expected", hex32(*image.catalog_crc)},
                                   {"matches", image.catalog_crc_matches}};
     }
+    saved["verified"] = nullptr;
+    if (const std::optional<DatVerified>& dat = image.verified) {
+        saved["verified"] = {{"game", dat->game},
+                             {"rom", dat->rom},
+                             {"dat", dat->dat_name},
+                             {"version", dat->dat_version}};
+    }
+    saved["vouched_by"] = witness_name(image.witness);
     return saved;
+}
+
+nlohmann::json dat_errors_json(const std::vector<DatError>& errors) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const DatError& error : errors) {
+        list.push_back({{"file", error.path},
+                        {"line", error.line ? nlohmann::json(error.line) : nullptr},
+                        {"reason", error.what}});
+    }
+    return list;
+}
+
+nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& library) {
+    nlohmann::json dats = nlohmann::json::array();
+    for (const DatFile& dat : library.dats()) {
+        dats.push_back({{"file", dat.path},
+                        {"name", dat.name},
+                        {"version", dat.version},
+                        {"entries", dat.entries.size()},
+                        {"consoles", dat_console_names(dat.consoles)}});
+    }
+    return {{"folder", folder.empty() ? nlohmann::json(nullptr) : nlohmann::json(folder)},
+            {"dats", dats},
+            {"unreadable", dat_errors_json(library.errors())}};
 }
 
 }  // namespace kestrel::cli

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "catalog/dat_library.h"
 #include "cli/report_values.h"
 #include "operations/dumper_drives.h"
 #include "operations/events.h"
@@ -24,7 +25,16 @@ nlohmann::json device_json(const DeviceInformation& device);
 nlohmann::json identification_json(Console console, const Identification& found);
 
 // {"path": ..., "size": N, "crc32": "0x...", "checksum": {...} or null,
-//  "catalog_crc32": {"expected": "0x...", "matches": bool} or null}
+//  "catalog_crc32": {"expected": "0x...", "matches": bool} or null,
+//  "verified": {"game": ..., "rom": ..., "dat": ..., "version": ...} or null,
+//  "vouched_by": "dat", "catalogue", "checksum", "second_read" or "nothing"}
 nlohmann::json saved_image_json(const SavedImage& image);
+
+// [{"file": ..., "line": N or null, "reason": ...}]: DAT files that could not be read.
+nlohmann::json dat_errors_json(const std::vector<DatError>& errors);
+
+// {"folder": ... or null, "dats": [{"file", "name", "version", "entries", "consoles"}],
+//  "unreadable": [...]}
+nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& library);
 
 }  // namespace kestrel::cli

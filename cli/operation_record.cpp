@@ -19,6 +19,12 @@ EventSink OperationRecord::sink(std::function<void(const PieceRead&)> on_piece) 
                     checksum = e;
                 } else if constexpr (std::is_same_v<Kind, CatalogImageChecked>) {
                     catalog_image = e;
+                } else if constexpr (std::is_same_v<Kind, DatVerified>) {
+                    verified = e;
+                } else if constexpr (std::is_same_v<Kind, DumpVouched>) {
+                    witness = e.witness;
+                } else if constexpr (std::is_same_v<Kind, SecondReadDiffers>) {
+                    differs = e;
                 } else if constexpr (std::is_same_v<Kind, PieceRead>) {
                     if (on_piece)
                         on_piece(e);

@@ -16,6 +16,9 @@ struct OperationRecord {
     std::optional<std::uint32_t> failed_at;            // offset of the piece whose read failed
     std::optional<ChecksumChecked> checksum;           // the saved image's internal checksum
     std::optional<CatalogImageChecked> catalog_image;  // SMS: the catalogue's image CRC-32
+    std::optional<DatVerified> verified;               // a DAT lists the image
+    std::optional<DumpWitness> witness;                // what vouched for the saved image
+    std::optional<SecondReadDiffers> differs;          // the second read did not match
 
     // A sink that records into this object and hands every piece read to `on_piece`.
     EventSink sink(std::function<void(const PieceRead&)> on_piece = {});

@@ -98,4 +98,34 @@ const char* checksum_result_name(ChecksumCheck result) {
     return "cannot_check";
 }
 
+std::vector<std::string> dat_console_names(DatConsoles consoles) {
+    switch (consoles) {
+        case DatConsoles::MD:
+            return {"md"};
+        case DatConsoles::SMS:
+            return {"sms"};
+        case DatConsoles::None:
+            return {};
+        case DatConsoles::Both:
+            break;
+    }
+    return {"md", "sms"};
+}
+
+const char* witness_name(DumpWitness witness) {
+    switch (witness) {
+        case DumpWitness::Dat:
+            return "dat";
+        case DumpWitness::CatalogImageCrc:
+            return "catalogue";
+        case DumpWitness::InternalChecksum:
+            return "checksum";
+        case DumpWitness::SecondRead:
+            return "second_read";
+        case DumpWitness::Nothing:
+            break;
+    }
+    return "nothing";
+}
+
 }  // namespace kestrel::cli

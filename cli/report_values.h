@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalog/dat_consoles.h"
 #include "device/console.h"
 #include "operations/cartridge_header_events.h"
+#include "operations/verification_events.h"
 
 namespace kestrel::cli {
 
@@ -34,15 +36,23 @@ const char* bus_check_name(SizeCheck check);
 // "matches", "differs", "cannot_check".
 const char* checksum_result_name(ChecksumCheck result);
 
+// The consoles a DAT serves: "md", "sms"; none for a Game Gear DAT.
+std::vector<std::string> dat_console_names(DatConsoles consoles);
+
+// "dat", "catalogue", "checksum", "second_read", "nothing".
+const char* witness_name(DumpWitness witness);
+
 // An image file a dump saved whole, and what its checks found.
 struct SavedImage {
     std::string path;
-    std::uint32_t size;
-    std::uint32_t crc;
+    std::uint32_t size = 0;
+    std::uint32_t crc = 0;
     std::optional<ChecksumChecked> checksum;
     // SMS: the catalogue's CRC-32 of the whole image, and whether the image has it.
     std::optional<std::uint32_t> catalog_crc;
     bool catalog_crc_matches = false;
+    std::optional<DatVerified> verified;  // the DAT that lists the image
+    DumpWitness witness = DumpWitness::Nothing;
 };
 
 }  // namespace kestrel::cli

@@ -100,7 +100,52 @@ std::string rom_size_line(const Identification& found) {
     return line;
 }
 
+std::string witness_text(DumpWitness witness) {
+    switch (witness) {
+        case DumpWitness::Dat:
+            return "a DAT";
+        case DumpWitness::CatalogImageCrc:
+            return "the catalogue's image CRC-32";
+        case DumpWitness::InternalChecksum:
+            return "the header's checksum";
+        case DumpWitness::SecondRead:
+            return "a second read that matched";
+        case DumpWitness::Nothing:
+            break;
+    }
+    return "nothing, read once";
+}
+
+std::string dat_consoles_text(DatConsoles consoles) {
+    const std::vector<std::string> names = dat_console_names(consoles);
+    return names.empty() ? "for no console" : "for " + joined(names);
+}
+
 }  // namespace
+
+std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors) {
+    std::vector<std::string> lines;
+    for (const DatError& error : errors) {
+        lines.push_back(error.path + (error.line ? ":" + std::to_string(error.line) : "") + ": " +
+                        error.what);
+    }
+    return lines;
+}
+
+std::vector<std::string> dat_library_lines(const std::string& folder, const DatLibrary& library) {
+    std::vector<std::string> lines = {"DAT folder: " + (folder.empty() ? "none" : folder)};
+    for (const DatFile& dat : library.dats()) {
+        lines.push_back("DAT: " + dat.path + "  " + quoted(dat.name) + " version " +
+                        quoted(dat.version) + ", " + std::to_string(dat.entries.size()) +
+                        (dat.entries.size() == 1 ? " entry" : " entries") + ", " +
+                        dat_consoles_text(dat.consoles));
+    }
+    for (const std::string& line : dat_error_lines(library.errors()))
+        lines.push_back("Not read: " + line);
+    if (library.dats().empty() && library.errors().empty())
+        lines.emplace_back("No DATs");
+    return lines;
+}
 
 std::string size_text(std::uint32_t bytes) {
     std::string text = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
@@ -147,6 +192,9 @@ std::vector<std::string> identification_lines(Console console, const Identificat
 std::vector<std::string> saved_image_lines(const SavedImage& image) {
     std::vector<std::string> lines = {"Saved: " + image.path, "Size: " + size_text(image.size),
                                       "CRC-32: " + hex32(image.crc)};
+    if (const std::optional<DatVerified>& dat = image.verified)
+        lines.push_back("Verified: " + dat->game + " (" + dat->dat_name + " " + dat->dat_version +
+                        ")");
     if (const std::optional<ChecksumChecked>& sum = image.checksum) {
         if (!sum->header)
             lines.emplace_back("Internal checksum: no header to check");
@@ -162,6 +210,7 @@ std::vector<std::string> saved_image_lines(const SavedImage& image) {
     if (image.catalog_crc)
         lines.push_back("Catalogue image CRC-32: " + hex32(*image.catalog_crc) +
                         (image.catalog_crc_matches ? ", matches" : ", differs"));
+    lines.push_back("Vouched for by: " + witness_text(image.witness));
     return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/dat_library.h"
 #include "cli/report_values.h"
 #include "operations/dumper_drives.h"
 #include "operations/events.h"
@@ -23,6 +24,13 @@ std::vector<std::string> identification_lines(Console console, const Identificat
 
 // The saved image: path, size and CRC-32.
 std::vector<std::string> saved_image_lines(const SavedImage& image);
+
+// DAT files that could not be read, as the window lists them: "path:line: reason".
+std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors);
+
+// The DAT folder, each DAT loaded (file, name, version, entries, consoles) and each file
+// left out.
+std::vector<std::string> dat_library_lines(const std::string& folder, const DatLibrary& library);
 
 // "524288 bytes (512 KiB)"
 std::string size_text(std::uint32_t bytes);

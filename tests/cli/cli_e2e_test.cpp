@@ -290,5 +290,149 @@ TEST_F(CliEndToEnd, AProgressBarOnlyOnATerminal) {
     EXPECT_EQ(run.out.find('\r'), std::string::npos);
 }
 
+// The user's data folder for the program's runs, with the DATs a test puts in it.
+class DataHome {
+  public:
+    DataHome() {
+        std::filesystem::create_directories(folder_.file("kestrel/dat"));
+        setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
+    }
+    ~DataHome() { unsetenv("XDG_DATA_HOME"); }
+
+    std::string dat_folder() const { return folder_.file("kestrel/dat"); }
+    // A DAT in the text format listing one game of one rom.
+    std::string write_dat(const std::string& path, const std::string& game,
+                          const std::string& rom_name, const std::vector<std::uint8_t>& rom) {
+        std::ofstream(path) << "clrmamepro ( name \"Kestrel CLI DAT\" version \"2.5\" )\n"
+                            << "game ( name \"" << game << "\" rom ( name \"" << rom_name
+                            << "\" size " << rom.size() << " crc " << crc_text(rom).substr(2)
+                            << " ) )\n";
+        return path;
+    }
+
+  private:
+    e2e::TempFolder folder_;
+};
+
+TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
+    DataHome home;
+    const auto rom = kestrel::test::md_cartridge(256 * kMiB / 1024, 0x12345678);
+    SimMount mount("md", rom, "CLI DAT");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string dat = home.write_dat(mount.folder().file("given.dat"), "Kestrel Game",
+                                           "Kestrel Game (World).bin", rom);
+    const std::string folder = mount.folder().file("images");
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> arguments = {"dump",  "--console", "md", "--size",     "256K",
+                                                "--dat", dat,         "-o", folder + "/", "--json"};
+
+    const CliResult run = run_cli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json image = json::parse(run.out)["image"];
+    EXPECT_EQ(image["verified"], json::parse(R"j({"game": "Kestrel Game",
+        "rom": "Kestrel Game (World).bin", "dat": "Kestrel CLI DAT", "version": "2.5"})j"));
+    EXPECT_EQ(image["vouched_by"], "dat");
+    const std::string named = folder + "/Kestrel Game (World).md";
+    EXPECT_EQ(image["path"], named);
+    EXPECT_EQ(file_bytes(named), rom);
+
+    // The same name again: refused without --force, the image there untouched, no
+    // temporary file left; --force replaces it.
+    std::ofstream(named, std::ios::binary | std::ios::trunc) << "older";
+    const CliResult again = run_cli(arguments);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_THAT(json::parse(again.out)["error"].get<std::string>(),
+                HasSubstr(named + " exists already; nothing was saved (--force replaces it)"));
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"Kestrel Game (World).md"});
+    EXPECT_EQ(file_bytes(named), std::vector<std::uint8_t>({'o', 'l', 'd', 'e', 'r'}));
+    auto forced = arguments;
+    forced.push_back("--force");
+    EXPECT_EQ(run_cli(forced).status, 0);
+    EXPECT_EQ(file_bytes(named), rom);
+
+    // In text, the match follows the CRC line; the data folder's DAT serves as well.
+    std::filesystem::rename(dat, home.dat_folder() + "/kept.dat");
+    const CliResult text =
+        run_cli({"dump", "--console", "md", "--size", "256K", "-o", folder + "/t.md"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(rom) +
+                                    "\nVerified: Kestrel Game (Kestrel CLI DAT 2.5)\n"));
+}
+
+TEST_F(CliEndToEnd, AnUnreadableDatIsReportedAndTheDumpGoesOn) {
+    DataHome home;
+    SimMount mount("md", kestrel::test::md_cartridge(128 * 1024, 0x12345678), "CLI BAD DAT");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string bad = mount.folder().file("bad.dat");
+    std::ofstream(bad) << "clrmamepro (\n name \"broken\"\n";
+    const CliResult run =
+        run_cli({"dump", "--console", "md", "--size", "128K", "--dat", bad, "--dat",
+                 mount.folder().file("gone.dat"), "-o", mount.folder().file("x.md")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("DAT not read: " + bad + ":"));
+    EXPECT_THAT(run.err, HasSubstr("DAT not read: " + mount.folder().file("gone.dat") + ": "));
+}
+
+TEST_F(CliEndToEnd, AnUnstableCartridgeFailsWithTheAdviceAndNoFile) {
+    DataHome home;
+    SimMount mount("md", kestrel::test::md_cartridge(256 * 1024, 0x12345678), "CLI UNSTABLE",
+                   {"--unstable-reads", "4096"});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::vector<std::uint8_t> old_image(512, 0x77);
+    std::filesystem::create_directory(mount.folder().file("images"));
+    const std::string image = mount.folder().write_file("images/old.md", old_image);
+
+    const CliResult text = run_cli({"dump", "--console", "md", "--size", "256K", "-o", image});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_THAT(text.err, ::testing::ContainsRegex(
+                              "the cartridge read differently the second time: [1-9][0-9]* "
+                              "bytes? differs?, the first at 0x[0-9a-f]{8}; nothing was saved"));
+    EXPECT_THAT(text.err, HasSubstr("Clean the cartridge's contacts"));
+    EXPECT_EQ(file_bytes(image), old_image);
+
+    const CliResult report =
+        run_cli({"dump", "--console", "md", "--size", "256K", "-o", image, "--json"});
+    EXPECT_EQ(report.status, 1);
+    const json parsed = json::parse(report.out);
+    EXPECT_EQ(parsed["error"], "unstable");
+    EXPECT_GT(parsed["unstable"]["differing_bytes"].get<int>(), 0);
+    EXPECT_EQ(folder_entries(mount.folder().file("images")), std::vector<std::string>{"old.md"});
+}
+
+TEST_F(CliEndToEnd, NoSecondReadReadsOnceAndSaysNothingVouched) {
+    DataHome home;
+    // The unstable cartridge shows it: one read leaves nothing to differ from.
+    const auto rom = kestrel::test::md_cartridge(128 * 1024, 0x12345678);
+    SimMount mount("md", rom, "CLI ONCE", {"--unstable-reads", "4096"});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const CliResult run = run_cli({"dump", "--console", "md", "--size", "128K", "--no-second-read",
+                                   "-o", mount.folder().file("once.md"), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["image"]["vouched_by"], "nothing");
+    EXPECT_THAT(run.err, Not(HasSubstr("second time")));
+}
+
+TEST_F(CliEndToEnd, DatsListsTheDataFoldersAndTheGivenDats) {
+    DataHome home;
+    const auto rom = kestrel::test::md_cartridge(128 * 1024, 0x12345678);
+    const std::string kept =
+        home.write_dat(home.dat_folder() + "/Sega - Mega Drive.dat", "Kept", "Kept.md", rom);
+    const std::string broken = home.dat_folder() + "/broken.xml";
+    std::ofstream(broken) << "<datafile><game>\n";
+    const CliResult run = run_cli({"dats", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json parsed = json::parse(run.out);
+    EXPECT_EQ(parsed["folder"], home.dat_folder());
+    EXPECT_EQ(parsed["dats"], json::parse(R"j([{"file": ")j" + kept + R"j(",
+        "name": "Kestrel CLI DAT", "version": "2.5", "entries": 1, "consoles": ["md"]}])j"));
+    ASSERT_EQ(parsed["unreadable"].size(), 1u);
+    EXPECT_EQ(parsed["unreadable"][0]["file"], broken);
+
+    const CliResult text = run_cli({"dats"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_THAT(text.out, HasSubstr("DAT: " + kept + "  \"Kestrel CLI DAT\" version \"2.5\""));
+    EXPECT_THAT(text.out, HasSubstr("Not read: " + broken + ":"));
+}
+
 }  // namespace
 }  // namespace kestrel::cli::test

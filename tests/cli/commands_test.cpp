@@ -157,8 +157,10 @@ TEST_F(CommandsTest, DumpSavesTheImageAndPrintsItsSizeAndCrc) {
     attach('E', sim::Console::MD, rom);
     EXPECT_EQ(run(dump(Console::MD, 256 * 1024, path("game.md"))), kDone);
     EXPECT_EQ(file_bytes(path("game.md")), rom);
-    EXPECT_EQ(out_.str(), "Saved: " + path("game.md") + "\nSize: 262144 bytes (256 KiB)\nCRC-32: " +
-                              crc_text(rom) + "\nInternal checksum: no header to check\n");
+    EXPECT_EQ(out_.str(), "Saved: " + path("game.md") +
+                              "\nSize: 262144 bytes (256 KiB)\nCRC-32: " + crc_text(rom) +
+                              "\nInternal checksum: no header to check\n"
+                              "Vouched for by: a second read that matched\n");
 
     EXPECT_EQ(run(dump(Console::MD, 128 * 1024, path("half.md"), true)), kDone);
     const json report = json::parse(out_.str());

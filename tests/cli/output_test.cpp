@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "cli/command_io.h"
 #include "cli/json_output.h"
@@ -147,17 +151,20 @@ TEST(DriveOutput, MountPointOnlyWhereThereIsOne) {
 TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
     SavedImage image{"out.md", 131072, 0x0badf00d, std::nullopt, std::nullopt, false};
     EXPECT_THAT(saved_image_lines(image),
-                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d"));
+                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
+                            "Vouched for by: nothing, read once"));
     EXPECT_EQ(saved_image_json(image),
               json::parse(R"j({"path": "out.md", "size": 131072, "crc32": "0x0badf00d",
-                              "checksum": null, "catalog_crc32": null})j"));
+                              "checksum": null, "catalog_crc32": null, "verified": null,
+                              "vouched_by": "nothing"})j"));
 
     image.checksum = ChecksumChecked{true, ChecksumCheck::Differs, 0x1234, 0x4321};
     image.catalog_crc = 0xf0f35c22;
     EXPECT_THAT(saved_image_lines(image),
                 ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
                             "Internal checksum: the header says 0x1234, the image sums to 0x4321",
-                            "Catalogue image CRC-32: 0xf0f35c22, differs"));
+                            "Catalogue image CRC-32: 0xf0f35c22, differs",
+                            "Vouched for by: nothing, read once"));
     EXPECT_EQ(saved_image_json(image)["checksum"],
               json::parse(R"j({"in_header": true, "result": "differs", "stated": "0x1234",
                               "computed": "0x4321"})j"));
@@ -169,7 +176,71 @@ TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
     EXPECT_THAT(saved_image_lines(image),
                 ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
                             "Internal checksum: no header to check",
-                            "Catalogue image CRC-32: 0xf0f35c22, matches"));
+                            "Catalogue image CRC-32: 0xf0f35c22, matches",
+                            "Vouched for by: nothing, read once"));
+}
+
+TEST(SavedImageOutput, TheDatMatchFollowsTheCrcAndEachWitnessIsNamed) {
+    SavedImage image{"g.md", 1024, 0x12345678};
+    image.verified = DatVerified{"Game", "Game (World).md", "Sega - Mega Drive", "2024-01-02"};
+    image.witness = DumpWitness::Dat;
+    EXPECT_THAT(
+        saved_image_lines(image),
+        ElementsAre("Saved: g.md", "Size: 1024 bytes (1 KiB)", "CRC-32: 0x12345678",
+                    "Verified: Game (Sega - Mega Drive 2024-01-02)", "Vouched for by: a DAT"));
+    EXPECT_EQ(saved_image_json(image)["verified"],
+              json::parse(R"j({"game": "Game", "rom": "Game (World).md",
+                              "dat": "Sega - Mega Drive", "version": "2024-01-02"})j"));
+
+    const struct {
+        DumpWitness witness;
+        const char* line;
+        const char* name;
+    } witnesses[] = {
+        {DumpWitness::Dat, "Vouched for by: a DAT", "dat"},
+        {DumpWitness::CatalogImageCrc, "Vouched for by: the catalogue's image CRC-32", "catalogue"},
+        {DumpWitness::InternalChecksum, "Vouched for by: the header's checksum", "checksum"},
+        {DumpWitness::SecondRead, "Vouched for by: a second read that matched", "second_read"},
+        {DumpWitness::Nothing, "Vouched for by: nothing, read once", "nothing"},
+    };
+    for (const auto& c : witnesses) {
+        image.witness = c.witness;
+        EXPECT_EQ(saved_image_lines(image).back(), c.line);
+        EXPECT_EQ(saved_image_json(image)["vouched_by"], c.name);
+    }
+}
+
+TEST(DatLibraryOutput, DatsAndUnreadableFilesWithTheirLines) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kestrel-cli-dats-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string good = (folder / "good.dat").string();
+    const std::string bad = (folder / "bad.dat").string();
+    std::ofstream(good) << "clrmamepro ( name \"Sega - Mega Drive - Genesis\" version \"7\" )\n"
+                           "game ( name \"A\" rom ( name \"A.md\" size 4 crc 01020304 ) )\n";
+    std::ofstream(bad) << "clrmamepro (\n name \"x\"\n";
+    DatLibrary library;
+    library.load({}, {good, bad, (folder / "gone.dat").string()});
+    std::filesystem::remove_all(folder);
+
+    EXPECT_THAT(dat_library_lines("/data/dat", library),
+                ElementsAre("DAT folder: /data/dat",
+                            "DAT: " + good +
+                                "  \"Sega - Mega Drive - Genesis\" version \"7\", "
+                                "1 entry, for md",
+                            testing::StartsWith("Not read: " + bad + ":"),
+                            "Not read: " + (folder / "gone.dat").string() + ": " +
+                                library.errors()[1].what));
+    const json report = dat_library_json("", library);
+    EXPECT_EQ(report["folder"], nullptr);
+    EXPECT_EQ(report["dats"], json::parse(R"j([{"file": ")j" + good + R"j(",
+        "name": "Sega - Mega Drive - Genesis", "version": "7", "entries": 1,
+        "consoles": ["md"]}])j"));
+    ASSERT_EQ(report["unreadable"].size(), 2u);
+    EXPECT_EQ(report["unreadable"][0]["file"], bad);
+    EXPECT_GT(report["unreadable"][0]["line"].get<int>(), 0);
+    EXPECT_EQ(report["unreadable"][1]["line"], nullptr);
+    EXPECT_THAT(dat_library_lines("", DatLibrary{}), ElementsAre("DAT folder: none", "No DATs"));
 }
 
 TEST(SizeText, WholeMibAndKibNamed) {

@@ -1,0 +1,17 @@
+#include "cli/commands.h"
+#include "cli/dat_loading.h"
+#include "cli/json_output.h"
+#include "cli/text_output.h"
+
+namespace kestrel::cli {
+
+int run_dats(const CommandLine& line, const CommandIo& io) {
+    const LoadedDats dats = load_dats(line.dat_files);
+    nlohmann::json report = dat_library_json(dats.folder, dats.library);
+    report["command"] = "dats";
+    if (!io.json)
+        io.print_lines(dat_library_lines(dats.folder, dats.library));
+    return io.succeed(report);
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,74 @@
+#include "cli/image_folder.h"
+
+#include <filesystem>
+
+#include "catalog/md_catalog.h"
+#include "catalog/sms_catalog.h"
+#include "cli/gbk_text.h"
+#include "cli/report_values.h"
+#include "cli/safe_file_name.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define kestrel_process_id _getpid
+#else
+#include <unistd.h>
+#define kestrel_process_id getpid
+#endif
+
+namespace kestrel::cli {
+namespace {
+
+// "Game (World).md" -> "Game (World)": DATs name the rom file with an extension of its own.
+std::string without_extension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > 5 ||
+        name.find(' ', dot) != std::string::npos)
+        return name;
+    return name.substr(0, dot);
+}
+
+std::string identified_title(Console console, const Identification& found) {
+    if (found.catalog_index) {
+        return console == Console::MD ? gbk_to_utf8(md_catalog[*found.catalog_index].title)
+                                      : ascii_only(sms_catalog[*found.catalog_index].name);
+    }
+    if (!found.md_header)
+        return {};
+    const MdHeader& header = found.md_header->header;
+    const std::string overseas = header_title(header.overseas_title);
+    return overseas.find_first_not_of(' ') != std::string::npos
+               ? overseas
+               : header_title(header.domestic_title);
+}
+
+}  // namespace
+
+bool names_folder(const std::string& path) {
+    if (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        return true;
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::u8path(path), error);
+}
+
+std::string image_title(Console console, const std::optional<DatVerified>& verified,
+                        const std::optional<Identification>& found) {
+    if (verified && !safe_file_name(without_extension(verified->rom)).empty())
+        return without_extension(verified->rom);
+    return found ? identified_title(console, *found) : std::string();
+}
+
+std::string image_path_in(const std::string& folder, Console console, const std::string& title) {
+    std::string name = safe_file_name(title);
+    if (name.empty())
+        name = "cartridge";
+    name += console == Console::MD ? ".md" : ".sms";
+    return (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
+}
+
+std::string temporary_image_path(const std::string& folder) {
+    const std::string name = ".kestrel-dump-" + std::to_string(kestrel_process_id()) + ".part";
+    return (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,31 @@
+#pragma once
+// `dump -o DIR/`: the image named in a folder after what the dump learned of the cartridge.
+// The name is known only once the DAT lookup ran after the read, so the dump writes to a
+// temporary name in the folder and the image then takes its name without replacing a file
+// already there (unless forced).
+
+#include <optional>
+#include <string>
+
+#include "device/console.h"
+#include "operations/identify.h"
+#include "operations/verification_events.h"
+
+namespace kestrel::cli {
+
+// Whether -o `path` names a folder: it ends in a separator or is an existing folder.
+bool names_folder(const std::string& path);
+
+// The title an image is named after: the DAT's rom name without its extension, else the
+// catalogue's title, else the MD header's (overseas, else domestic); empty when none.
+std::string image_title(Console console, const std::optional<DatVerified>& verified,
+                        const std::optional<Identification>& found);
+
+// The image's path in `folder`: the title made safe, or "cartridge" when nothing of it is
+// left, with the console's extension (".md", ".sms").
+std::string image_path_in(const std::string& folder, Console console, const std::string& title);
+
+// The name the dump writes to before the image is named, unique to this run.
+std::string temporary_image_path(const std::string& folder);
+
+}  // namespace kestrel::cli
