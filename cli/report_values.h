@@ -47,11 +47,11 @@ struct SavedImage {
     std::string path;
     std::uint32_t size = 0;
     std::uint32_t crc = 0;
-    std::optional<ChecksumChecked> checksum;
+    std::optional<ChecksumChecked> checksum = std::nullopt;
     // SMS: the catalogue's CRC-32 of the whole image, and whether the image has it.
-    std::optional<std::uint32_t> catalog_crc;
+    std::optional<std::uint32_t> catalog_crc = std::nullopt;
     bool catalog_crc_matches = false;
-    std::optional<DatVerified> verified;  // the DAT that lists the image
+    std::optional<DatVerified> verified = std::nullopt;  // the DAT that lists the image
     DumpWitness witness = DumpWitness::Nothing;
 };
 

@@ -233,9 +233,12 @@ TEST(DatLibraryOutput, DatsAndUnreadableFilesWithTheirLines) {
                                 library.errors()[1].what));
     const json report = dat_library_json("", library);
     EXPECT_EQ(report["folder"], nullptr);
-    EXPECT_EQ(report["dats"], json::parse(R"j([{"file": ")j" + good + R"j(",
-        "name": "Sega - Mega Drive - Genesis", "version": "7", "entries": 1,
-        "consoles": ["md"]}])j"));
+    const json expected = {{"file", good},
+                           {"name", "Sega - Mega Drive - Genesis"},
+                           {"version", "7"},
+                           {"entries", 1},
+                           {"consoles", {"md"}}};
+    EXPECT_EQ(report["dats"], json::array({expected}));
     ASSERT_EQ(report["unreadable"].size(), 2u);
     EXPECT_EQ(report["unreadable"][0]["file"], bad);
     EXPECT_GT(report["unreadable"][0]["line"].get<int>(), 0);
