@@ -2,6 +2,7 @@
 // Where a command's output goes: results on standard output, messages on standard error.
 // With --json, standard output carries exactly one JSON object, on failure too.
 
+#include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -10,10 +11,11 @@
 namespace kestrel::cli {
 
 struct CommandIo {
-    std::ostream& out;          // results
-    std::ostream& err;          // messages, the progress bar
-    bool json = false;          // results as one JSON object
-    bool progress_bar = false;  // `err` is a terminal a person watches
+    std::ostream& out;                // results
+    std::ostream& err;                // messages, the progress bar
+    bool json = false;                // results as one JSON object
+    bool progress_bar = false;        // `err` is a terminal a person watches
+    std::istream* answers = nullptr;  // a person's answers to questions; none off a terminal
 
     // Writes result lines (text mode).
     void print_lines(const std::vector<std::string>& lines) const;

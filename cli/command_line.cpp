@@ -6,8 +6,10 @@
 #include "cli/command_io.h"
 #include "cli/drive_argument.h"
 #include "cli/exit_status.h"
+#include "cli/save_layout_names.h"
 #include "cli/size_argument.h"
 #include "kestrel_version.h"
+#include "operations/save_memory_location.h"
 
 namespace kestrel::cli {
 namespace {
@@ -21,6 +23,8 @@ struct RawOptions {
     std::string console;
     std::string drive;
     std::string size = "auto";
+    std::string ram_size;
+    std::string layout;
     std::string second_read;
     bool no_second_read = false;
 };
@@ -50,8 +54,28 @@ void add_drive(CLI::App& command, RawOptions& raw) {
         ->type_name("LETTER");
 }
 
+void add_ram_size(CLI::App& command, RawOptions& raw) {
+    command
+        .add_option("--ram-size", raw.ram_size,
+                    "MD: bytes of save memory, BYTES or NK, when the header names none")
+        ->type_name("BYTES|NK");
+}
+
 void add_json(CLI::App& command, CommandLine& line) {
     command.add_flag("--json", line.json, "print the result as one JSON object");
+}
+
+// --ram-size: MD alone, since an SMS cartridge's RAM shows its size itself.
+void complete_ram_size(CommandLine& line, const std::string& text) {
+    if (line.console != Console::MD)
+        throw CLI::ValidationError("--ram-size", "is for MD cartridges alone");
+    line.ram_size = parse_size_argument(text, Console::MD);
+    if (!line.ram_size || *line.ram_size > kMdSaveRomLimit) {
+        throw CLI::ValidationError("--ram-size",
+                                   "\"" + text +
+                                       "\" is not a save memory size of 1 byte to 2 MiB: give "
+                                       "bytes or NK");
+    }
 }
 
 // Turns the raw texts into values once every option is known: a size is checked against
@@ -64,6 +88,13 @@ void complete(CommandLine& line, const RawOptions& raw) {
         line.second_read = SecondRead::Always;
     if (!raw.drive.empty())
         line.drive = parse_drive_argument(raw.drive);
+    if (!raw.ram_size.empty())
+        complete_ram_size(line, raw.ram_size);
+    if (!raw.layout.empty()) {
+        line.layout = save_layout_names().at(raw.layout);
+        if (line.console != Console::MD && line.layout != SaveLayout::Packed)
+            throw CLI::ValidationError("--layout", "SMS save files are always packed");
+    }
     if (line.command != Command::Dump || raw.size == "auto")
         return;
     line.size = parse_size_argument(raw.size, line.console);
@@ -81,8 +112,14 @@ struct Commands {
     CLI::App* info;
     CLI::App* dump;
     CLI::App* dats;
+    CLI::App* sram_read;
+    CLI::App* sram_write;
 
     Command chosen() const {
+        if (sram_read->parsed())
+            return Command::SramRead;
+        if (sram_write->parsed())
+            return Command::SramWrite;
         if (info->parsed())
             return Command::Info;
         if (dats->parsed())
@@ -135,7 +172,38 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         app.add_subcommand("dats", "list the DATs a dump is verified with, and the unreadable");
     add_dats(*dats, line);
     add_json(*dats, line);
-    return {devices, info, dump, dats};
+    CLI::App* sram = app.add_subcommand("sram", "read or write the cartridge's save memory");
+    sram->require_subcommand(1);
+    CLI::App* sram_read = sram->add_subcommand("read", "read the save memory into a save file");
+    add_console(*sram_read, raw);
+    sram_read->add_option("-o,--output", line.output_path, "the save file to write")
+        ->required()
+        ->type_name("FILE");
+    sram_read
+        ->add_option("--layout", raw.layout,
+                     "MD: the file's layout: one byte per save byte, each in a word's odd "
+                     "byte, each twice, or twice and padded to 64 KiB")
+        ->check([](const std::string& text) {
+            return save_layout_names().count(text) != 0
+                       ? std::string()
+                       : "a layout is packed, odd-bytes, doubled or doubled-padded";
+        })
+        ->type_name("packed|odd-bytes|doubled|doubled-padded");
+    add_ram_size(*sram_read, raw);
+    add_drive(*sram_read, raw);
+    add_json(*sram_read, line);
+
+    CLI::App* sram_write =
+        sram->add_subcommand("write", "write a save file into the save memory, keeping a backup");
+    add_console(*sram_write, raw);
+    sram_write->add_option("FILE", line.save_file, "the save file, in any layout")
+        ->required()
+        ->type_name("FILE");
+    sram_write->add_flag("--yes", line.yes, "write without asking first");
+    add_ram_size(*sram_write, raw);
+    add_drive(*sram_write, raw);
+    add_json(*sram_write, line);
+    return {devices, info, dump, dats, sram_read, sram_write};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

@@ -9,10 +9,11 @@
 
 #include "device/console.h"
 #include "operations/dump.h"
+#include "operations/save_layout.h"
 
 namespace kestrel::cli {
 
-enum class Command { Devices, Info, Dump, Dats };
+enum class Command { Devices, Info, Dump, Dats, SramRead, SramWrite };
 
 // What the command line asked for.
 struct CommandLine {
@@ -25,6 +26,10 @@ struct CommandLine {
     SecondRead second_read = SecondRead::WhenUnverified;
     bool force = false;  // --force: a named image may replace a file of that name
     bool json = false;
+    SaveLayout layout = SaveLayout::Packed;  // sram read --layout (MD)
+    std::optional<std::uint32_t> ram_size;   // --ram-size: MD save bytes when the header says none
+    std::string save_file;                   // sram write: the save file to write
+    bool yes = false;                        // sram write --yes: no question asked
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

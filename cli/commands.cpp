@@ -12,6 +12,10 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_dump(line, io);
         case Command::Dats:
             return run_dats(line, io);
+        case Command::SramRead:
+            return run_sram_read(line, io);
+        case Command::SramWrite:
+            return run_sram_write(line, io);
         case Command::Devices:
             break;
     }

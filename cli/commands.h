@@ -19,6 +19,14 @@ int run_dump(const CommandLine& line, const CommandIo& io);
 // dats: the DATs a dump would be verified with, and the files that could not be read.
 int run_dats(const CommandLine& line, const CommandIo& io);
 
+// sram read: the save memory into a save file, all or nothing.
+int run_sram_read(const CommandLine& line, const CommandIo& io);
+
+// sram write: a save file into the save memory after a person (or --yes) agreed; the
+// cartridge's save is kept as a backup first and written back when the write reads back
+// differently.
+int run_sram_write(const CommandLine& line, const CommandIo& io);
+
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);
 

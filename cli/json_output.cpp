@@ -3,6 +3,7 @@
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
+#include "cli/save_layout_names.h"
 
 namespace kestrel::cli {
 namespace {
@@ -147,6 +148,36 @@ nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& lib
     return {{"folder", folder.empty() ? nlohmann::json(nullptr) : nlohmann::json(folder)},
             {"dats", dats},
             {"unreadable", dat_errors_json(library.errors())}};
+}
+
+nlohmann::json save_file_json(const std::string& path, const SaveFileWritten& file) {
+    return {{"path", path},
+            {"size", file.size},
+            {"crc32", hex32(file.crc)},
+            {"layout", save_layout_name(file.layout)}};
+}
+
+nlohmann::json save_write_json(const SaveMemoryRecord& record) {
+    nlohmann::json report = {{"backup", nullptr},
+                             {"layout", nullptr},
+                             {"bytes", nullptr},
+                             {"crc32", nullptr},
+                             {"read_back", nullptr}};
+    if (record.backup_path)
+        report["backup"] = *record.backup_path;
+    if (record.file_layout)
+        report["layout"] = save_layout_name(*record.file_layout);
+    if (record.written) {
+        report["bytes"] = record.written->bytes;
+        report["crc32"] = hex32(record.written->crc);
+    }
+    if (record.differs) {
+        report["read_back"] = {
+            {"first_offset", record.differs->offset},
+            {"differing_bytes", record.differs->count},
+            {"backup_written_back", record.written_back && record.written_back->restored}};
+    }
+    return report;
 }
 
 }  // namespace kestrel::cli

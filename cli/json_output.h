@@ -7,6 +7,7 @@
 
 #include "catalog/dat_library.h"
 #include "cli/report_values.h"
+#include "cli/save_memory_record.h"
 #include "operations/dumper_drives.h"
 #include "operations/events.h"
 #include "operations/identify.h"
@@ -36,5 +37,13 @@ nlohmann::json dat_errors_json(const std::vector<DatError>& errors);
 // {"folder": ... or null, "dats": [{"file", "name", "version", "entries", "consoles"}],
 //  "unreadable": [...]}
 nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& library);
+
+// sram read: {"path": ..., "size": N, "crc32": "0x...", "layout": "packed", ...}
+nlohmann::json save_file_json(const std::string& path, const SaveFileWritten& file);
+
+// sram write: {"backup": ... or null, "layout": ... or null, "bytes": N or null,
+//  "crc32": "0x..." or null, "read_back": {"first_offset": N, "differing_bytes": N,
+//  "backup_written_back": bool} or null}
+nlohmann::json save_write_json(const SaveMemoryRecord& record);
 
 }  // namespace kestrel::cli

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
             parse_command_line(utf8_arguments(argc, argv), line, std::cout, std::cerr)) {
         return *status;
     }
-    const CommandIo io{std::cout, std::cerr, line.json, is_terminal(stderr)};
+    const CommandIo io{std::cout, std::cerr, line.json, is_terminal(stderr),
+                       is_terminal(stdin) ? &std::cin : nullptr};
     return run_command(line, io);
 }

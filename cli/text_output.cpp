@@ -3,6 +3,7 @@
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
+#include "cli/save_layout_names.h"
 
 namespace kestrel::cli {
 namespace {
@@ -211,6 +212,24 @@ std::vector<std::string> saved_image_lines(const SavedImage& image) {
         lines.push_back("Catalogue image CRC-32: " + hex32(*image.catalog_crc) +
                         (image.catalog_crc_matches ? ", matches" : ", differs"));
     lines.push_back("Vouched for by: " + witness_text(image.witness));
+    return lines;
+}
+
+std::vector<std::string> save_file_lines(const std::string& path, const SaveFileWritten& file) {
+    return {"Saved: " + path, "Size: " + size_text(file.size), "CRC-32: " + hex32(file.crc),
+            "Layout: " + save_layout_name(file.layout)};
+}
+
+std::vector<std::string> save_write_lines(const SaveMemoryRecord& record) {
+    std::vector<std::string> lines;
+    if (record.backup_path)
+        lines.push_back("Backup: " + *record.backup_path);
+    if (record.file_layout)
+        lines.push_back("File read as: " + save_layout_name(*record.file_layout));
+    if (record.written) {
+        lines.push_back("Written: " + size_text(record.written->bytes) + ", read back equal");
+        lines.push_back("CRC-32: " + hex32(record.written->crc));
+    }
     return lines;
 }
 

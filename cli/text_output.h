@@ -7,6 +7,7 @@
 
 #include "catalog/dat_library.h"
 #include "cli/report_values.h"
+#include "cli/save_memory_record.h"
 #include "operations/dumper_drives.h"
 #include "operations/events.h"
 #include "operations/identify.h"
@@ -31,6 +32,12 @@ std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors);
 // The DAT folder, each DAT loaded (file, name, version, entries, consoles) and each file
 // left out.
 std::vector<std::string> dat_library_lines(const std::string& folder, const DatLibrary& library);
+
+// sram read: the save file's path, size, CRC-32 and layout.
+std::vector<std::string> save_file_lines(const std::string& path, const SaveFileWritten& file);
+
+// sram write: the backup, the layout the file was read as, and the save memory written.
+std::vector<std::string> save_write_lines(const SaveMemoryRecord& record);
 
 // "524288 bytes (512 KiB)"
 std::string size_text(std::uint32_t bytes);

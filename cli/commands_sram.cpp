@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "cli/cancel_signals.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/json_output.h"
+#include "cli/progress_bar.h"
+#include "cli/save_memory_record.h"
+#include "cli/text_output.h"
+#include "operations/device_session.h"
+#include "operations/save_memory_read.h"
+#include "operations/save_memory_write.h"
+
+namespace kestrel::cli {
+namespace {
+
+// The progress of reading and writing on the terminal's bar; a write reads, writes and
+// reads back, so a pass that starts again starts a new bar.
+class SaveProgress {
+  public:
+    explicit SaveProgress(const CommandIo& io) : io_(io) {}
+    ~SaveProgress() { finish(); }
+
+    void show(std::uint32_t done, std::uint32_t total) {
+        if (!io_.progress_bar)
+            return;
+        if (bar_ && done < last_done_)
+            finish();
+        if (!bar_)
+            bar_.emplace(io_.err, ProgressBar::Clock::now());
+        bar_->show(done, total, ProgressBar::Clock::now());
+        last_done_ = done;
+    }
+    void finish() {
+        if (bar_)
+            bar_->finish();
+        bar_.reset();
+        last_done_ = 0;
+    }
+
+  private:
+    const CommandIo& io_;
+    std::optional<ProgressBar> bar_;
+    std::uint32_t last_done_ = 0;
+};
+
+MdSaveSettings md_settings(const CommandLine& line) {
+    MdSaveSettings settings;
+    settings.ram_size = line.ram_size.value_or(0);
+    return settings;
+}
+
+nlohmann::json sram_report(const char* command, const CommandLine& line) {
+    return {{"command", command}, {"console", console_name(line.console)}};
+}
+
+// The failures both commands share; `nothing` says what stayed as it was.
+std::optional<int> shared_failure(const SaveMemoryResult& result, const SaveMemoryRecord& record,
+                                  const CommandLine& line, const CommandIo& io,
+                                  nlohmann::json& report, int signal_number,
+                                  const std::string& nothing) {
+    switch (result.outcome) {
+        case SaveMemoryOutcome::NoDevice:
+            return io.fail(report, kNoDumper, no_dumper_message(line));
+        case SaveMemoryOutcome::NoSaveMemory:
+            return io.fail(report, kFailed,
+                           (record.refusal.empty() ? "no save memory found" : record.refusal) +
+                               "; " + nothing);
+        case SaveMemoryOutcome::ReadFailed:
+            return io.fail(report, kFailed,
+                           "reading the save memory failed at save byte " +
+                               hex32(record.failed_at.value_or(0)) + "; " + nothing);
+        case SaveMemoryOutcome::Canceled:
+            return io.fail(report, signal_exit_status(signal_number),
+                           "stopped by a signal; " + nothing);
+        default:
+            return std::nullopt;
+    }
+}
+
+// Asks the person at the terminal; without one, refuses and says how to write anyway.
+std::optional<int> confirm_write(const CommandLine& line, const CommandIo& io,
+                                 nlohmann::json& report) {
+    if (line.yes)
+        return std::nullopt;
+    if (!io.answers) {
+        return io.fail(report, kBadUsage,
+                       "sram write asks before it writes, and standard input is not a terminal: "
+                       "pass --yes to write " +
+                           line.save_file + " without asking");
+    }
+    io.err << "Write " << line.save_file << " to the "
+           << (line.console == Console::MD ? "MD" : "SMS") << " cartridge's save memory? [y/N] "
+           << std::flush;
+    std::string answer;
+    std::getline(*io.answers, answer);
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (answer == "y" || answer == "yes")
+        return std::nullopt;
+    return io.fail(report, kFailed, "not confirmed; nothing was written");
+}
+
+// What went wrong after the cartridge's save was kept, and what became of it.
+std::string write_failure(const SaveMemoryRecord& record) {
+    std::string what =
+        record.differs
+            ? "the save read back differently: " + std::to_string(record.differs->count) +
+                  (record.differs->count == 1 ? " byte differs" : " bytes differ") +
+                  ", the first at save byte " + hex32(record.differs->offset)
+            : "writing the save memory failed at save byte " + hex32(record.failed_at.value_or(0));
+    if (!record.written_back)
+        return what;
+    if (record.written_back->restored)
+        return what + "; the backup " + record.written_back->path + " was written back";
+    return what + "; writing the backup back failed too: the cartridge's save is kept in " +
+           record.written_back->path;
+}
+
+}  // namespace
+
+int run_sram_read(const CommandLine& line, const CommandIo& io) {
+    const CancelSignals signals;
+    select_drive(line);
+    nlohmann::json report = sram_report("sram read", line);
+    SaveMemoryRecord record;
+    SaveProgress progress(io);
+    SaveMemoryReadRequest request;
+    request.console = line.console;
+    request.md = md_settings(line);
+    request.layout = line.console == Console::MD ? line.layout : SaveLayout::Packed;
+    request.path = line.output_path;
+    request.canceled = [&signals] { return signals.caught() != 0; };
+    const SaveMemoryResult result = read_save_memory(
+        request,
+        record.sink([&](std::uint32_t done, std::uint32_t total) { progress.show(done, total); }));
+    progress.finish();
+    if (result.outcome != SaveMemoryOutcome::NoDevice)
+        report["device"] = device_json(device_information());
+    if (const auto status =
+            shared_failure(result, record, line, io, report, signals.caught(), "nothing was saved"))
+        return *status;
+    if (result.outcome != SaveMemoryOutcome::Done || !record.file) {
+        return io.fail(report, kFailed,
+                       "the save file could not be saved to " + line.output_path +
+                           "; a file already there is as it was");
+    }
+    report["save"] = save_file_json(line.output_path, *record.file);
+    if (!io.json)
+        io.print_lines(save_file_lines(line.output_path, *record.file));
+    return io.succeed(report);
+}
+
+int run_sram_write(const CommandLine& line, const CommandIo& io) {
+    nlohmann::json report = sram_report("sram write", line);
+    report["file"] = line.save_file;
+    if (const auto status = confirm_write(line, io, report))
+        return *status;
+    const CancelSignals signals;
+    select_drive(line);
+    SaveMemoryRecord record;
+    SaveProgress progress(io);
+    SaveMemoryWriteRequest request;
+    request.console = line.console;
+    request.md = md_settings(line);
+    request.path = line.save_file;
+    request.canceled = [&signals] { return signals.caught() != 0; };
+    const SaveMemoryResult result = write_save_memory(
+        request,
+        record.sink([&](std::uint32_t done, std::uint32_t total) { progress.show(done, total); }));
+    progress.finish();
+    if (result.outcome != SaveMemoryOutcome::NoDevice)
+        report["device"] = device_json(device_information());
+    report["save"] = save_write_json(record);
+    if (const auto status = shared_failure(result, record, line, io, report, signals.caught(),
+                                           "nothing was written"))
+        return *status;
+    switch (result.outcome) {
+        case SaveMemoryOutcome::Done:
+            break;
+        case SaveMemoryOutcome::FileFailed:
+            return io.fail(report, kFailed,
+                           "the save file " + line.save_file +
+                               " could not be read; nothing "
+                               "was written");
+        case SaveMemoryOutcome::FileDoesNotFit:
+            return io.fail(report, kFailed, record.refusal + "; nothing was written");
+        case SaveMemoryOutcome::BackupFailed:
+            return io.fail(report, kFailed,
+                           "the cartridge's save could not be kept in " +
+                               record.backup_path.value_or("a backup") + "; nothing was written");
+        default:
+            if (!io.json && record.backup_path)
+                io.message({"Backup: " + *record.backup_path});
+            return io.fail(report, kFailed, write_failure(record));
+    }
+    if (!io.json)
+        io.print_lines(save_write_lines(record));
+    return io.succeed(report);
+}
+
+}  // namespace kestrel::cli

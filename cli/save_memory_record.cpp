@@ -1,0 +1,55 @@
+#include "cli/save_memory_record.h"
+
+#include <type_traits>
+
+#include "cli/report_values.h"
+
+namespace kestrel::cli {
+
+SaveMemoryEventSink SaveMemoryRecord::sink(
+    std::function<void(std::uint32_t, std::uint32_t)> on_progress) {
+    return [this, on_progress = std::move(on_progress)](const SaveMemoryEvent& event) {
+        std::visit(
+            [&](const auto& e) {
+                using Kind = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<Kind, SaveBytesRead> ||
+                              std::is_same_v<Kind, SaveBytesWritten>) {
+                    if (on_progress)
+                        on_progress(e.done, e.total);
+                } else if constexpr (std::is_same_v<Kind, SaveFileWritten>) {
+                    file = e;
+                } else if constexpr (std::is_same_v<Kind, SaveFileLayout>) {
+                    file_layout = e.layout;
+                } else if constexpr (std::is_same_v<Kind, BackupSaved>) {
+                    backup_path = e.path;
+                } else if constexpr (std::is_same_v<Kind, BackupFailed>) {
+                    backup_path = e.path;
+                } else if constexpr (std::is_same_v<Kind, SaveMemoryWritten>) {
+                    written = e;
+                } else if constexpr (std::is_same_v<Kind, SaveVerifyFailed>) {
+                    differs = e;
+                } else if constexpr (std::is_same_v<Kind, SaveReadFailed> ||
+                                     std::is_same_v<Kind, SaveWriteFailed>) {
+                    failed_at = e.offset;
+                } else if constexpr (std::is_same_v<Kind, BackupWrittenBack>) {
+                    written_back = e;
+                } else if constexpr (std::is_same_v<Kind, NoSaveMemory>) {
+                    refusal = "no save memory found on the cartridge";
+                } else if constexpr (std::is_same_v<Kind, SaveMemoryIsEeprom>) {
+                    refusal = "the save memory is a serial EEPROM, which the dumper cannot reach";
+                } else if constexpr (std::is_same_v<Kind, SaveMemorySharesRom>) {
+                    refusal = "the ROM reaches " + hex32(e.rom_end) +
+                              ", past 2 MiB: its save memory is behind a mapping register the "
+                              "dumper cannot set";
+                } else if constexpr (std::is_same_v<Kind, SaveFileDoesNotFit>) {
+                    refusal = "the file holds " + std::to_string(e.size) +
+                              " bytes, which fits no layout of a save memory of " +
+                              std::to_string(e.bytes) + " bytes";
+                }
+                // Every other kind is told by the operation's result.
+            },
+            event);
+    };
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,29 @@
+#pragma once
+// What kestrel-cli keeps of a save-memory operation's events, for its result and its
+// reasons. Progress goes to the caller as it comes.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "operations/save_memory_events.h"
+
+namespace kestrel::cli {
+
+struct SaveMemoryRecord {
+    std::optional<SaveFileWritten> file;       // sram read: the save file written
+    std::optional<SaveLayout> file_layout;     // sram write: the layout the file was taken as
+    std::optional<std::string> backup_path;    // where the cartridge's save was kept
+    std::optional<SaveMemoryWritten> written;  // written and read back equal
+    std::optional<SaveVerifyFailed> differs;   // read back differently
+    std::optional<std::uint32_t> failed_at;    // a read or write failed at this save byte
+    std::optional<BackupWrittenBack> written_back;
+    std::string refusal;  // why the save memory cannot be reached or the file not taken
+
+    // A sink that records into this object and hands the bytes done of the total to
+    // `on_progress`, reading and writing alike.
+    SaveMemoryEventSink sink(std::function<void(std::uint32_t, std::uint32_t)> on_progress = {});
+};
+
+}  // namespace kestrel::cli

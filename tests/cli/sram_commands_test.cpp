@@ -1,0 +1,249 @@
+// sram read and sram write in process on the simulated dumper: the files they leave, the
+// cartridge's save memory after them, what they print and their exit statuses.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/report_values.h"
+#include "device/device_link.h"
+#include "device/platform.h"
+#include "sim/sim_dumper.h"
+#include "sim/sim_platform.h"
+#include "tests/support/cartridge_builder.h"
+
+namespace kestrel::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
+constexpr std::uint32_t kSaveBytes = 8 * 1024;
+
+Bytes file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes save_pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
+    return bytes;
+}
+
+Bytes doubled(const Bytes& save) {
+    Bytes file;
+    for (std::uint8_t byte : save)
+        file.insert(file.end(), {byte, byte});
+    return file;
+}
+
+std::string crc_text(const Bytes& bytes) {
+    return hex32(
+        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+}
+
+// An MD cartridge whose header names no save memory, with 8 KiB of it on the odd bytes
+// from 0x200001 (the panel's place, so --ram-size finds it), on drive E.
+class SramCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        device_link = DeviceLink{};
+        set_platform(&platform_);
+        std::random_device random;
+        folder_ =
+            std::filesystem::temp_directory_path() / ("kestrel-sram-" + std::to_string(random()));
+        std::filesystem::create_directory(folder_);
+    }
+    void TearDown() override {
+        set_platform(nullptr);
+        device_link = DeviceLink{};
+        std::filesystem::remove_all(folder_);
+    }
+
+    sim::SimDumper& attach_md(const Bytes& save) {
+        dumper_ = std::make_unique<sim::SimDumper>(
+            sim::Console::MD, test::md_cartridge(256 * 1024, 0x12345678), "KESTREL", kFirmware);
+        dumper_->set_save_memory({save.size(), 0x200001, sim::SaveLanes::Odd}, save);
+        platform_.attach('E', dumper_.get());
+        return *dumper_;
+    }
+
+    int run(const CommandLine& line, const std::string& answer = {}, bool terminal = false) {
+        out_.str("");
+        err_.str("");
+        std::istringstream answers(answer);
+        const CommandIo io{out_, err_, line.json, false, terminal ? &answers : nullptr};
+        return run_command(line, io);
+    }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::vector<std::string> backups() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            if (entry.path().filename().string().find(".backup-") != std::string::npos)
+                names.push_back(entry.path().string());
+        }
+        return names;
+    }
+
+    sim::SimPlatform platform_;
+    std::unique_ptr<sim::SimDumper> dumper_;
+    std::filesystem::path folder_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+CommandLine sram_read(const std::string& path, SaveLayout layout, bool json_output = false) {
+    CommandLine line;
+    line.command = Command::SramRead;
+    line.console = Console::MD;
+    line.ram_size = kSaveBytes;
+    line.layout = layout;
+    line.output_path = path;
+    line.json = json_output;
+    return line;
+}
+
+CommandLine sram_write(const std::string& path, bool yes, bool json_output = false) {
+    CommandLine line;
+    line.command = Command::SramWrite;
+    line.console = Console::MD;
+    line.ram_size = kSaveBytes;
+    line.save_file = path;
+    line.yes = yes;
+    line.json = json_output;
+    return line;
+}
+
+TEST_F(SramCommandsTest, ReadSavesTheFileInTheChosenLayout) {
+    const Bytes save = save_pattern(kSaveBytes, 3);
+    attach_md(save);
+    const std::string packed = path("packed.srm");
+    ASSERT_EQ(run(sram_read(packed, SaveLayout::Packed)), kDone) << err_.str();
+    EXPECT_EQ(file_bytes(packed), save);
+    EXPECT_EQ(out_.str(), "Saved: " + packed + "\nSize: 8192 bytes (8 KiB)\nCRC-32: " +
+                              crc_text(save) + "\nLayout: packed\n");
+
+    const std::string odd = path("odd.srm");
+    ASSERT_EQ(run(sram_read(odd, SaveLayout::OddBytes, true)), kDone) << err_.str();
+    const Bytes odd_file = file_bytes(odd);
+    ASSERT_EQ(odd_file.size(), 2 * save.size());
+    EXPECT_EQ(odd_file[1], save[0]);
+    EXPECT_EQ(odd_file[0], 0xFF);
+    EXPECT_EQ(odd_file.back(), save.back());
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["command"], "sram read");
+    EXPECT_EQ(report["save"]["layout"], "odd-bytes");
+    EXPECT_EQ(report["save"]["size"], 2 * kSaveBytes);
+    EXPECT_EQ(report["save"]["crc32"], crc_text(odd_file));
+    EXPECT_EQ(report["device"]["label"], "KESTREL");
+}
+
+TEST_F(SramCommandsTest, RefusalsEndWithOneAndTheReason) {
+    attach_md(save_pattern(kSaveBytes, 3));
+    CommandLine no_size = sram_read(path("x.srm"), SaveLayout::Packed);
+    no_size.ram_size.reset();
+    EXPECT_EQ(run(no_size), kFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("no save memory found on the cartridge; nothing was saved"));
+    EXPECT_FALSE(std::filesystem::exists(path("x.srm")));
+
+    const std::string odd_size = path("odd.srm");
+    write_bytes(odd_size, Bytes(kSaveBytes + 1, 0));
+    EXPECT_EQ(run(sram_write(odd_size, true, true)), kFailed);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["error"],
+              "the file holds 8193 bytes, which fits no layout of a save memory of 8192 bytes; "
+              "nothing was written");
+    EXPECT_EQ(report["status"], kFailed);
+    EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(SramCommandsTest, WriteKeepsABackupAndTakesTheFilesLayout) {
+    const Bytes old_save = save_pattern(kSaveBytes, 3);
+    sim::SimDumper& dumper = attach_md(old_save);
+    const Bytes new_save = save_pattern(kSaveBytes, 90);
+    const std::string file = path("new.srm");
+    write_bytes(file, doubled(new_save));
+
+    ASSERT_EQ(run(sram_write(file, true)), kDone) << err_.str();
+    EXPECT_EQ(dumper.save_memory(), new_save);
+    ASSERT_EQ(backups().size(), 1u);
+    // The backup is kept in the layout the file came in.
+    EXPECT_EQ(file_bytes(backups()[0]), doubled(old_save));
+    EXPECT_THAT(out_.str(), StartsWith("Backup: " + backups()[0] +
+                                       "\nFile read as: doubled\n"
+                                       "Written: 8192 bytes (8 KiB), read back equal\nCRC-32: " +
+                                       crc_text(new_save) + "\n"));
+}
+
+TEST_F(SramCommandsTest, AReadBackDifferenceWritesTheBackupBackAndEndsWithOne) {
+    const Bytes old_save = save_pattern(kSaveBytes, 3);
+    sim::SimDumper& dumper = attach_md(old_save);
+    const std::string file = path("new.srm");
+    write_bytes(file, save_pattern(kSaveBytes, 90));
+    sim::SimFaults faults;
+    faults.corrupt_save_writes = 2;
+    dumper.set_faults(faults);
+
+    EXPECT_EQ(run(sram_write(file, true, true)), kFailed);
+    EXPECT_EQ(dumper.save_memory(), old_save);
+    ASSERT_EQ(backups().size(), 1u);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["save"]["backup"], backups()[0]);
+    EXPECT_EQ(report["save"]["read_back"]["first_offset"], 0);
+    EXPECT_EQ(report["save"]["read_back"]["differing_bytes"], 2);
+    EXPECT_EQ(report["save"]["read_back"]["backup_written_back"], true);
+    EXPECT_EQ(report["error"],
+              "the save read back differently: 2 bytes differ, the first at "
+              "save byte 0x00000000; the backup " +
+                  backups()[0] + " was written back");
+}
+
+TEST_F(SramCommandsTest, WriteAsksOnATerminalAndRefusesWithoutOne) {
+    const Bytes old_save = save_pattern(kSaveBytes, 3);
+    sim::SimDumper& dumper = attach_md(old_save);
+    const std::string file = path("new.srm");
+    const Bytes new_save = save_pattern(kSaveBytes, 90);
+    write_bytes(file, new_save);
+
+    EXPECT_EQ(run(sram_write(file, false)), kBadUsage);
+    EXPECT_THAT(err_.str(), HasSubstr("pass --yes"));
+    EXPECT_EQ(run(sram_write(file, false), "n\n", true), kFailed);
+    EXPECT_THAT(err_.str(),
+                StartsWith("Write " + file + " to the MD cartridge's save memory? [y/N] "));
+    EXPECT_EQ(run(sram_write(file, false), "", true), kFailed);
+    EXPECT_EQ(dumper.save_memory(), old_save);
+    EXPECT_TRUE(backups().empty());
+
+    EXPECT_EQ(run(sram_write(file, false), "Y\n", true), kDone) << err_.str();
+    EXPECT_EQ(dumper.save_memory(), new_save);
+}
+
+TEST_F(SramCommandsTest, NoDumperEndsWithThree) {
+    EXPECT_EQ(run(sram_read(path("x.srm"), SaveLayout::Packed, true)), kNoDumper);
+    EXPECT_EQ(json::parse(out_.str())["error"], "no dumper found on the drives D to Z");
+    EXPECT_EQ(run(sram_write(path("x.srm"), true)), kNoDumper);
+}
+
+}  // namespace
+}  // namespace kestrel::cli
