@@ -434,5 +434,87 @@ TEST_F(CliEndToEnd, DatsListsTheDataFoldersAndTheGivenDats) {
     EXPECT_THAT(text.out, HasSubstr("Not read: " + broken + ":"));
 }
 
+// The MD cartridges here name no save memory in their header; kestrel-sim puts the --sram
+// file's bytes on the odd bytes from 0x200001, where --ram-size finds them.
+class CliSramEndToEnd : public CliEndToEnd {
+  protected:
+    static std::vector<std::uint8_t> save_pattern(std::uint8_t seed) {
+        std::vector<std::uint8_t> bytes(8 * 1024);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(seed + i * 13 + (i >> 9));
+        return bytes;
+    }
+};
+
+TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
+    const auto save = save_pattern(5);
+    e2e::TempFolder sram;
+    SimMount mount("md", kestrel::test::md_cartridge(256 * 1024, 0x13572468), "CLI SRAM",
+                   {"--sram", sram.write_file("game.srm", save)});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+
+    const std::string packed = mount.folder().file("packed.srm");
+    const CliResult text =
+        run_cli({"sram", "read", "--console", "md", "--ram-size", "8K", "-o", packed});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(file_bytes(packed), save);
+    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(save) + "\nLayout: packed\n"));
+
+    const std::string padded = mount.folder().file("padded.srm");
+    const CliResult report = run_cli({"sram", "read", "--console", "md", "--ram-size", "8192",
+                                      "--layout", "doubled-padded", "-o", padded, "--json"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    std::vector<std::uint8_t> expected(64 * 1024, 0xFF);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        expected[2 * i] = expected[2 * i + 1] = save[i];
+    EXPECT_EQ(file_bytes(padded), expected);
+    const json parsed = json::parse(report.out);
+    EXPECT_EQ(parsed["save"]["layout"], "doubled-padded");
+    EXPECT_EQ(parsed["save"]["crc32"], crc_text(expected));
+    EXPECT_EQ(parsed["device"]["label"], "CLI SRAM");
+
+    const CliResult none = run_cli({"sram", "read", "--console", "md", "-o", packed});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.err, HasSubstr("no save memory found on the cartridge"));
+}
+
+TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
+    const auto old_save = save_pattern(5);
+    const auto new_save = save_pattern(77);
+    e2e::TempFolder sram;
+    SimMount mount("md", kestrel::test::md_cartridge(256 * 1024, 0x13572468), "CLI SRAM",
+                   {"--sram", sram.write_file("game.srm", old_save)});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string file = mount.folder().write_file("new.srm", new_save);
+
+    const CliResult asked = run_cli({"sram", "write", "--console", "md", "--ram-size", "8K", file});
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_THAT(asked.err, HasSubstr("pass --yes"));
+
+    const CliResult written =
+        run_cli({"sram", "write", "--console", "md", "--ram-size", "8K", file, "--yes", "--json"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const json parsed = json::parse(written.out);
+    EXPECT_EQ(parsed["save"]["layout"], "packed");
+    EXPECT_EQ(parsed["save"]["crc32"], crc_text(new_save));
+    const std::string backup = parsed["save"]["backup"];
+    EXPECT_EQ(file_bytes(backup), old_save);
+
+    const std::string read_back = mount.folder().file("read.srm");
+    const CliResult read =
+        run_cli({"sram", "read", "--console", "md", "--ram-size", "8K", "-o", read_back});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(file_bytes(read_back), new_save);
+}
+
+TEST_F(CliSramEndToEnd, NoDumperEndsWithThree) {
+    const CliResult read = run_cli({"sram", "read", "--console", "sms", "-o", "/tmp/x", "--json"});
+    EXPECT_EQ(read.status, 3);
+    EXPECT_EQ(json::parse(read.out)["status"], 3);
+    const CliResult write = run_cli({"sram", "write", "--console", "md", "/tmp/x", "--yes"});
+    EXPECT_EQ(write.status, 3);
+    EXPECT_THAT(write.err, HasSubstr("no dumper found"));
+}
+
 }  // namespace
 }  // namespace kestrel::cli::test

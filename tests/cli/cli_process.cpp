@@ -43,6 +43,9 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, bool terminal_
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_ends[1], STDERR_FILENO);
+        // Standard input is no terminal, as for a script, whoever runs the tests.
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
