@@ -9,8 +9,7 @@
 namespace kestrel {
 
 // The UTF-8 spelling of a header text's raw bytes, or none when they are not valid
-// Shift-JIS. Each platform converts with its own library (md_text_iconv.cpp,
-// md_text_win32.cpp).
+// Shift-JIS (code_page_text.h).
 std::optional<std::string> md_text_to_utf8(std::string_view raw);
 
 // Whether the raw bytes are printable ASCII only, readable without conversion.

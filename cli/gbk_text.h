@@ -6,8 +6,7 @@
 namespace kestrel::cli {
 
 // The UTF-8 spelling of zero-terminated GBK `text`. Should the text not be valid GBK, each
-// byte outside ASCII shows as '?', so that the result is always valid UTF-8. Each platform
-// converts with its own library (gbk_text_iconv.cpp, gbk_text_win32.cpp).
+// byte outside ASCII shows as '?', so that the result is always valid UTF-8.
 std::string gbk_to_utf8(const char* text);
 
 // `text` with every byte outside ASCII replaced by '?'.

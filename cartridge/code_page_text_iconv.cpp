@@ -1,18 +1,17 @@
 #include <iconv.h>
 
-#include <cstring>
 #include <vector>
 
-#include "cli/gbk_text.h"
+#include "cartridge/code_page_text.h"
 
-namespace kestrel::cli {
+namespace kestrel {
 
-std::string gbk_to_utf8(const char* text) {
-    iconv_t converter = iconv_open("UTF-8", "GBK");
+std::optional<std::string> code_page_to_utf8(std::string_view bytes, CodePage page) {
+    iconv_t converter = iconv_open("UTF-8", page == CodePage::ShiftJis ? "CP932" : "GBK");
     if (converter == reinterpret_cast<iconv_t>(-1))
-        return ascii_only(text);
-    std::vector<char> input(text, text + std::strlen(text));
-    // A GBK character is one or two bytes and becomes at most three UTF-8 bytes.
+        return std::nullopt;
+    std::vector<char> input(bytes.begin(), bytes.end());
+    // A character of either page is one or two bytes and becomes at most three UTF-8 bytes.
     std::vector<char> output(input.size() * 3 + 1);
     char* in = input.data();
     std::size_t in_left = input.size();
@@ -21,8 +20,8 @@ std::string gbk_to_utf8(const char* text) {
     const std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
     iconv_close(converter);
     if (done == static_cast<std::size_t>(-1) || in_left != 0)
-        return ascii_only(text);
+        return std::nullopt;
     return std::string(output.data(), out);
 }
 
-}  // namespace kestrel::cli
+}  // namespace kestrel
