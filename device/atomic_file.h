@@ -26,9 +26,14 @@ class AtomicFile {
     // Appends `size` bytes. False on failure; later writes and commit() then fail too.
     bool write(const void* data, std::size_t size);
 
-    // Flushes the data once (fdatasync / FlushFileBuffers), renames the temporary file over
-    // the target and syncs the folder (POSIX). False when any step fails: the temporary
-    // file is removed and the target is left as it was. (Only the folder sync comes after
+    // Flushes what has been written so far to the disk (fdatasync / FlushFileBuffers), ahead
+    // of commit(), which then flushes only what was written after. The target stays as it
+    // is. False on failure; later writes and commit() then fail too.
+    bool flush();
+
+    // Flushes the data not flushed yet (fdatasync / FlushFileBuffers), renames the temporary
+    // file over the target and syncs the folder (POSIX). False when any step fails: the
+    // temporary file is removed and the target is left as it was. (Only the folder sync comes after
     // the rename: when it fails, the new file is already in place but may not survive a
     // crash.) Either way the file is closed; the object can open() again.
     bool commit();

@@ -17,8 +17,9 @@ struct AtomicFile::Temporary {
     std::string folder;  // where the rename is recorded, synced after it
     std::string path;    // empty once renamed over the target
     int fd = -1;
-    off_t written = 0;  // bytes appended so far: where the next write lands
-    off_t sent = 0;     // bytes whose writeback has been started
+    off_t written = 0;   // bytes appended so far: where the next write lands
+    off_t sent = 0;      // bytes whose writeback has been started
+    off_t flushed = -1;  // bytes on the disk; none, not even an empty file, until a flush
     bool failed = false;
 
     ~Temporary() {
@@ -134,13 +135,28 @@ bool AtomicFile::write(const void* data, std::size_t size) {
     return true;
 }
 
+bool AtomicFile::flush() {
+    if (!temporary_ || temporary_->failed) {
+        return false;
+    }
+    if (temporary_->flushed != temporary_->written) {
+        if (fdatasync(temporary_->fd) != 0) {
+            temporary_->failed = true;
+            return false;
+        }
+        temporary_->flushed = temporary_->written;
+    }
+    return true;
+}
+
 bool AtomicFile::commit() {
+    if (!flush()) {
+        discard();
+        return false;
+    }
     // Taken out of the object: whatever fails below, its destructor removes the temporary
     // file, and the object is ready for the next open().
     const std::unique_ptr<Temporary> temporary = std::move(temporary_);
-    if (!temporary || temporary->failed || fdatasync(temporary->fd) != 0) {
-        return false;
-    }
     // Linux releases the descriptor even when close() is interrupted.
     if (close(std::exchange(temporary->fd, -1)) != 0 && errno != EINTR) {
         return false;

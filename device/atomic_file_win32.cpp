@@ -14,6 +14,7 @@ struct AtomicFile::Temporary {
     std::wstring path;  // empty once moved over the target
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool failed = false;
+    bool unflushed = true;  // made or written to since the last flush
 
     ~Temporary() {
         if (handle != INVALID_HANDLE_VALUE) {
@@ -109,17 +110,33 @@ bool AtomicFile::write(const void* data, std::size_t size) {
         }
         bytes += written;
         size -= written;
+        temporary_->unflushed = true;
+    }
+    return true;
+}
+
+bool AtomicFile::flush() {
+    if (!temporary_ || temporary_->failed) {
+        return false;
+    }
+    if (temporary_->unflushed) {
+        if (!FlushFileBuffers(temporary_->handle)) {
+            temporary_->failed = true;
+            return false;
+        }
+        temporary_->unflushed = false;
     }
     return true;
 }
 
 bool AtomicFile::commit() {
+    if (!flush()) {
+        discard();
+        return false;
+    }
     // Taken out of the object: whatever fails below, its destructor removes the temporary
     // file, and the object is ready for the next open().
     const std::unique_ptr<Temporary> temporary = std::move(temporary_);
-    if (!temporary || temporary->failed || !FlushFileBuffers(temporary->handle)) {
-        return false;
-    }
     if (!CloseHandle(std::exchange(temporary->handle, INVALID_HANDLE_VALUE))) {
         return false;
     }

@@ -22,16 +22,24 @@ namespace kestrel {
 namespace {
 
 // The image file, written as the pieces arrive. The CRC and the write of a piece run on a
-// thread of their own, so that they overlap the read of the next piece. A file that cannot
-// be made or written is only reported once every piece has been read, as a failed save.
+// thread of their own, so that they overlap the read of the next piece; once the last piece
+// is written, the same thread flushes the file to the disk while the checks or a second read
+// go on. A file that cannot be made or written is only reported once every piece has been
+// read, as a failed save.
 class ImageOutput {
   public:
     // Writes the parts of the pieces handed over that lie in the first `size` bytes of
     // `image`.
     ImageOutput(const std::string& path, const std::uint8_t* image, std::uint32_t size)
         : image_(image), size_(size), ok_(file_.open(path)), writer_([this] { write_pieces(); }) {}
-    // Waits for the pieces handed over; a file never committed is removed.
-    ~ImageOutput() { finish(); }
+    // Waits for the writer; a file never committed is removed, and not flushed first.
+    ~ImageOutput() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            abandoned_ = true;
+        }
+        stop();
+    }
     ImageOutput(const ImageOutput&) = delete;
     ImageOutput& operator=(const ImageOutput&) = delete;
 
@@ -41,39 +49,58 @@ class ImageOutput {
             std::lock_guard<std::mutex> lock(mutex_);
             pending_.push_back(piece);
         }
-        changed_.notify_one();
+        changed_.notify_all();
     }
 
-    // Waits until every piece handed over is written; whether the file has taken them all.
+    // No more pieces: waits until every piece handed over is written (the flush goes on);
+    // whether the file has taken them all.
     bool finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_one();
-        if (writer_.joinable())
-            writer_.join();
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return drained_; });
         return ok_;
     }
 
-    // After finish(): puts the image in place; false when any write or the commit failed.
-    bool commit() { return ok_ && file_.commit(); }
+    // After finish(): waits for the flush and puts the image in place; false when any write,
+    // the flush or the commit failed.
+    bool commit() {
+        stop();
+        return ok_ && flushed_ && file_.commit();
+    }
     // After finish(): the CRC-32 of the image.
     std::uint32_t crc() const { return crc_; }
 
   private:
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        if (writer_.joinable())
+            writer_.join();
+    }
+
     void write_pieces() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
             if (pending_.empty())
-                return;
+                break;
             const RomPiece piece = pending_.front();
             pending_.pop_front();
             lock.unlock();
             write(piece);
             lock.lock();
         }
+        drained_ = true;
+        const bool flush = ok_ && !abandoned_;
+        lock.unlock();
+        changed_.notify_all();
+        // The image is whole: on its way to the disk while the caller decides about it.
+        if (flush)
+            flushed_ = file_.flush();
     }
 
     void write(const RomPiece& piece) {
@@ -87,13 +114,16 @@ class ImageOutput {
     const std::uint8_t* image_;
     std::uint32_t size_;
     AtomicFile file_;
-    bool ok_;                // the writer's until finish()
+    bool ok_;                // the writer's until drained_
     std::uint32_t crc_ = 0;  // likewise
+    bool flushed_ = false;   // the writer's until it ends
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<RomPiece> pending_;
-    bool finished_ = false;
-    std::thread writer_;  // last: it starts once everything it uses is in place
+    bool finished_ = false;   // no more pieces come
+    bool drained_ = false;    // every piece handed over is written
+    bool abandoned_ = false;  // the file will not be committed: no flush
+    std::thread writer_;      // last: it starts once everything it uses is in place
 };
 
 // Reads every piece of the dump into `image`, reporting each and calling `arrived` with it;

@@ -86,8 +86,25 @@ TEST_F(AtomicFileTest, NewFileAppearsOnlyAtCommitWithExactlyTheBytes) {
     EXPECT_EQ(entries(), std::set<std::string>{"game.md"});
 }
 
+TEST_F(AtomicFileTest, EarlyFlushLeavesTheTargetAloneAndCommitTakesTheLaterBytesToo) {
+    const fs::path target = folder_ / "game.md";
+    const Bytes old_bytes = pattern(4000, 4);
+    write_file(target, old_bytes);
+    const Bytes image = pattern(300000, 5);
+    AtomicFile file;
+    ASSERT_TRUE(file.open(text(target)));
+    ASSERT_TRUE(file.write(image.data(), 200000));
+    ASSERT_TRUE(file.flush());
+    EXPECT_EQ(read_file(target), old_bytes);
+    ASSERT_TRUE(file.write(image.data() + 200000, 100000));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read_file(target), image);
+    EXPECT_EQ(entries(), std::set<std::string>{"game.md"});
+}
+
 // How a writer's life ends, and whether its bytes should then be at the target.
-enum class Ending { Commit, Discard, Destruction, FailedWrite };
+enum class Ending { Commit, Discard, Destruction, FlushThenDestruction, FailedWrite };
 
 TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndNoTemporaryFileOutlivesTheWriter) {
     struct Case {
@@ -95,9 +112,16 @@ TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndNoTemporaryFileOutlivesTheWri
         bool target_exists;
     };
     const Case cases[] = {
-        {Ending::Commit, true},      {Ending::Commit, false},      {Ending::Discard, true},
-        {Ending::Discard, false},    {Ending::Destruction, true},  {Ending::Destruction, false},
-        {Ending::FailedWrite, true}, {Ending::FailedWrite, false},
+        {Ending::Commit, true},
+        {Ending::Commit, false},
+        {Ending::Discard, true},
+        {Ending::Discard, false},
+        {Ending::Destruction, true},
+        {Ending::Destruction, false},
+        {Ending::FailedWrite, true},
+        {Ending::FailedWrite, false},
+        {Ending::FlushThenDestruction, true},
+        {Ending::FlushThenDestruction, false},
     };
     const Bytes old_bytes = pattern(5000, 2);
     const Bytes new_bytes = pattern(7000, 3);
@@ -123,10 +147,15 @@ TEST_F(AtomicFileTest, TargetChangesOnlyAtCommitAndNoTemporaryFileOutlivesTheWri
             case Ending::Destruction:
                 file.reset();
                 break;
+            case Ending::FlushThenDestruction:
+                EXPECT_TRUE(file->flush());
+                file.reset();
+                break;
             case Ending::FailedWrite:
                 // The system refuses to read from an unmapped address.
                 EXPECT_FALSE(file->write(nullptr, 4096));
                 EXPECT_FALSE(file->write(new_bytes.data(), new_bytes.size()));
+                EXPECT_FALSE(file->flush());
                 EXPECT_FALSE(file->commit());
                 break;
         }
