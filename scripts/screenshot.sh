@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Starts the program under a virtual X server (Xvfb) and saves a picture of its main window
 # to docs/main-window.png. No dumper needs to be present.
+#
+# Usage: scripts/screenshot.sh [OUTPUT [COMMAND...]]
+#   COMMAND starts the window instead of the Linux build's kestrel, such as
+#   `wine kestrel.exe` (scripts/screenshot-windows.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 output="${1:-$root/docs/main-window.png}"
@@ -19,19 +23,25 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-program="${KESTREL_BUILD_DIR:-$root/build}/app/kestrel"
-if [[ ! -x "$program" ]]; then
-    "$root/scripts/install-deps.sh"
-    "$root/scripts/build.sh"
+shift || true
+command=("$@")
+if [[ ${#command[@]} -eq 0 ]]; then
+    command=("${KESTREL_BUILD_DIR:-$root/build}/app/kestrel")
+    if [[ ! -x "${command[0]}" ]]; then
+        "$root/scripts/install-deps.sh"
+        "$root/scripts/build.sh"
+    fi
 fi
 mkdir -p "$(dirname "$output")"
 
-# Runs inside the virtual display: start the program, wait for its window, save it.
+# Runs inside the virtual display: start the program, wait for its window (Wine may take
+# a while to start), save it.
 capture() {
-    local program="$1" output="$2" title="Kestrel OmniCart client build - "
-    "$program" &
+    local output="$1" title="Kestrel OmniCart client build - "
+    shift
+    "$@" &
     local pid=$! window=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 600); do
         window="$(xwininfo -root -tree | grep -F "\"$title" | awk '{print $1}' | head -n 1 || true)"
         [[ -n "$window" ]] && break
         sleep 0.1
@@ -48,9 +58,9 @@ capture() {
 }
 
 if [[ "${KESTREL_SCREENSHOT_INSIDE:-}" == 1 ]]; then
-    capture "$program" "$output"
+    capture "$output" "${command[@]}"
     exit
 fi
 KESTREL_SCREENSHOT_INSIDE=1 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    bash "$root/scripts/screenshot.sh" "$output"
+    bash "$root/scripts/screenshot.sh" "$output" "${command[@]}"
 echo "saved $output"

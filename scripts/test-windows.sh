@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Windows configuration (the Qt-free layers and their tests) with MinGW-w64 and
-# runs its tests under Wine.
+# Builds the whole program for Windows with MinGW-w64 (kestrel.exe against a static Qt that
+# scripts/build-qt-mingw.sh builds once and caches, kestrel-cli.exe, and the tests) and runs
+# its tests under Wine; then makes the Windows archive (scripts/package-windows.sh).
 #
 # Usage: scripts/test-windows.sh [ctest options, e.g. -R Win32]
-#   (installs MinGW-w64 and Wine when missing)
+#   (installs MinGW-w64 and Wine when missing; with ctest options, only those tests run and
+#   no archive is made)
 #   KESTREL_BUILD_DIR          native build, for the catalogue generator and kestrel-sim
 #                              (default build/; built here when needed)
 #   KESTREL_WINDOWS_BUILD_DIR  Windows build (default build-windows/)
@@ -22,11 +24,14 @@ jobs="$(nproc)"
 "$root/scripts/install-deps.sh" --windows
 # The native build supplies what cannot run as a Windows program.
 KESTREL_BUILD_DIR="$native" "$root/scripts/build.sh"
+# Qt for MinGW-w64, built from Debian's source on the first run and cached after it.
+qt="$("$root/scripts/build-qt-mingw.sh" | tail -n 1)"
 cmake -S "$root" -B "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DKESTREL_HOST_TOOLS_DIR="$native" >/dev/null
+    -DKESTREL_HOST_TOOLS_DIR="$native" -DKESTREL_WITH_QT=ON -DCMAKE_PREFIX_PATH="$qt" >/dev/null
 cmake --build "$windows" -j "$jobs"
 
+source "$root/scripts/wine-prefix.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrel-wine.XXXXXX")"
 sim_mount="$work/sim-mount"
 cli_sim_mount="$work/cli-sim-mount"
@@ -36,25 +41,14 @@ cleanup() {
             fusermount3 -u "$mount" || true
         fi
     done
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
+    kestrel_wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Everything Wine keeps stays in $work: the prefix, the user's home and desktop folders and
-# the server's socket folder (it goes under TMPDIR).
-mkdir -p "$work/home" "$work/tmp"
-export WINEPREFIX="$work/prefix" HOME="$work/home" TMPDIR="$work/tmp"
-export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/tmp"
-# No Mono or Gecko install prompts, no menu entries, no debug output, no window.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all
+# No window: the tests draw on the offscreen platform.
 unset DISPLAY WAYLAND_DISPLAY
-
-echo "Making a Wine prefix in $WINEPREFIX"
-wineboot -i </dev/null >/dev/null 2>&1
-wineserver -w
+kestrel_wine_prefix "$work"
 
 # The drives of the Win32 platform tests: letter, Wine drive type (floppy reads as
 # DRIVE_REMOVABLE, hd as DRIVE_FIXED); Wine reads a drive's label from .windows-label.
@@ -137,3 +131,8 @@ wineboot </dev/null >/dev/null 2>&1
 
 ctest --test-dir "$windows" --output-on-failure -j "$jobs" "$@"
 echo "Windows build and Wine tests took ${SECONDS}s"
+
+# The archive for Windows users, and kestrel.exe started from it on a virtual display.
+if [[ $# -eq 0 ]]; then
+    KESTREL_WINDOWS_BUILD_DIR="$windows" "$root/scripts/package-windows.sh"
+fi

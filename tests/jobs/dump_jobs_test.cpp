@@ -254,8 +254,14 @@ void DumpJobsTest::saves_under_the_name_as_given_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("existing");  // what the path held before; empty: nothing
     QTest::newRow("new file") << "game.md" << QByteArray();
+#ifdef _WIN32
+    // Windows allows no < or > in a file name.
+    QTest::newRow("characters no 8-bit codepage holds")
+        << QString::fromUtf8("Sönic & Knuckles 日本 [b].md") << QByteArray();
+#else
     QTest::newRow("characters no 8-bit codepage holds")
         << QString::fromUtf8("Sönic & Knuckles 日本 <b>.md") << QByteArray();
+#endif
     QTest::newRow("longer file replaced whole") << "game.md" << QByteArray(3 * kPiece, '\x5a');
 }
 

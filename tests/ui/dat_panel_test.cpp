@@ -3,6 +3,7 @@
 // remembered by a window built afterwards.
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -95,7 +96,8 @@ void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
                                                   "20240101", "1", "Mega Drive"}));
     QCOMPARE(row(panel.dat_list, 1), (QStringList{"b-sms.dat", "Sega - Master System - Mark III",
                                                   "7", "2", "Master System"}));
-    QCOMPARE(panel.dat_list->topLevelItem(0)->toolTip(0), home.dat_folder() + "/a-md.xml");
+    QCOMPARE(panel.dat_list->topLevelItem(0)->toolTip(0),
+             QDir::toNativeSeparators(QDir(home.dat_folder()).filePath("a-md.xml")));
 
     QCOMPARE(panel.error_list->topLevelItemCount(), 2);
     const QStringList broken = row(panel.error_list, 0);

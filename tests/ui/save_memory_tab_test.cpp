@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "operations/save_layout.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/sim_device.h"
+#include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/save_memory_prompts.h"
@@ -80,6 +80,7 @@ class SaveMemoryTabTest : public QObject {
     Q_OBJECT
 
   private:
+    std::unique_ptr<kestrel::uitest::WindowHome> home_;
     // The tab with its answers; the prompts stay owned by the tab.
     AnsweredPrompts* prompts_ = nullptr;
     std::unique_ptr<TabGui> make_tab() {
@@ -103,7 +104,8 @@ class SaveMemoryTabTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The remembered layout goes to a settings file of the test's own.
+    void initTestCase() { home_ = std::make_unique<kestrel::uitest::WindowHome>(); }
 
     void read_sram_gives_the_save_memory_in_the_chosen_layout_data() {
         QTest::addColumn<int>("row");

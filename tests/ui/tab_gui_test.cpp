@@ -346,9 +346,16 @@ void TabGuiTest::dump_data() {
         << md << int(kestrel::MD) << "rom.md" << 262144 << false << MidDump::Nothing << ">Success!";
     QTest::newRow("sms") << sms << int(kestrel::SMS) << "rom.sms" << 8192 << false
                          << MidDump::Nothing << ">Success!";
+#ifdef _WIN32
+    // Windows allows no < or > in a file name: entities alone.
+    QTest::newRow("path with blanks and entities")
+        << md << int(kestrel::MD) << "my &lt;b&gt;dump é &amp;.md" << 131072 << false
+        << MidDump::Nothing << ">Success!";
+#else
     QTest::newRow("path with blanks and markup")
         << md << int(kestrel::MD) << "my <b>dump<i> é &amp;.md" << 131072 << false
         << MidDump::Nothing << ">Success!";
+#endif
     QTest::newRow("md read fails") << md << int(kestrel::MD) << "bad.md" << 524288 << true
                                    << MidDump::Nothing << ">Operation failure.";
     QTest::newRow("cancel pressed") << md << int(kestrel::MD) << "cancelled.md" << 524288 << false

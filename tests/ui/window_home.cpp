@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include "catalog/dat_folder.h"
 
 namespace kestrel::uitest {
 
@@ -25,15 +28,31 @@ WindowHome::WindowHome()
       had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
     if (!dir_.isValid())
         qFatal("no temporary folder for the window's home");
-    // The names the program gives itself, so QSettings files its choices as it does.
+    // The names the program gives itself, so QSettings files its choices as it does; in an
+    // INI file of the home's rather than the user's (or, on Windows, the registry).
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrel"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestrel"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        dir_.filePath(QStringLiteral("config")));
+#ifdef _WIN32
+    // Windows places the DAT folder in the user's application-data folder, which no
+    // environment variable moves: the tests use that one (in the Wine prefix the test script
+    // makes), one program at a time, and only where it does not exist yet.
+    dat_folder_ = QString::fromStdString(default_dat_folder().u8string());
+    if (QFileInfo::exists(dat_folder_))
+        qFatal("the DAT folder %s exists already; the test would change it",
+               qPrintable(dat_folder_));
+#else
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+    dat_folder_ = dir_.filePath(QStringLiteral("data/kestrel/dat"));
+#endif
 }
 
 WindowHome::~WindowHome() {
+#ifdef _WIN32
+    QDir(dat_folder_).removeRecursively();
+#endif
     if (had_data_home_)
         qputenv("XDG_DATA_HOME", old_data_home_);
     else
@@ -41,7 +60,7 @@ WindowHome::~WindowHome() {
 }
 
 QString WindowHome::dat_folder() const {
-    return dir_.filePath(QStringLiteral("data/kestrel/dat"));
+    return dat_folder_;
 }
 
 QString WindowHome::write_dat(const QString& name, const QByteArray& text) const {

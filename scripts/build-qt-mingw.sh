@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds Qt 5 for 64-bit Windows from Debian's own qtbase source: static, release, with
+# Widgets, the Windows and offscreen platform plugins, the Fusion style and QtTest, cross
+# compiled by MinGW-w64 (posix threads). Debian ships no Qt for MinGW-w64.
+#
+# Usage: scripts/build-qt-mingw.sh
+#   KESTREL_QT_MINGW_CACHE  folder of built Qts (default ~/.cache/kestrel/qt-mingw)
+#
+# The result is installed into a folder of the cache named after the source version and a
+# digest of the configure options and the patches in scripts/qt-mingw/, and reused while
+# those stay the same. The last line printed is that folder. Building takes about half an
+# hour on two cores (configure ~3 min, make ~25 min); the output of configure and make goes
+# to build.log beside the result.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cache="${KESTREL_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrel/qt-mingw}"
+# The same Qt version as the Linux build's.
+version="$(dpkg-query -W -f='${source:Version}' libqt5core5a)"
+
+options=(
+    -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
+    -static -static-runtime -release -opensource -confirm-license
+    -nomake examples -nomake tests -nomake tools
+    -no-opengl -no-dbus -no-icu -no-fontconfig -no-pkg-config
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-pcre -qt-harfbuzz
+    -no-ssl -no-openssl -no-sql-sqlite -no-direct2d -no-vulkan
+    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
+    -no-feature-printer
+    # Debian's repacked source leaves out the bundled wintab header.
+    -no-feature-tabletevent
+)
+patches=("$root"/scripts/qt-mingw/*.patch)
+[[ -e "${patches[0]}" ]] || patches=()
+key="$({
+    printf '%s\n' "$version" "${options[@]}"
+    cat "${patches[@]}" </dev/null
+} | sha256sum | cut -c1-12)"
+prefix="$cache/qtbase-${version//[^A-Za-z0-9.+-]/_}-$key"
+if [[ -f "$prefix/.complete" ]]; then
+    echo "Qt for MinGW-w64 (cached): $prefix" >&2
+    echo "$prefix"
+    exit 0
+fi
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+mkdir -p "$cache"
+work="$(mktemp -d "$cache/build.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+log="$work/build.log"
+started=$SECONDS
+$sudo "$root/scripts/fetch-debian-source.sh" qtbase-opensource-src "$version" "$work/src"
+[[ -n "$sudo" ]] && $sudo chown -R "$(id -u):$(id -g)" "$work/src"
+for patch in "${patches[@]}"; do
+    echo "Applying $(basename "$patch")" >&2
+    patch -d "$work/src" -p1 --quiet <"$patch"
+done
+
+step() { # title, command...
+    local title="$1" began=$SECONDS
+    shift
+    echo "$title (output in $log)" >&2
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "build-qt-mingw.sh: $title failed" >&2
+        exit 1
+    fi
+    echo "$title took $((SECONDS - began)) s" >&2
+}
+mkdir -p "$work/build"
+cd "$work/build"
+rm -rf "$prefix"
+# configure builds its host qmake with a plain make: MAKEFLAGS lets it use every core.
+step "Configuring Qt $version for MinGW-w64" \
+    env MAKEFLAGS="-j$(nproc)" "$work/src/configure" -prefix "$prefix" "${options[@]}"
+step "Building Qt" make -j "$(nproc)"
+step "Installing Qt into $prefix" make install
+cp "$log" "$prefix/build.log"
+touch "$prefix/.complete"
+echo "Qt for MinGW-w64 built in $((SECONDS - started)) s: $prefix" >&2
+echo "$prefix"
