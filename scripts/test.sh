@@ -5,5 +5,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 ctest --test-dir "${KESTREL_BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)"
-# The Windows build of the Qt-free layers, tested under Wine.
+# The Windows build, tested under Wine (its Qt is built once and cached), and its archive.
 "$root/scripts/test-windows.sh"
