@@ -44,7 +44,8 @@ fi
 
 # Qt's win32-g++ configuration calls x86_64-w64-mingw32-g++, which Debian points at one of
 # its two thread models; the project's own build uses the posix one, and both must agree.
-if ! x86_64-w64-mingw32-g++ -v 2>&1 | grep -q "Thread model: posix"; then
+compiler="$(x86_64-w64-mingw32-g++ -v 2>&1)"
+if [[ "$compiler" != *"Thread model: posix"* ]]; then
     echo "build-qt-mingw.sh: x86_64-w64-mingw32-g++ is not the posix-threads compiler;" >&2
     echo "  update-alternatives --set x86_64-w64-mingw32-g++ /usr/bin/x86_64-w64-mingw32-g++-posix" >&2
     exit 1
