@@ -54,8 +54,9 @@ TEST(SaveLayout, TakesFilesBackByTheirSize) {
         if (!decoded)
             continue;
         EXPECT_EQ(decoded->layout, *c.layout);
-        if (c.bytes == 3)
+        if (c.bytes == 3) {
             EXPECT_EQ(decoded->bytes, (Bytes{1, 2, 3}));
+        }
     }
 }
 
