@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 namespace kestrel {
 namespace {
 
 TEST(PageMemory, IsZeroedPageAlignedAndWritableForTheSizesJobsAsk) {
-    // An identify key window, an odd size, one MD piece and the largest MD image.
+    // An identify key window, an odd size, one MD piece, the largest MD image, and sizes
+    // about the 2 MiB from which an image is laid on huge pages.
     for (std::size_t size :
-         {std::size_t{8192}, std::size_t{4097}, std::size_t{131072}, std::size_t{5242880}}) {
+         {std::size_t{8192}, std::size_t{4097}, std::size_t{131072}, std::size_t{5242880},
+          std::size_t{2097152} - 1, std::size_t{2097152}, std::size_t{2097152} + 4097}) {
         auto* bytes = static_cast<std::uint8_t*>(allocate_zeroed_pages(size));
         ASSERT_NE(bytes, nullptr) << size;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % 4096, 0u) << size;
@@ -25,6 +32,25 @@ TEST(PageMemory, IsZeroedPageAlignedAndWritableForTheSizesJobsAsk) {
     }
 }
 
+#ifndef _WIN32
+// Every page of an image goes back with it, whichever way it was laid out; a dump that left
+// part of its image mapped would grow the process by that much every time.
+TEST(PageMemory, ReleaseGivesBackEveryPage) {
+    for (std::size_t size : {std::size_t{131072}, std::size_t{5242880}, std::size_t{2101249}}) {
+        auto* bytes = static_cast<std::uint8_t*>(allocate_zeroed_pages(size));
+        ASSERT_NE(bytes, nullptr) << size;
+        release_pages(bytes, size);
+        // mincore fails with ENOMEM on a page that is not mapped.
+        std::size_t still_mapped = 0;
+        unsigned char resident = 0;
+        for (std::size_t offset = 0; offset < size; offset += 4096)
+            if (mincore(bytes + offset, 1, &resident) == 0 || errno != ENOMEM)
+                ++still_mapped;
+        EXPECT_EQ(still_mapped, 0u) << size;
+    }
+}
+#endif
+
 TEST(PageMemory, EmptyRequestGetsAPage) {
     auto* bytes = static_cast<std::uint8_t*>(allocate_zeroed_pages(0));
     ASSERT_NE(bytes, nullptr);
@@ -34,6 +60,7 @@ TEST(PageMemory, EmptyRequestGetsAPage) {
 
 TEST(PageMemory, ImpossibleSizeIsRefused) {
     EXPECT_EQ(allocate_zeroed_pages(SIZE_MAX / 2), nullptr);
+    EXPECT_EQ(allocate_zeroed_pages(SIZE_MAX - 4096), nullptr);
 }
 
 }  // namespace
