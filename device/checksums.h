@@ -8,7 +8,7 @@ namespace kestrel {
 // CRC-16/XMODEM (poly 0x1021, init 0, no reflection, no final XOR).
 std::uint16_t crc16_xmodem(const std::uint8_t* data, std::uint32_t length);
 
-// CRC-32/ISO-HDLC, zlib's crc32; 0 for an empty buffer.
+// CRC-32/ISO-HDLC, as zlib's crc32 and gzip have it; 0 for an empty buffer.
 std::uint32_t crc32(const void* data, std::uint32_t length);
 
 // Continues a CRC-32 over the next bytes: crc32_update(crc32(a), b) == crc32(a followed by b),

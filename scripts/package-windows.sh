@@ -35,7 +35,7 @@ notices=(
     /usr/share/doc/libqt5core5a/copyright:qtbase-copyright.txt
     /usr/share/doc/mingw-w64-common/copyright:mingw-w64-copyright.txt
     /usr/share/doc/gcc-mingw-w64-base/copyright:gcc-copyright.txt
-    /usr/share/doc/libz-mingw-w64/copyright:zlib-copyright.txt
+    /usr/share/doc/libdeflate-dev/copyright:libdeflate-copyright.txt
     /usr/share/doc/libpugixml-dev/copyright:pugixml-copyright.txt
     /usr/share/doc/libcli11-dev/copyright:cli11-copyright.txt
     /usr/share/doc/nlohmann-json3-dev/copyright:nlohmann-json-copyright.txt

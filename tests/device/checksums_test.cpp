@@ -32,6 +32,13 @@ TEST(Crc32, EqualsZlibOnRandomBuffers) {
             ::crc32(::crc32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(length)));
         EXPECT_EQ(crc32(data.data(), static_cast<std::uint32_t>(length)), expected)
             << "length " << length;
+        // The same bytes starting off any alignment the folding loop might assume.
+        if (length > 1) {
+            const auto tail = static_cast<std::uint32_t>(
+                ::crc32(0L, data.data() + 1, static_cast<uInt>(length - 1)));
+            EXPECT_EQ(crc32(data.data() + 1, static_cast<std::uint32_t>(length - 1)), tail)
+                << "length " << length - 1 << " off alignment";
+        }
     }
 }
 

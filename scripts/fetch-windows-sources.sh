@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Unpacks the Debian sources of the libraries that Debian ships for Linux only, for the
+# MinGW-w64 cross build, which compiles them: pugixml (reads DAT files) into
+# /usr/local/src/pugixml and libdeflate (CRC-32) into /usr/local/src/libdeflate. The versions
+# are those of the installed -dev packages, so both builds run the same code.
+#
+# Usage: scripts/fetch-windows-sources.sh   (as root; a source already unpacked is kept)
+set -euo pipefail
+fetch="$(dirname "${BASH_SOURCE[0]}")/fetch-debian-source.sh"
+
+# fetch SOURCE-PACKAGE DEV-PACKAGE FILE-THAT-SHOWS-IT-IS-THERE
+fetch() {
+    local dest="/usr/local/src/$1"
+    [[ -f "$dest/$3" ]] && return 0
+    "$fetch" "$1" "$(dpkg-query -W -f='${Version}' "$2")" "$dest"
+}
+fetch pugixml libpugixml-dev src/pugixml.cpp
+fetch libdeflate libdeflate-dev lib/crc32.c
