@@ -30,6 +30,22 @@ TEST(MdChecksumTest, SumsBigEndianWordsFrom0x200) {
     }
 }
 
+// The sum runs in blocks of whole words and then word by word: every length about a block's
+// end must come out as the plain word-by-word sum.
+TEST(MdChecksumTest, AnyLengthSumsAsWordByWord) {
+    std::vector<std::uint8_t> image(0x200 + 3 * 64 + 2);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 151 + 7);
+    for (std::size_t size = 0x200; size <= image.size(); ++size) {
+        std::uint16_t expected = 0;
+        for (std::size_t at = 0x200; at < size; at += 2) {
+            const std::uint8_t low = at + 1 < size ? image[at + 1] : 0;
+            expected = static_cast<std::uint16_t>(expected + (image[at] << 8 | low));
+        }
+        EXPECT_EQ(md_checksum(image.data(), size), expected) << size;
+    }
+}
+
 TEST(MdChecksumTest, HeaderAgainstImage) {
     std::vector<std::uint8_t> image = test::md_image(0x20000);
     test::put_be16(image, 0x18E, md_checksum(image.data(), image.size()));
