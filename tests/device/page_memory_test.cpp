@@ -34,16 +34,19 @@ TEST(PageMemory, IsZeroedPageAlignedAndWritableForTheSizesJobsAsk) {
 
 #ifndef _WIN32
 // Every page of an image goes back with it, whichever way it was laid out; a dump that left
-// part of its image mapped would grow the process by that much every time.
+// part of its image mapped would grow the process by that much every time. An image of 2 MiB
+// or more is mapped in whole huge pages, so its mapping reaches to the next 2 MiB.
 TEST(PageMemory, ReleaseGivesBackEveryPage) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
     for (std::size_t size : {std::size_t{131072}, std::size_t{5242880}, std::size_t{2101249}}) {
         auto* bytes = static_cast<std::uint8_t*>(allocate_zeroed_pages(size));
         ASSERT_NE(bytes, nullptr) << size;
+        const std::size_t extent = size < kHuge ? size : (size + kHuge - 1) / kHuge * kHuge;
         release_pages(bytes, size);
         // mincore fails with ENOMEM on a page that is not mapped.
         std::size_t still_mapped = 0;
         unsigned char resident = 0;
-        for (std::size_t offset = 0; offset < size; offset += 4096)
+        for (std::size_t offset = 0; offset < extent; offset += 4096)
             if (mincore(bytes + offset, 1, &resident) == 0 || errno != ENOMEM)
                 ++still_mapped;
         EXPECT_EQ(still_mapped, 0u) << size;
