@@ -10,8 +10,8 @@ set(CMAKE_C_COMPILER ${KESTREL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KESTREL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KESTREL_MINGW_TRIPLE}-windres)
 
-# Libraries and headers come from the MinGW tree only (zlib from libz-mingw-w64-dev);
-# programs such as code generators from the build machine.
+# Libraries and headers come from the MinGW tree only (zlib, for the tests, from
+# libz-mingw-w64-dev); programs such as code generators from the build machine.
 # Folders given in CMAKE_PREFIX_PATH (a Qt built for MinGW-w64, say) are searched as they are.
 set(CMAKE_FIND_ROOT_PATH /usr/${KESTREL_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -19,8 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Self-contained programs: the C and C++ run-time libraries, winpthread and zlib linked in,
-# so that nothing needs copying next to an .exe before it runs.
+# Self-contained programs: the C and C++ run-time libraries, winpthread and (in the tests)
+# zlib linked in, so that nothing needs copying next to an .exe before it runs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
 
