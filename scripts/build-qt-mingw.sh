@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Qt 5 for 64-bit Windows from Debian's own qtbase source: static, release, with
-# Widgets, the Windows and offscreen platform plugins, the Fusion style and QtTest, cross
-# compiled by MinGW-w64 (posix threads). Debian ships no Qt for MinGW-w64.
+# only what Kestrel uses (QtCore, QtGui, QtWidgets, QtTest, the Windows and offscreen
+# platform plugins and the Windows styles), cross compiled by MinGW-w64 (posix threads).
+# Debian ships no Qt for MinGW-w64.
 #
 # Usage: scripts/build-qt-mingw.sh
 #   KESTREL_QT_MINGW_CACHE  folder of built Qts (default ~/.cache/kestrel/qt-mingw)
@@ -26,6 +27,10 @@ options=(
     -no-ssl -no-openssl -no-sql-sqlite -no-direct2d -no-vulkan
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
     -no-feature-printer
+    # Nothing of Kestrel's reads JPEG, GIF or ICO images, Markdown or ODF, or takes part
+    # in session management: left out, they are not compiled.
+    -no-libjpeg -no-gif -no-ico -no-sm
+    -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter
     # Debian's repacked source leaves out the bundled wintab header.
     -no-feature-tabletevent
 )
