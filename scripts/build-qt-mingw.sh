@@ -41,6 +41,11 @@ key="$({
     cat "${patches[@]}" </dev/null
 } | sha256sum | cut -c1-12)"
 prefix="$cache/qtbase-${version//[^A-Za-z0-9.+-]/_}-$key"
+# One build at a time: a run that finds another one building waits for it and takes its
+# result (CI starts the build early, in the background, and the Windows tests wait here).
+mkdir -p "$cache"
+exec {lock}>"$cache/.lock"
+flock "$lock"
 if [[ -f "$prefix/.complete" ]]; then
     echo "Qt for MinGW-w64 (cached): $prefix" >&2
     echo "$prefix"
@@ -58,7 +63,6 @@ fi
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
-mkdir -p "$cache"
 work="$(mktemp -d "$cache/build.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 log="$work/build.log"

@@ -4,10 +4,14 @@
 # programs, opens the installed window on a virtual display, validates the installed
 # desktop files, compares the installed files with tests/install/installed_files.txt and
 # removes the packages again (also when a check fails). Needs root or sudo; CI runs it.
-# Usage: scripts/package-test.sh   (build folder: $KESTREL_PACKAGE_BUILD_DIR, default build-pkg/)
+# Usage: scripts/package-test.sh   (build folder: $KESTREL_BUILD_DIR, default build/)
+#
+# The packages are made from the same RelWithDebInfo build as the tests (scripts/build.sh),
+# so a run after the test suite builds nothing again; cpack strips the programs, as
+# Debian's own packaging does with its -O2 -g builds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KESTREL_PACKAGE_BUILD_DIR:-$root/build-pkg}"
+build="${KESTREL_BUILD_DIR:-$root/build}"
 list="$root/tests/install/installed_files.txt"
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
@@ -18,7 +22,7 @@ step() { echo "== $*"; }
 "$root/scripts/install-deps.sh" --package
 
 step "building the packages in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+KESTREL_BUILD_DIR="$build" "$root/scripts/build.sh"
 cmake --build "$build" --target kestrel_installable -j "$(nproc)"
 rm -f "$build"/kestrel*.deb
 (cd "$build" && cpack -G DEB)

@@ -49,13 +49,19 @@ stage_asan() {
 stage_tsan() {
     local dir="$root/build-tsan"
     local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=thread"
-    configure "$dir" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    local folders=(jobs operations cli e2e) folder
+    configure "$dir" -G "Unix Makefiles" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-    cmake --build "$dir" -j "$jobs"
+    # Only those test folders are built, with what they depend on: the rest of the suite
+    # would be compiled for nothing.
+    for folder in "${folders[@]}"; do
+        make -C "$dir/tests/$folder" -j "$jobs" --no-print-directory >/dev/null
+    done
     # Labels are the test folders' names (tests/CMakeLists.txt), so tests added to these
     # folders later are picked up without changes here.
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L '^(jobs|operations|cli|e2e)$'
+    local labels="${folders[*]}"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "^(${labels// /|})\$"
 }
 
 stage_fuzz() {
@@ -67,19 +73,24 @@ stage_fuzz() {
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     cmake --build "$dir" -j "$jobs" --target kestrel_fuzz_targets
-    local failed=0 program name work inputs
+    # A fuzzer runs on one core: the targets run side by side, as many at once as there
+    # are jobs, and are reported in order once all have ended.
+    local program name names=() running=0
     for program in "$dir"/tests/fuzz/fuzz_*; do
         name="${program##*/fuzz_}"
-        # The seed corpus stays as it is in the repository; the run grows a copy of it
-        # (libFuzzer adds new inputs to the first folder).
-        work="$dir/corpus/$name"
-        mkdir -p "$work" "$dir/crashes/$name"
-        inputs=("$work" "$root/tests/fuzz/corpus/$name")
-        [[ -d "$root/tests/fuzz/regressions/$name" ]] && inputs+=("$root/tests/fuzz/regressions/$name")
+        names+=("$name")
+        fuzz_one "$dir" "$name" "$seconds" &
+        running=$((running + 1))
+        if ((running >= jobs)); then
+            wait -n || true
+            running=$((running - 1))
+        fi
+    done
+    wait || true
+    local failed=0
+    for name in "${names[@]}"; do
         echo "== fuzz $name (${seconds}s)"
-        if ! "$program" -max_total_time="$seconds" -print_final_stats=1 \
-            -artifact_prefix="$dir/crashes/$name/" "${inputs[@]}" \
-            2>"$dir/crashes/$name.log"; then
+        if [[ "$(cat "$dir/crashes/$name.status")" != 0 ]]; then
             tail -n 60 "$dir/crashes/$name.log"
             failed=1
         fi
@@ -87,6 +98,22 @@ stage_fuzz() {
             "$dir/crashes/$name.log" || true
     done
     return "$failed"
+}
+
+# fuzz_one <build folder> <target> <seconds>: one target's run, its output in
+# crashes/<target>.log and its exit status in crashes/<target>.status.
+fuzz_one() {
+    local dir="$1" name="$2" seconds="$3" status=0
+    # The seed corpus stays as it is in the repository; the run grows a copy of it
+    # (libFuzzer adds new inputs to the first folder).
+    local work="$dir/corpus/$name"
+    mkdir -p "$work" "$dir/crashes/$name"
+    local inputs=("$work" "$root/tests/fuzz/corpus/$name")
+    [[ -d "$root/tests/fuzz/regressions/$name" ]] && inputs+=("$root/tests/fuzz/regressions/$name")
+    "$dir/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$dir/crashes/$name/" "${inputs[@]}" \
+        2>"$dir/crashes/$name.log" || status=$?
+    echo "$status" >"$dir/crashes/$name.status"
 }
 
 for stage in "${stages[@]}"; do
