@@ -167,13 +167,14 @@ TEST_F(SramCommandsTest, RefusalsEndWithOneAndTheReason) {
     EXPECT_THAT(err_.str(), HasSubstr("no save memory found on the cartridge; nothing was saved"));
     EXPECT_FALSE(std::filesystem::exists(path("x.srm")));
 
-    const std::string odd_size = path("odd.srm");
-    write_bytes(odd_size, Bytes(kSaveBytes + 1, 0));
-    EXPECT_EQ(run(sram_write(odd_size, true, true)), kFailed);
+    const std::string too_long = path("long.srm");
+    write_bytes(too_long, Bytes(3 * kSaveBytes, 0x42));
+    EXPECT_EQ(run(sram_write(too_long, true, true)), kFailed);
     const json report = json::parse(out_.str());
     EXPECT_EQ(report["error"],
-              "the file holds 8193 bytes, which fits no layout of a save memory of 8192 bytes; "
-              "nothing was written");
+              "the file holds 24576 bytes, and 8192 of them, past what a save memory of 8192 "
+              "bytes takes, hold data (neither 0xFF nor 0x00) that writing would lose; nothing "
+              "was written");
     EXPECT_EQ(report["status"], kFailed);
     EXPECT_TRUE(backups().empty());
 }

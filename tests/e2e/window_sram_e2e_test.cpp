@@ -95,7 +95,11 @@ class WindowSramEndToEndTest : public QObject {
             QVERIFY(press_and_wait(driver, 3));
             QVERIFY2(driver.new_lines().contains(QStringLiteral(">Success!")),
                      qPrintable(driver.new_lines().join('\n')));
-            QVERIFY(file_bytes(folder.file("read.srm")) == battery);
+            // In the default layout, the bus view: the save bytes on the odd lane.
+            Bytes bus_view(2 * battery.size(), 0xFF);
+            for (std::size_t i = 0; i < battery.size(); ++i)
+                bus_view[2 * i + 1] = battery[i];
+            QVERIFY(file_bytes(folder.file("read.srm")) == bus_view);
 
             path = QString::fromStdString(changed_path);
             QVERIFY(press_and_wait(driver, 4));
