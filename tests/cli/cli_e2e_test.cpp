@@ -505,8 +505,8 @@ TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
     EXPECT_EQ(file_bytes(backup), old_save);
 
     const std::string read_back = mount.folder().file("read.srm");
-    const CliResult read =
-        run_cli({"sram", "read", "--console", "md", "--ram-size", "8K", "-o", read_back});
+    const CliResult read = run_cli({"sram", "read", "--console", "md", "--ram-size", "8K",
+                                    "--layout", "packed", "-o", read_back});
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(file_bytes(read_back), new_save);
 }

@@ -197,6 +197,24 @@ TEST_F(SramCommandsTest, WriteKeepsABackupAndTakesTheFilesLayout) {
                                        crc_text(new_save) + "\n"));
 }
 
+// A file as Genesis Plus GX writes it: the bus view, cut after its last byte not 0xFF.
+TEST_F(SramCommandsTest, WriteFillsACutFileAndSaysHowMuch) {
+    sim::SimDumper& dumper = attach_md(save_pattern(kSaveBytes, 3));
+    Bytes new_save = save_pattern(kSaveBytes, 90);
+    std::fill(new_save.end() - 50, new_save.end(), 0xFF);
+    Bytes file(2 * kSaveBytes - 100, 0xFF);
+    for (std::size_t i = 0; 2 * i + 1 < file.size(); ++i)
+        file[2 * i + 1] = new_save[i];
+    write_bytes(path("cut.srm"), file);
+
+    ASSERT_EQ(run(sram_write(path("cut.srm"), true)), kDone) << err_.str();
+    EXPECT_EQ(dumper.save_memory(), new_save);
+    EXPECT_THAT(out_.str(), HasSubstr("\nFile read as: odd-bytes\n"
+                                      "Filled: 100 bytes of 0xFF after the file's end\n"));
+    ASSERT_EQ(run(sram_write(path("cut.srm"), true, true)), kDone) << err_.str();
+    EXPECT_EQ(json::parse(out_.str())["save"]["filled"], 100);
+}
+
 TEST_F(SramCommandsTest, AReadBackDifferenceWritesTheBackupBackAndEndsWithOne) {
     const Bytes old_save = save_pattern(kSaveBytes, 3);
     sim::SimDumper& dumper = attach_md(old_save);

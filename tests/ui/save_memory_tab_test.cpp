@@ -165,6 +165,36 @@ class SaveMemoryTabTest : public QObject {
         QVERIFY(file_bytes(prompts_->path) == new_save);
     }
 
+    // Files as emulators write them: cut short, filled up; data past the RAM, refused.
+    void write_sram_fills_a_cut_file_and_refuses_data_past_the_ram() {
+        QTemporaryDir folder;
+        SimDevice device(kestrel::sim::Console::SMS, save_pattern(256 * 1024, 5));
+        const Bytes old_save = save_pattern(8 * 1024, 1);
+        device.dumper.set_save_memory({old_save.size(), 0, kestrel::sim::SaveLanes::Odd}, old_save);
+        auto tab = make_tab();
+        tab->select_console(kestrel::SMS);
+
+        prompts_->path = folder.filePath(QStringLiteral("bigger.sav"));
+        write_bytes(prompts_->path, save_pattern(16 * 1024, 7));
+        QVERIFY(press_and_wait(*tab, 4));
+        QVERIFY2(log_lines(tab->console)
+                         .filter(QStringLiteral("hold data that writing would lose"))
+                         .size() == 1,
+                 qPrintable(tab->console->toPlainText()));
+        QVERIFY(device.dumper.save_memory() == old_save);
+
+        Bytes cut = save_pattern(5000, 200);
+        prompts_->path = folder.filePath(QStringLiteral("cut.sav"));
+        write_bytes(prompts_->path, cut);
+        QVERIFY(press_and_wait(*tab, 4));
+        QVERIFY2(
+            log_lines(tab->console)
+                .contains(QStringLiteral("The file was cut short: 3192 bytes filled with 0xFF.")),
+            qPrintable(tab->console->toPlainText()));
+        cut.resize(8 * 1024, 0xFF);
+        QVERIFY(device.dumper.save_memory() == cut);
+    }
+
     void write_sram_declined_writes_nothing() {
         QTemporaryDir folder;
         SimDevice device(kestrel::sim::Console::MD, save_pattern(128 * 1024, 5));
