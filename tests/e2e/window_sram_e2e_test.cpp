@@ -15,6 +15,7 @@
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
 #include "tests/ui/log_view.h"
+#include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/save_memory_prompts.h"
@@ -89,6 +90,8 @@ class WindowSramEndToEndTest : public QObject {
                            {"--sram", battery_path});
             QVERIFY2(mount.mounted(), mount.error().c_str());
 
+            // Settings of the test's own: the window starts with the default layout.
+            kestrel::uitest::WindowHome home;
             WindowDriver driver;
             QString path = QString::fromStdString(folder.file("read.srm"));
             driver.tab().set_save_memory_prompts(std::make_unique<AnsweredPrompts>(&path));

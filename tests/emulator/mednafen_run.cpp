@@ -15,16 +15,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until `pid` ends or `deadline` passes; true when it ended.
-bool ended_by(pid_t pid, Clock::time_point deadline) {
+// The last line mednafen prints before the emulation starts.
+constexpr char kRunning[] = "Destination Rectangle";
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits until `pid` ends, `deadline` passes or `ready` says so; true when it ended.
+template <typename Ready>
+bool ended_by(pid_t pid, Clock::time_point deadline, Ready ready) {
     for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return true;
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline || ready())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool ended_by(pid_t pid, Clock::time_point deadline) {
+    return ended_by(pid, deadline, [] { return false; });
 }
 
 }  // namespace
@@ -47,7 +60,11 @@ MednafenRun run_mednafen(const std::string& program, const std::string& home,
     }
     MednafenRun run;
     if (pid > 0) {
-        run.ended_by_itself = ended_by(pid, Clock::now() + run_for);
+        // Its start takes long on a busy machine: the time counts from the emulation's start.
+        run.ended_by_itself =
+            ended_by(pid, Clock::now() + std::chrono::seconds(60),
+                     [&log] { return file_text(log).find(kRunning) != std::string::npos; }) ||
+            ended_by(pid, Clock::now() + run_for);
         if (!run.ended_by_itself) {
             kill(pid, SIGTERM);
             run.quit_when_told = ended_by(pid, Clock::now() + std::chrono::seconds(30));
@@ -57,8 +74,7 @@ MednafenRun run_mednafen(const std::string& program, const std::string& home,
             }
         }
     }
-    std::ifstream in(log, std::ios::binary);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.output = file_text(log);
     return run;
 }
 

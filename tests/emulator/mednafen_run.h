@@ -15,7 +15,7 @@ struct MednafenRun {
 };
 
 // Runs `program` with MEDNAFEN_HOME `home` (its saves in `home`/sav, named "<ROM's name
-// without extension>.sav") on `rom` for `run_for`.
+// without extension>.sav") on `rom` for `run_for` from the start of the emulation.
 MednafenRun run_mednafen(const std::string& program, const std::string& home,
                          const std::string& rom, std::chrono::milliseconds run_for);
 

@@ -27,8 +27,8 @@ using cli::test::run_cli;
 
 constexpr std::uint8_t kXor = 0x5A;  // what the test programs XOR every save byte with
 constexpr std::size_t kSaveBytes = 8 * 1024;
-// Long enough for mednafen to start and run the program's first frame many times over.
-constexpr std::chrono::seconds kRunFor{4};
+// The programs are done within their first frame; this is a hundred frames and more.
+constexpr std::chrono::seconds kRunFor{2};
 
 Bytes file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
