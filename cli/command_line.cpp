@@ -181,8 +181,10 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->type_name("FILE");
     sram_read
         ->add_option("--layout", raw.layout,
-                     "MD: the file's layout: one byte per save byte, each in a word's odd "
-                     "byte, each twice, or twice and padded to 64 KiB")
+                     "MD: the file's layout: odd-bytes, the bus view, for RetroArch (Genesis "
+                     "Plus GX), mednafen, PicoDrive and Gens (the default); packed, one byte "
+                     "per save byte, for BlastEm and ares; doubled, or doubled and padded to "
+                     "64 KiB, for older tools")
         ->check([](const std::string& text) {
             return save_layout_names().count(text) != 0
                        ? std::string()

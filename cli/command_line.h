@@ -26,7 +26,7 @@ struct CommandLine {
     SecondRead second_read = SecondRead::WhenUnverified;
     bool force = false;  // --force: a named image may replace a file of that name
     bool json = false;
-    SaveLayout layout = SaveLayout::Packed;  // sram read --layout (MD)
+    SaveLayout layout = kDefaultSaveLayout;  // sram read --layout (MD)
     std::optional<std::uint32_t> ram_size;   // --ram-size: MD save bytes when the header says none
     std::string save_file;                   // sram write: the save file to write
     bool yes = false;                        // sram write --yes: no question asked

@@ -158,15 +158,14 @@ nlohmann::json save_file_json(const std::string& path, const SaveFileWritten& fi
 }
 
 nlohmann::json save_write_json(const SaveMemoryRecord& record) {
-    nlohmann::json report = {{"backup", nullptr},
-                             {"layout", nullptr},
-                             {"bytes", nullptr},
-                             {"crc32", nullptr},
-                             {"read_back", nullptr}};
+    nlohmann::json report = {{"backup", nullptr}, {"layout", nullptr}, {"filled", nullptr},
+                             {"bytes", nullptr},  {"crc32", nullptr},  {"read_back", nullptr}};
     if (record.backup_path)
         report["backup"] = *record.backup_path;
-    if (record.file_layout)
+    if (record.file_layout) {
         report["layout"] = save_layout_name(*record.file_layout);
+        report["filled"] = record.filled;
+    }
     if (record.written) {
         report["bytes"] = record.written->bytes;
         report["crc32"] = hex32(record.written->crc);

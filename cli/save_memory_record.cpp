@@ -20,6 +20,7 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                     file = e;
                 } else if constexpr (std::is_same_v<Kind, SaveFileLayout>) {
                     file_layout = e.layout;
+                    filled = e.filled;
                 } else if constexpr (std::is_same_v<Kind, BackupSaved>) {
                     backup_path = e.path;
                 } else if constexpr (std::is_same_v<Kind, BackupFailed>) {
@@ -45,6 +46,12 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                     refusal = "the file holds " + std::to_string(e.size) +
                               " bytes, which fits no layout of a save memory of " +
                               std::to_string(e.bytes) + " bytes";
+                } else if constexpr (std::is_same_v<Kind, SaveFileWouldLoseBytes>) {
+                    refusal = "the file holds " + std::to_string(e.size) + " bytes, and " +
+                              std::to_string(e.lost) + " of them" +
+                              ", past what a save memory of " + std::to_string(e.bytes) +
+                              " bytes takes, hold data (neither 0xFF nor 0x00) that writing "
+                              "would lose";
                 }
                 // Every other kind is told by the operation's result.
             },

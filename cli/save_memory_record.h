@@ -14,6 +14,7 @@ namespace kestrel::cli {
 struct SaveMemoryRecord {
     std::optional<SaveFileWritten> file;       // sram read: the save file written
     std::optional<SaveLayout> file_layout;     // sram write: the layout the file was taken as
+    std::uint32_t filled = 0;                  // sram write: bytes a cut file was filled with
     std::optional<std::string> backup_path;    // where the cartridge's save was kept
     std::optional<SaveMemoryWritten> written;  // written and read back equal
     std::optional<SaveVerifyFailed> differs;   // read back differently

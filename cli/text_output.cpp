@@ -226,6 +226,9 @@ std::vector<std::string> save_write_lines(const SaveMemoryRecord& record) {
         lines.push_back("Backup: " + *record.backup_path);
     if (record.file_layout)
         lines.push_back("File read as: " + save_layout_name(*record.file_layout));
+    if (record.filled != 0)
+        lines.push_back("Filled: " + std::to_string(record.filled) +
+                        " bytes of 0xFF after the file's end");
     if (record.written) {
         lines.push_back("Written: " + size_text(record.written->bytes) + ", read back equal");
         lines.push_back("CRC-32: " + hex32(record.written->crc));

@@ -22,7 +22,7 @@ class SaveMemoryJob : public QThread {
     Direction direction = Direction::Read;
     kestrel::Console console = kestrel::Console::MD;
     QString file_name;                                         // the save file
-    kestrel::SaveLayout layout = kestrel::SaveLayout::Packed;  // MD Read SRAM
+    kestrel::SaveLayout layout = kestrel::kDefaultSaveLayout;  // MD Read SRAM
     kestrel::MdSaveSettings md;                                // the panel's RAM and ROM settings
     std::atomic<int> cancel_flag{0};  // set by canceled(); honoured before anything is written
 

@@ -17,11 +17,26 @@ QString save_layout_text(SaveLayout layout) {
         case SaveLayout::Packed:
             return SaveMemoryJob::tr("packed (one byte per save byte)");
         case SaveLayout::OddBytes:
-            return SaveMemoryJob::tr("odd bytes (each byte in a word)");
+            return SaveMemoryJob::tr("bus view (odd bytes, the other lane 0xFF)");
         case SaveLayout::Doubled:
             return SaveMemoryJob::tr("doubled (each byte twice)");
         case SaveLayout::DoubledPadded:
             return SaveMemoryJob::tr("doubled, padded to 64 KiB");
+    }
+    return {};
+}
+
+QString save_layout_choice_text(SaveLayout layout) {
+    switch (layout) {
+        case SaveLayout::OddBytes:
+            return SaveMemoryJob::tr(
+                "RetroArch (Genesis Plus GX), mednafen, PicoDrive, Gens: bus view (default)");
+        case SaveLayout::Packed:
+            return SaveMemoryJob::tr("BlastEm, ares: packed");
+        case SaveLayout::Doubled:
+            return SaveMemoryJob::tr("Older tools: doubled (each byte twice)");
+        case SaveLayout::DoubledPadded:
+            return SaveMemoryJob::tr("Older tools: doubled, padded to 64 KiB");
     }
     return {};
 }
@@ -65,8 +80,18 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
                              "%2 bytes; nothing was written.")
                          .arg(misfit->size)
                          .arg(misfit->bytes));
+    } else if (const auto* losing = std::get_if<SaveFileWouldLoseBytes>(&event)) {
+        emit job.log(Job::tr("The file holds %1 bytes, and %2 of them, past what a save memory "
+                             "of %3 bytes takes, hold data that writing would lose; nothing was "
+                             "written.")
+                         .arg(losing->size)
+                         .arg(losing->lost)
+                         .arg(losing->bytes));
     } else if (const auto* layout = std::get_if<SaveFileLayout>(&event)) {
         emit job.log(Job::tr("File read as: ") + save_layout_text(layout->layout));
+        if (layout->filled != 0)
+            emit job.log(
+                Job::tr("The file was cut short: %1 bytes filled with 0xFF.").arg(layout->filled));
     } else if (const auto* backup = std::get_if<BackupSaved>(&event)) {
         emit job.log(Job::tr("Cartridge save kept in: ") + path_text(backup->path));
     } else if (const auto* backup_failed = std::get_if<BackupFailed>(&event)) {

@@ -72,9 +72,19 @@ struct SaveFileDoesNotFit {
     std::uint32_t bytes;
 };
 
-// The file to write was taken as `layout`.
+// The file to write holds `lost` bytes past the save memory's `bytes` that are not fill
+// (0xFF or 0x00): writing it would lose them, so nothing is written. `size` is the file's.
+struct SaveFileWouldLoseBytes {
+    std::uint64_t size;
+    std::uint32_t bytes;
+    std::uint64_t lost;
+};
+
+// The file to write was taken as `layout`; it was `filled` bytes short of that layout's
+// size for the save memory (cut after its last byte that was not fill), filled with 0xFF.
 struct SaveFileLayout {
     SaveLayout layout;
+    std::uint32_t filled = 0;
 };
 
 // The cartridge's save as it was before the write was kept at `path`.
@@ -110,8 +120,8 @@ using SaveMemoryEvent =
     std::variant<DeviceNotFound, SaveMemoryFound, NoSaveMemory, SaveMemoryIsEeprom,
                  SaveMemorySharesRom, SaveBytesRead, SaveBytesWritten, SaveReadFailed,
                  SaveWriteFailed, SaveMemoryCanceled, SaveFileFailed, SaveFileWritten,
-                 SaveFileUnreadable, SaveFileDoesNotFit, SaveFileLayout, BackupSaved, BackupFailed,
-                 SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
+                 SaveFileUnreadable, SaveFileDoesNotFit, SaveFileWouldLoseBytes, SaveFileLayout,
+                 BackupSaved, BackupFailed, SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
 
 // Receives a save-memory operation's events on its own thread, as they happen.
 using SaveMemoryEventSink = std::function<void(const SaveMemoryEvent&)>;

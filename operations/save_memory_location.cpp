@@ -97,6 +97,18 @@ std::optional<SaveMemoryPlace> locate_sms(SmsRamAccess& ram, const SaveMemoryEve
 
 }  // namespace
 
+SaveShape save_shape(const SaveMemoryPlace& place) {
+    SaveShape shape;
+    shape.bytes = place.bytes;
+    if (place.console == Console::SMS)
+        shape.lanes = SaveLanes::Sms;
+    else if (place.md_step == 1)
+        shape.lanes = SaveLanes::Both;
+    else
+        shape.lanes = place.md_start % 2 == 1 ? SaveLanes::Odd : SaveLanes::Even;
+    return shape;
+}
+
 std::optional<SaveMemoryPlace> locate_save_memory(Console console, const MdSaveSettings& settings,
                                                   SmsRamAccess* sms,
                                                   const SaveMemoryEventSink& events) {

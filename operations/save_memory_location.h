@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "device/console.h"
+#include "operations/save_layout.h"
 #include "operations/save_memory_events.h"
 #include "operations/sms_ram_access.h"
 
@@ -32,6 +33,9 @@ struct SaveMemoryPlace {
     std::uint32_t md_start = 0;  // MD: bus address of the first byte
     std::uint32_t md_step = 2;   // MD: bus addresses from one byte to the next (1: both lanes)
 };
+
+// Where the place's bytes sit, for its save file.
+SaveShape save_shape(const SaveMemoryPlace& place);
 
 // The first MD address a ROM past 2 MiB occupies, where the save memory would be.
 inline constexpr std::uint32_t kMdSaveRomLimit = 0x200000;

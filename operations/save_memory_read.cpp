@@ -42,7 +42,7 @@ SaveMemoryResult read_save_memory(const SaveMemoryReadRequest& request,
     }
 
     const SaveLayout layout = request.console == Console::SMS ? SaveLayout::Packed : request.layout;
-    const std::vector<std::uint8_t> file_bytes = encode_save(save, layout);
+    const std::vector<std::uint8_t> file_bytes = encode_save(save, layout, save_shape(place));
     AtomicFile file;
     if (!file.open(request.path) || !file.write(file_bytes.data(), file_bytes.size()) ||
         !file.commit()) {

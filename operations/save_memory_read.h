@@ -15,7 +15,7 @@ namespace kestrel {
 struct SaveMemoryReadRequest {
     Console console = Console::MD;
     MdSaveSettings md;                       // MD: the panel, when the header says nothing
-    SaveLayout layout = SaveLayout::Packed;  // MD; SMS files are always packed
+    SaveLayout layout = kDefaultSaveLayout;  // MD; SMS files are always packed
     std::string path;                        // the file system's bytes (UTF-8 on Windows)
     CancelCheck canceled;                    // asked after every piece; may be empty
 };

@@ -13,7 +13,7 @@ enum class SaveMemoryOutcome {
     ReadFailed,      // reading the save memory failed; nothing changed
     Canceled,        // stopped before anything changed
     FileFailed,      // the save file could not be written or read
-    FileDoesNotFit,  // the file to write fits no layout of the save memory
+    FileDoesNotFit,  // the file to write fits no layout of the save memory, or holds more
     BackupFailed,    // the backup could not be kept; nothing was written
     WriteFailed,     // sending the writes failed, or they did not read back equal
 };

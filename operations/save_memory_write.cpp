@@ -118,13 +118,17 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
         events(SaveFileUnreadable{});
         return end(SaveMemoryOutcome::FileFailed, place.bytes);
     }
-    const std::optional<DecodedSave> wanted =
-        decode_save(*file, place.bytes, request.console == Console::SMS);
-    if (!wanted) {
-        events(SaveFileDoesNotFit{file->size(), place.bytes});
+    const SaveShape shape = save_shape(place);
+    const SaveFileReading reading = decode_save(*file, shape);
+    if (!reading.save) {
+        if (reading.lost != 0)
+            events(SaveFileWouldLoseBytes{file->size(), place.bytes, reading.lost});
+        else
+            events(SaveFileDoesNotFit{file->size(), place.bytes});
         return end(SaveMemoryOutcome::FileDoesNotFit, place.bytes);
     }
-    events(SaveFileLayout{wanted->layout});
+    const DecodedSave& wanted = *reading.save;
+    events(SaveFileLayout{wanted.layout, wanted.filled});
 
     SaveWriter writer(session, events);
     const std::optional<Bytes> current = writer.read();
@@ -137,20 +141,20 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
 
     // Kept in the layout the user's file has, so that it can be written back the same way.
     const std::string backup = backup_path_for(request.path, request.console, std::time(nullptr));
-    if (!save_file(backup, encode_save(*current, wanted->layout))) {
+    if (!save_file(backup, encode_save(*current, wanted.layout, shape))) {
         events(BackupFailed{backup});
         return end(SaveMemoryOutcome::BackupFailed, place.bytes);
     }
     events(BackupSaved{backup});
 
     // From here on the run goes to its end: a write stopped halfway would leave neither save.
-    if (!writer.write_and_verify(wanted->bytes)) {
+    if (!writer.write_and_verify(wanted.bytes)) {
         const bool restored = writer.write_and_verify(*current);
         events(BackupWrittenBack{backup, restored});
         return end(SaveMemoryOutcome::WriteFailed, place.bytes, 0, backup);
     }
     const std::uint32_t crc =
-        crc32(wanted->bytes.data(), static_cast<std::uint32_t>(wanted->bytes.size()));
+        crc32(wanted.bytes.data(), static_cast<std::uint32_t>(wanted.bytes.size()));
     events(SaveMemoryWritten{place.bytes, crc});
     return end(SaveMemoryOutcome::Done, place.bytes, crc, backup);
 }

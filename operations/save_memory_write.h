@@ -21,11 +21,11 @@ struct SaveMemoryWriteRequest {
     CancelCheck canceled;  // asked while reading, before anything is written; may be empty
 };
 
-// Finds the save memory, takes the file by its size (SaveFileLayout, or SaveFileDoesNotFit
-// and nothing more), reads the cartridge's save (SaveBytesRead) and keeps it at
-// backup_path_for(path) (BackupSaved; BackupFailed stops here), writes the file's bytes
-// (SaveBytesWritten) and reads them back: SaveMemoryWritten when equal, else
-// SaveVerifyFailed (or SaveWriteFailed) followed by BackupWrittenBack.
+// Finds the save memory, takes the file by its size and content (SaveFileLayout; or
+// SaveFileDoesNotFit or SaveFileWouldLoseBytes and nothing more), reads the cartridge's save
+// (SaveBytesRead) and keeps it at backup_path_for(path) (BackupSaved; BackupFailed stops here),
+// writes the file's bytes (SaveBytesWritten) and reads them back: SaveMemoryWritten when equal,
+// else SaveVerifyFailed (or SaveWriteFailed) followed by BackupWrittenBack.
 SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
                                    const SaveMemoryEventSink& events);
 

@@ -15,6 +15,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev
     xvfb xauth librsvg2-bin
     help2man desktop-file-utils appstream dpkg-dev
+    mednafen binutils-m68k-linux-gnu binutils-z80
 )
 for option in "$@"; do
     case "$option" in

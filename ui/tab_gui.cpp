@@ -50,18 +50,24 @@ void connect_job(TabGui* tab, Job* job) {
 // The QSettings key of the MD save file layout.
 const QString kSaveLayoutKey = QStringLiteral("save_memory/md_layout");
 
+// The default first; a choice stored before keeps its number, whatever its row.
 constexpr kestrel::SaveLayout kSaveLayouts[] = {
-    kestrel::SaveLayout::Packed, kestrel::SaveLayout::OddBytes, kestrel::SaveLayout::Doubled,
+    kestrel::SaveLayout::OddBytes, kestrel::SaveLayout::Packed, kestrel::SaveLayout::Doubled,
     kestrel::SaveLayout::DoubledPadded};
 
-// The layout choice beside the buttons, on the row last chosen (packed at first).
+// The layout choice beside the buttons, on the layout last chosen (the default at first).
 QComboBox* make_save_layout_combo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setToolTip(QObject::tr("MD save file layout for Read SRAM"));
+    // As wide as the column was before the choices named their emulators; the open list
+    // shows them whole.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(32);
     for (kestrel::SaveLayout layout : kSaveLayouts) {
-        combo->addItem(kestrel::save_layout_text(layout), static_cast<int>(layout));
+        combo->addItem(kestrel::save_layout_choice_text(layout), static_cast<int>(layout));
     }
-    const int stored = QSettings().value(kSaveLayoutKey, 0).toInt();
+    const int stored =
+        QSettings().value(kSaveLayoutKey, static_cast<int>(kestrel::kDefaultSaveLayout)).toInt();
     combo->setCurrentIndex(std::max(0, combo->findData(stored)));
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [combo](int) {
         QSettings().setValue(kSaveLayoutKey, combo->currentData().toInt());

@@ -453,12 +453,16 @@ TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
                    {"--sram", sram.write_file("game.srm", save)});
     ASSERT_TRUE(mount.mounted()) << mount.error();
 
-    const std::string packed = mount.folder().file("packed.srm");
+    // Without --layout: the bus view, the save bytes on the odd lane.
+    const std::string bus = mount.folder().file("bus.srm");
     const CliResult text =
-        run_cli({"sram", "read", "--console", "md", "--ram-size", "8K", "-o", packed});
+        run_cli({"sram", "read", "--console", "md", "--ram-size", "8K", "-o", bus});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(file_bytes(packed), save);
-    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(save) + "\nLayout: packed\n"));
+    std::vector<std::uint8_t> bus_view(2 * save.size(), 0xFF);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        bus_view[2 * i + 1] = save[i];
+    EXPECT_EQ(file_bytes(bus), bus_view);
+    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(bus_view) + "\nLayout: odd-bytes\n"));
 
     const std::string padded = mount.folder().file("padded.srm");
     const CliResult report = run_cli({"sram", "read", "--console", "md", "--ram-size", "8192",
@@ -473,7 +477,7 @@ TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
     EXPECT_EQ(parsed["save"]["crc32"], crc_text(expected));
     EXPECT_EQ(parsed["device"]["label"], "CLI SRAM");
 
-    const CliResult none = run_cli({"sram", "read", "--console", "md", "-o", packed});
+    const CliResult none = run_cli({"sram", "read", "--console", "md", "-o", bus});
     EXPECT_EQ(none.status, 1);
     EXPECT_THAT(none.err, HasSubstr("no save memory found on the cartridge"));
 }
@@ -501,8 +505,8 @@ TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
     EXPECT_EQ(file_bytes(backup), old_save);
 
     const std::string read_back = mount.folder().file("read.srm");
-    const CliResult read =
-        run_cli({"sram", "read", "--console", "md", "--ram-size", "8K", "-o", read_back});
+    const CliResult read = run_cli({"sram", "read", "--console", "md", "--ram-size", "8K",
+                                    "--layout", "packed", "-o", read_back});
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(file_bytes(read_back), new_save);
 }

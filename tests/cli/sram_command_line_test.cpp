@@ -51,7 +51,7 @@ TEST(SramCommandLine, ReadAndWriteTakeTheirOptions) {
     const Parsed read = parse({"sram", "read", "--console", "md", "-o", "save.srm", "--ram-size",
                                "8K", "--drive", "e", "--json"});
     ASSERT_EQ(read.status, std::nullopt) << read.err;
-    EXPECT_EQ(read.line.layout, SaveLayout::Packed);
+    EXPECT_EQ(read.line.layout, SaveLayout::OddBytes);
     EXPECT_EQ(read.line.output_path, "save.srm");
     EXPECT_EQ(read.line.ram_size, 8192u);
     EXPECT_EQ(read.line.drive, 'E');

@@ -167,13 +167,14 @@ TEST_F(SramCommandsTest, RefusalsEndWithOneAndTheReason) {
     EXPECT_THAT(err_.str(), HasSubstr("no save memory found on the cartridge; nothing was saved"));
     EXPECT_FALSE(std::filesystem::exists(path("x.srm")));
 
-    const std::string odd_size = path("odd.srm");
-    write_bytes(odd_size, Bytes(kSaveBytes + 1, 0));
-    EXPECT_EQ(run(sram_write(odd_size, true, true)), kFailed);
+    const std::string too_long = path("long.srm");
+    write_bytes(too_long, Bytes(3 * kSaveBytes, 0x42));
+    EXPECT_EQ(run(sram_write(too_long, true, true)), kFailed);
     const json report = json::parse(out_.str());
     EXPECT_EQ(report["error"],
-              "the file holds 8193 bytes, which fits no layout of a save memory of 8192 bytes; "
-              "nothing was written");
+              "the file holds 24576 bytes, and 8192 of them, past what a save memory of 8192 "
+              "bytes takes, hold data (neither 0xFF nor 0x00) that writing would lose; nothing "
+              "was written");
     EXPECT_EQ(report["status"], kFailed);
     EXPECT_TRUE(backups().empty());
 }
@@ -194,6 +195,24 @@ TEST_F(SramCommandsTest, WriteKeepsABackupAndTakesTheFilesLayout) {
                                        "\nFile read as: doubled\n"
                                        "Written: 8192 bytes (8 KiB), read back equal\nCRC-32: " +
                                        crc_text(new_save) + "\n"));
+}
+
+// A file as Genesis Plus GX writes it: the bus view, cut after its last byte not 0xFF.
+TEST_F(SramCommandsTest, WriteFillsACutFileAndSaysHowMuch) {
+    sim::SimDumper& dumper = attach_md(save_pattern(kSaveBytes, 3));
+    Bytes new_save = save_pattern(kSaveBytes, 90);
+    std::fill(new_save.end() - 50, new_save.end(), 0xFF);
+    Bytes file(2 * kSaveBytes - 100, 0xFF);
+    for (std::size_t i = 0; 2 * i + 1 < file.size(); ++i)
+        file[2 * i + 1] = new_save[i];
+    write_bytes(path("cut.srm"), file);
+
+    ASSERT_EQ(run(sram_write(path("cut.srm"), true)), kDone) << err_.str();
+    EXPECT_EQ(dumper.save_memory(), new_save);
+    EXPECT_THAT(out_.str(), HasSubstr("\nFile read as: odd-bytes\n"
+                                      "Filled: 100 bytes of 0xFF after the file's end\n"));
+    ASSERT_EQ(run(sram_write(path("cut.srm"), true, true)), kDone) << err_.str();
+    EXPECT_EQ(json::parse(out_.str())["save"]["filled"], 100);
 }
 
 TEST_F(SramCommandsTest, AReadBackDifferenceWritesTheBackupBackAndEndsWithOne) {

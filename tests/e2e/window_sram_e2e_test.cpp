@@ -15,6 +15,7 @@
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
 #include "tests/ui/log_view.h"
+#include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/save_memory_prompts.h"
@@ -89,13 +90,19 @@ class WindowSramEndToEndTest : public QObject {
                            {"--sram", battery_path});
             QVERIFY2(mount.mounted(), mount.error().c_str());
 
+            // Settings of the test's own: the window starts with the default layout.
+            kestrel::uitest::WindowHome home;
             WindowDriver driver;
             QString path = QString::fromStdString(folder.file("read.srm"));
             driver.tab().set_save_memory_prompts(std::make_unique<AnsweredPrompts>(&path));
             QVERIFY(press_and_wait(driver, 3));
             QVERIFY2(driver.new_lines().contains(QStringLiteral(">Success!")),
                      qPrintable(driver.new_lines().join('\n')));
-            QVERIFY(file_bytes(folder.file("read.srm")) == battery);
+            // In the default layout, the bus view: the save bytes on the odd lane.
+            Bytes bus_view(2 * battery.size(), 0xFF);
+            for (std::size_t i = 0; i < battery.size(); ++i)
+                bus_view[2 * i + 1] = battery[i];
+            QVERIFY(file_bytes(folder.file("read.srm")) == bus_view);
 
             path = QString::fromStdString(changed_path);
             QVERIFY(press_and_wait(driver, 4));

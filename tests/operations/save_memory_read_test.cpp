@@ -152,7 +152,10 @@ TEST(ReadSaveMemory, FindsTheSizeOfSmsRamFromHowItRepeats) {
         const SaveMemoryResult result = read_to(rig, Console::SMS, "game.sav", log);
         EXPECT_EQ(result.outcome, SaveMemoryOutcome::Done);
         EXPECT_EQ(result.bytes, size);
-        EXPECT_EQ(read_file(rig.path("game.sav")), ram);
+        // The RAM, then 0xFF up to 32 KiB, as mednafen loads SMS saves.
+        Bytes file = ram;
+        file.resize(32 * kKiB, 0xFF);
+        EXPECT_EQ(read_file(rig.path("game.sav")), file);
         EXPECT_EQ(rig.dumper.mapper_registers(), kMapperStart);
     }
 }

@@ -84,8 +84,12 @@ std::string describe(const SaveMemoryEvent& event) {
                 return "SaveFileUnreadable";
             else if constexpr (std::is_same_v<E, SaveFileDoesNotFit>)
                 return "SaveFileDoesNotFit " + hex(e.size) + " for " + hex(e.bytes);
+            else if constexpr (std::is_same_v<E, SaveFileWouldLoseBytes>)
+                return "SaveFileWouldLoseBytes " + hex(e.size) + " for " + hex(e.bytes) +
+                       " losing " + hex(e.lost);
             else if constexpr (std::is_same_v<E, SaveFileLayout>)
-                return std::string("SaveFileLayout ") + layout_name(e.layout);
+                return std::string("SaveFileLayout ") + layout_name(e.layout) + " filled " +
+                       hex(e.filled);
             else if constexpr (std::is_same_v<E, BackupSaved>)
                 return "BackupSaved";
             else if constexpr (std::is_same_v<E, BackupFailed>)

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "operations/save_backup.h"
@@ -22,6 +23,7 @@ using ::testing::SizeIs;
 constexpr std::uint32_t kKiB = 1024;
 constexpr std::uint32_t kSave = 8 * kKiB;
 const sim::SimSaveMemory kMdOdd = {kSave, 0x200001, sim::SaveLanes::Odd};
+const SaveShape kOddShape = {kSave, SaveLanes::Odd};
 
 Bytes md_rom() {
     return md_rom_with_save_field(256 * kKiB, ra_field(0xF8, 0x20, 0x200001, 0x203FFF));
@@ -52,7 +54,7 @@ TEST(WriteSaveMemory, WritesEachLayoutAndKeepsTheOldSave) {
                               SaveLayout::DoubledPadded}) {
         SCOPED_TRACE(static_cast<int>(layout));
         SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, old_save);
-        write_file(rig.path("game.srm"), encode_save(new_save, layout));
+        write_file(rig.path("game.srm"), encode_save(new_save, layout, kOddShape));
         SaveEventLog log;
         const SaveMemoryResult result = write_from(rig, Console::MD, "game.srm", log);
         EXPECT_EQ(result.outcome, SaveMemoryOutcome::Done);
@@ -62,7 +64,7 @@ TEST(WriteSaveMemory, WritesEachLayoutAndKeepsTheOldSave) {
         // The backup holds the old save, in the layout of the file that replaced it.
         ASSERT_THAT(backups(rig), SizeIs(1));
         EXPECT_EQ(rig.path(backups(rig)[0]), result.backup_path);
-        EXPECT_EQ(read_file(result.backup_path), encode_save(old_save, layout));
+        EXPECT_EQ(read_file(result.backup_path), encode_save(old_save, layout, kOddShape));
     }
 }
 
@@ -77,16 +79,41 @@ TEST(WriteSaveMemory, WritesSmsRamAcrossBothBanks) {
     EXPECT_EQ(rig.dumper.mapper_registers(), (std::array<std::uint8_t, 4>{0, 0, 1, 2}));
 }
 
-TEST(WriteSaveMemory, RefusesAFileThatFitsNoLayoutBeforeSendingAnyWrite) {
+// Files as emulators write them: cut after the last byte that is not 0xFF, and longer
+// than the cartridge's save with nothing but fill past it.
+TEST(WriteSaveMemory, TakesCutAndLongerFilesAndSaysWhatWasFilled) {
+    const Bytes save = save_pattern(kSave, 0x80);
+    Bytes cut_save = save;
+    std::fill(cut_save.end() - 50, cut_save.end(), 0xFF);
+    Bytes cut_bus = encode_save(cut_save, SaveLayout::OddBytes, kOddShape);
+    cut_bus.resize(cut_bus.size() - 100);  // 16,284 bytes
+    Bytes window = encode_save(save, SaveLayout::OddBytes, kOddShape);
+    window.resize(64 * kKiB, 0xFF);  // Genesis Plus GX standalone's whole window
+    const Bytes sms_ram = save_pattern(kSave, 0x33);
+    Bytes sms_cut = sms_ram;
+    sms_cut.resize(kSave - 1);
+    Bytes sms_ram_cut = sms_ram;
+    sms_ram_cut.back() = 0xFF;
+    Bytes sms_32k = sms_ram;
+    sms_32k.resize(32 * kKiB, 0x00);
     const struct {
         const char* name;
         Console console;
-        std::size_t file_size;
+        Bytes file;
+        Bytes written;
+        std::string layout_event;
     } cases[] = {
-        {"MD one byte short", Console::MD, kSave - 1},
-        {"MD between the layouts", Console::MD, 3 * kSave},
-        {"MD empty", Console::MD, 0},
-        {"SMS twice the RAM", Console::SMS, 2 * kSave},
+        {"MD bus view cut", Console::MD, cut_bus, cut_save, "SaveFileLayout odd filled 0x64"},
+        {"MD 64 KiB bus view", Console::MD, window, save, "SaveFileLayout odd filled 0x0"},
+        {"MD packed cut", Console::MD, Bytes(save.begin(), save.end() - 1),
+         [&] {
+             Bytes b = save;
+             b.back() = 0xFF;
+             return b;
+         }(),
+         "SaveFileLayout packed filled 0x1"},
+        {"SMS cut", Console::SMS, sms_cut, sms_ram_cut, "SaveFileLayout packed filled 0x1"},
+        {"SMS 32 KiB on 8 KiB", Console::SMS, sms_32k, sms_ram, "SaveFileLayout packed filled 0x0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,11 +122,49 @@ TEST(WriteSaveMemory, RefusesAFileThatFitsNoLayoutBeforeSendingAnyWrite) {
                           md ? md_rom() : save_pattern(256 * kKiB, 9),
                           md ? kMdOdd : sim::SimSaveMemory{kSave, 0, sim::SaveLanes::Odd},
                           save_pattern(kSave, 0x01));
-        write_file(rig.path("game.srm"), Bytes(c.file_size, 0x42));
+        write_file(rig.path("game.srm"), c.file);
+        SaveEventLog log;
+        EXPECT_EQ(write_from(rig, c.console, "game.srm", log).outcome, SaveMemoryOutcome::Done);
+        EXPECT_TRUE(log.has(c.layout_event));
+        EXPECT_EQ(rig.dumper.save_memory(), c.written);
+    }
+}
+
+TEST(WriteSaveMemory, RefusesAFileThatFitsNoLayoutBeforeSendingAnyWrite) {
+    const Bytes bigger = save_pattern(2 * kSave, 0x80);
+    const Bytes md_more = encode_save(bigger, SaveLayout::OddBytes, {2 * kSave, SaveLanes::Odd});
+    // Its save bytes past this cartridge's that are neither 0xFF nor 0x00.
+    const auto md_lost = static_cast<std::uint64_t>(
+        std::count_if(bigger.begin() + kSave, bigger.end(),
+                      [](std::uint8_t byte) { return byte != 0xFF && byte != 0x00; }));
+    const struct {
+        const char* name;
+        Console console;
+        Bytes file;
+        std::string event;
+    } cases[] = {
+        {"MD empty", Console::MD, {}, describe(SaveFileDoesNotFit{0, kSave})},
+        {"MD past 64 KiB", Console::MD, Bytes(64 * kKiB + 1, 0xFF),
+         describe(SaveFileDoesNotFit{64 * kKiB + 1, kSave})},
+        {"MD a bigger save's bus view", Console::MD, md_more,
+         describe(SaveFileWouldLoseBytes{md_more.size(), kSave, md_lost})},
+        {"SMS data past the RAM", Console::SMS, Bytes(2 * kSave, 0x42),
+         describe(SaveFileWouldLoseBytes{2 * kSave, kSave, kSave})},
+        {"SMS past 32 KiB", Console::SMS, Bytes(32 * kKiB + 1, 0xFF),
+         describe(SaveFileDoesNotFit{32 * kKiB + 1, kSave})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool md = c.console == Console::MD;
+        SaveMemoryRig rig(md ? sim::Console::MD : sim::Console::SMS,
+                          md ? md_rom() : save_pattern(256 * kKiB, 9),
+                          md ? kMdOdd : sim::SimSaveMemory{kSave, 0, sim::SaveLanes::Odd},
+                          save_pattern(kSave, 0x01));
+        write_file(rig.path("game.srm"), c.file);
         SaveEventLog log;
         EXPECT_EQ(write_from(rig, c.console, "game.srm", log).outcome,
                   SaveMemoryOutcome::FileDoesNotFit);
-        EXPECT_EQ(log.texts.back(), describe(SaveFileDoesNotFit{c.file_size, kSave}));
+        EXPECT_EQ(log.texts.back(), c.event);
         EXPECT_EQ(rig.dumper.save_memory(), save_pattern(kSave, 0x01));
         EXPECT_THAT(backups(rig), SizeIs(0));
     }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -109,13 +110,15 @@ class SaveMemoryTabTest : public QObject {
 
     void read_sram_gives_the_save_memory_in_the_chosen_layout_data() {
         QTest::addColumn<int>("row");
-        QTest::newRow("packed") << 0;
-        QTest::newRow("odd bytes") << 1;
-        QTest::newRow("doubled") << 2;
-        QTest::newRow("padded") << 3;
+        QTest::addColumn<int>("layout");
+        QTest::newRow("bus view") << 0 << static_cast<int>(kestrel::SaveLayout::OddBytes);
+        QTest::newRow("packed") << 1 << static_cast<int>(kestrel::SaveLayout::Packed);
+        QTest::newRow("doubled") << 2 << static_cast<int>(kestrel::SaveLayout::Doubled);
+        QTest::newRow("padded") << 3 << static_cast<int>(kestrel::SaveLayout::DoubledPadded);
     }
     void read_sram_gives_the_save_memory_in_the_chosen_layout() {
         QFETCH(int, row);
+        QFETCH(int, layout);
         QTemporaryDir folder;
         SimDevice device(kestrel::sim::Console::MD, save_pattern(128 * 1024, 5));
         const Bytes save = save_pattern(kSaveBytes, 77);
@@ -128,8 +131,9 @@ class SaveMemoryTabTest : public QObject {
         QVERIFY2(log_lines(tab->console).contains(QStringLiteral(">Success!")),
                  qPrintable(tab->console->toPlainText()));
         QCOMPARE(prompts_->proposed, QStringLiteral("save.srm"));
-        const auto layout = static_cast<kestrel::SaveLayout>(row);
-        QVERIFY(file_bytes(prompts_->path) == kestrel::encode_save(save, layout));
+        QVERIFY(file_bytes(prompts_->path) ==
+                kestrel::encode_save(save, static_cast<kestrel::SaveLayout>(layout),
+                                     {kSaveBytes, kestrel::SaveLanes::Odd}));
         QVERIFY(tab->buttons[3]->isEnabled());
     }
 
@@ -161,6 +165,36 @@ class SaveMemoryTabTest : public QObject {
         QVERIFY(file_bytes(prompts_->path) == new_save);
     }
 
+    // Files as emulators write them: cut short, filled up; data past the RAM, refused.
+    void write_sram_fills_a_cut_file_and_refuses_data_past_the_ram() {
+        QTemporaryDir folder;
+        SimDevice device(kestrel::sim::Console::SMS, save_pattern(256 * 1024, 5));
+        const Bytes old_save = save_pattern(8 * 1024, 1);
+        device.dumper.set_save_memory({old_save.size(), 0, kestrel::sim::SaveLanes::Odd}, old_save);
+        auto tab = make_tab();
+        tab->select_console(kestrel::SMS);
+
+        prompts_->path = folder.filePath(QStringLiteral("bigger.sav"));
+        write_bytes(prompts_->path, save_pattern(16 * 1024, 7));
+        QVERIFY(press_and_wait(*tab, 4));
+        QVERIFY2(log_lines(tab->console)
+                         .filter(QStringLiteral("hold data that writing would lose"))
+                         .size() == 1,
+                 qPrintable(tab->console->toPlainText()));
+        QVERIFY(device.dumper.save_memory() == old_save);
+
+        Bytes cut = save_pattern(5000, 200);
+        prompts_->path = folder.filePath(QStringLiteral("cut.sav"));
+        write_bytes(prompts_->path, cut);
+        QVERIFY(press_and_wait(*tab, 4));
+        QVERIFY2(
+            log_lines(tab->console)
+                .contains(QStringLiteral("The file was cut short: 3192 bytes filled with 0xFF.")),
+            qPrintable(tab->console->toPlainText()));
+        cut.resize(8 * 1024, 0xFF);
+        QVERIFY(device.dumper.save_memory() == cut);
+    }
+
     void write_sram_declined_writes_nothing() {
         QTemporaryDir folder;
         SimDevice device(kestrel::sim::Console::MD, save_pattern(128 * 1024, 5));
@@ -183,6 +217,19 @@ class SaveMemoryTabTest : public QObject {
         QTest::mouseClick(tab->buttons[2], Qt::LeftButton);
         QCOMPARE(log_lines(tab->console).last(),
                  QStringLiteral("Writing flash cartridges is not offered."));
+    }
+
+    // The bus view until the user chooses; a layout stored before keeps its number.
+    void the_bus_view_is_the_default_and_a_stored_choice_stays() {
+        QSettings().remove(QStringLiteral("save_memory/md_layout"));
+        QCOMPARE(make_tab()->save_layout_combo->currentData().toInt(),
+                 static_cast<int>(kestrel::SaveLayout::OddBytes));
+        QSettings().setValue(QStringLiteral("save_memory/md_layout"),
+                             static_cast<int>(kestrel::SaveLayout::Packed));
+        QCOMPARE(make_tab()->save_layout_combo->currentData().toInt(),
+                 static_cast<int>(kestrel::SaveLayout::Packed));
+        QVERIFY(make_tab()->save_layout_combo->currentText().startsWith(
+            QStringLiteral("BlastEm, ares")));
     }
 
     void the_layout_is_remembered_for_the_next_window() {

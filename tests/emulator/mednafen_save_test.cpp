@@ -1,0 +1,175 @@
+// Kestrel's save files in a real emulator. kestrel-cli reads the save memory of kestrel-sim
+// (holding a test program assembled from tests/emulator/*.s) in its default layout; mednafen
+// runs that program on the save, which XORs every save byte with 0x5A; the save mednafen
+// writes must show the cartridge's bytes XORed, and written back with sram write it must put
+// them on the simulated cartridge, which keeps them in its battery file once unmounted.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "tests/cli/cli_process.h"
+#include "tests/e2e/sim_mount.h"
+#include "tests/emulator/mednafen_run.h"
+
+namespace kestrel::emulator::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using cli::test::CliResult;
+using cli::test::run_cli;
+
+constexpr std::uint8_t kXor = 0x5A;  // what the test programs XOR every save byte with
+constexpr std::size_t kSaveBytes = 8 * 1024;
+// The programs are done within their first frame; this is a hundred frames and more.
+constexpr std::chrono::seconds kRunFor{2};
+
+Bytes file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes save_pattern() {
+    Bytes save(kSaveBytes);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        save[i] = static_cast<std::uint8_t>((i * 151 + 17) ^ (i >> 8));
+    return save;
+}
+
+Bytes xored(Bytes bytes) {
+    for (std::uint8_t& byte : bytes)
+        byte ^= kXor;
+    return bytes;
+}
+
+struct Console {
+    const char* name;      // kestrel-cli's and kestrel-sim's
+    const char* rom;       // the assembled test program
+    const char* rom_name;  // the file mednafen loads, whose name its save takes
+    std::vector<std::string> sim_options;
+    // The save file mednafen writes for a cartridge save of `save`.
+    Bytes (*emulator_file)(const Bytes& save);
+};
+
+// MD, odd bytes 0x200001-0x203FFF: the bus view, 16 KiB, the even bytes 0xFF.
+Bytes md_file(const Bytes& save) {
+    Bytes file(2 * save.size(), 0xFF);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        file[2 * i + 1] = save[i];
+    return file;
+}
+
+// SMS: 32 KiB, the RAM's 8 KiB and then what Kestrel's file held past it, 0xFF.
+Bytes sms_file(const Bytes& save) {
+    Bytes file = save;
+    file.resize(32 * 1024, 0xFF);
+    return file;
+}
+
+const Console kMd = {"md", KESTREL_MD_TEST_ROM, "game.md", {}, md_file};
+const Console kSms = {"sms", KESTREL_SMS_TEST_ROM, "game.sms", {"--sram-size", "8192"}, sms_file};
+
+// Why the test cannot run here, if it cannot.
+std::optional<std::string> missing(const Console& console) {
+    if (auto reason = e2e::fuse_unavailable_reason())
+        return *reason;
+    const std::string mednafen = KESTREL_MEDNAFEN_PROGRAM;
+    if (mednafen.empty() || access(mednafen.c_str(), X_OK) != 0)
+        return std::string("mednafen is not installed (scripts/install-deps.sh installs it)");
+    if (std::string(console.rom).empty() || !std::filesystem::exists(console.rom)) {
+        return std::string("the ") + console.name +
+               " test program was not assembled: binutils-m68k-linux-gnu and binutils-z80 "
+               "were missing when the build was configured";
+    }
+    return std::nullopt;
+}
+
+class MednafenSave : public ::testing::Test {
+  protected:
+    // Only this program's own mounts answer the drive scans.
+    static void SetUpTestSuite() {
+        if (!e2e::use_private_mounts())
+            return;
+        while (auto other = e2e::mounted_dumper()) {
+            if (umount2(other->c_str(), MNT_DETACH) != 0)
+                break;
+        }
+    }
+
+    void run_through_mednafen(const Console& console) {
+        if (auto reason = missing(console))
+            GTEST_SKIP() << *reason;
+        if (auto other = e2e::mounted_dumper())
+            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
+
+        const Bytes save = save_pattern();
+        e2e::TempFolder folder;
+        const std::string battery = folder.write_file("battery.sav", save);
+        std::vector<std::string> options = console.sim_options;
+        options.insert(options.end(), {"--sram", battery});
+        e2e::SimMount mount(console.name, file_bytes(console.rom), "MEDNAFEN", options);
+        ASSERT_TRUE(mount.mounted()) << mount.error();
+
+        // Read SRAM in the default layout, straight into mednafen's save folder.
+        const std::string home = folder.file("mednafen");
+        std::filesystem::create_directories(home + "/sav");
+        const std::string rom_stem = std::filesystem::path(console.rom_name).stem().string();
+        const std::string save_file = home + "/sav/" + rom_stem + ".sav";
+        const CliResult read =
+            run_cli({"sram", "read", "--console", console.name, "-o", save_file});
+        ASSERT_EQ(read.status, 0) << read.err;
+        ASSERT_EQ(file_bytes(save_file), console.emulator_file(save));
+
+        const std::string rom = folder.file(console.rom_name);
+        std::filesystem::copy_file(console.rom, rom);
+        const MednafenRun run = run_mednafen(KESTREL_MEDNAFEN_PROGRAM, home, rom, kRunFor);
+        ASSERT_FALSE(run.ended_by_itself) << "mednafen did not run the game:\n" << run.output;
+        ASSERT_TRUE(run.quit_when_told) << "mednafen did not quit on SIGTERM:\n" << run.output;
+        ASSERT_EQ(file_bytes(save_file), console.emulator_file(xored(save))) << run.output;
+
+        // Write SRAM takes mednafen's file as it is.
+        const CliResult written =
+            run_cli({"sram", "write", "--console", console.name, save_file, "--yes", "--json"});
+        ASSERT_EQ(written.status, 0) << written.out << written.err;
+        const nlohmann::json report = nlohmann::json::parse(written.out);
+        EXPECT_EQ(report["save"]["bytes"], kSaveBytes);
+        EXPECT_EQ(report["save"]["filled"], 0);
+
+        ASSERT_EQ(mount.stop(SIGTERM), 0);
+        EXPECT_EQ(file_bytes(battery), xored(save));
+    }
+};
+
+TEST_F(MednafenSave, RunsTheTestProgramOnKestrelsSaveAndItsSaveWritesBack_md) {
+    run_through_mednafen(kMd);
+}
+
+TEST_F(MednafenSave, RunsTheTestProgramOnKestrelsSaveAndItsSaveWritesBack_sms) {
+    run_through_mednafen(kSms);
+}
+
+}  // namespace
+}  // namespace kestrel::emulator::test
+
+// ctest counts exit status 77 as skipped: a run whose tests were all skipped ends with it.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    if (status == 0 && tests.test_to_run_count() > 0 &&
+        tests.skipped_test_count() == tests.test_to_run_count())
+        return 77;
+    return status;
+}
