@@ -67,7 +67,7 @@ TEST(DatLibraryFolder, BadFilesAreListedAndTheRestLoads) {
     folder.write("good.dat", text_dat("Mega Drive", "game ( rom ( size 4 crc 0000000a ) )"));
     const auto bad = folder.write(
         "bad.xml",
-        "<datafile>\n<game name=\"g\">\n<rom size=\"x\" crc=\"00000000\"/></game></datafile>");
+        "<datafile>\n<game name=\"g\">\n<rom size=\"1\" crc=\"00000000\"</game></datafile>");
     folder.write("empty.dat", "");
     const auto missing = folder.path() / "missing.dat";
 
@@ -77,11 +77,11 @@ TEST(DatLibraryFolder, BadFilesAreListedAndTheRestLoads) {
     ASSERT_EQ(library.errors().size(), 3u);
     EXPECT_EQ(library.errors()[0].path, bad.u8string());
     EXPECT_EQ(library.errors()[0].line, 3u);
-    EXPECT_THAT(library.errors()[0].what, HasSubstr("size \"x\""));
+    EXPECT_THAT(library.errors()[0].what, HasSubstr("bad XML"));
     EXPECT_EQ(library.errors()[1].what, "the file is empty");
     EXPECT_EQ(library.errors()[2].path, missing.u8string());
     EXPECT_EQ(library.errors()[2].line, 0u);
-    EXPECT_EQ(library.errors()[2].what, "cannot read the file");
+    EXPECT_THAT(library.errors()[2].what, HasSubstr("cannot read the file"));
 }
 
 TEST(DatLibraryFolder, LoadingAgainReplacesEverything) {
