@@ -67,7 +67,7 @@ stage_fuzz() {
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     cmake --build "$dir" -j "$jobs" --target kestrel_fuzz_targets
-    local failed=0 program name work inputs
+    local failed=0 program name work inputs max_len
     for program in "$dir"/tests/fuzz/fuzz_*; do
         name="${program##*/fuzz_}"
         # The seed corpus stays as it is in the repository; the run grows a copy of it
@@ -76,8 +76,12 @@ stage_fuzz() {
         mkdir -p "$work" "$dir/crashes/$name"
         inputs=("$work" "$root/tests/fuzz/corpus/$name")
         [[ -d "$root/tests/fuzz/regressions/$name" ]] && inputs+=("$root/tests/fuzz/regressions/$name")
+        # libFuzzer's default length limit is the longest seed's; DAT inputs may grow to
+        # nesting tens of thousands deep, as hostile files do.
+        max_len=()
+        [[ $name == dat_files ]] && max_len=(-max_len=262144)
         echo "== fuzz $name (${seconds}s)"
-        if ! "$program" -max_total_time="$seconds" -print_final_stats=1 \
+        if ! "$program" -max_total_time="$seconds" -print_final_stats=1 "${max_len[@]}" \
             -artifact_prefix="$dir/crashes/$name/" "${inputs[@]}" \
             2>"$dir/crashes/$name.log"; then
             tail -n 60 "$dir/crashes/$name.log"
