@@ -12,17 +12,51 @@ namespace {
 // Names of systems, written in lower case: ASCII names are sequences of whole words (a
 // word is a run of ASCII letters and digits), so that "nes" is not found in "genesis";
 // names in other scripts are found anywhere in the text.
-constexpr std::string_view kMegaDriveNames[] = {
-    "mega drive", "megadrive", "genesis", "メガドライブ"};
-constexpr std::string_view kMasterSystemNames[] = {
-    "master system", "mark iii", "マスターシステム", "マークiii"};
-constexpr std::string_view kOtherSystemNames[] = {
-    "nes", "famicom", "nintendo", "game boy", "gameboy", "snes", "game gear", "gamegear",
-    "32x", "sg 1000", "sg1000", "sc 3000", "sc3000", "pico", "mega cd", "megacd",
-    "sega cd", "segacd", "saturn", "dreamcast", "playstation", "psx", "mame", "arcade",
-    "pc engine", "turbografx", "neo geo", "neogeo", "atari", "msx", "colecovision",
-    "amiga", "commodore", "zx spectrum", "ゲームギア", "ファミコン", "ファミリーコンピュータ",
-    "メガcd", "スーパー32x", "プレイステーション", "セガサターン"};
+constexpr std::string_view kMegaDriveNames[] = {"mega drive", "megadrive", "genesis",
+                                                "メガドライブ"};
+constexpr std::string_view kMasterSystemNames[] = {"master system", "mark iii", "マスターシステム",
+                                                   "マークiii"};
+constexpr std::string_view kOtherSystemNames[] = {"nes",
+                                                  "famicom",
+                                                  "nintendo",
+                                                  "game boy",
+                                                  "gameboy",
+                                                  "snes",
+                                                  "game gear",
+                                                  "gamegear",
+                                                  "32x",
+                                                  "sg 1000",
+                                                  "sg1000",
+                                                  "sc 3000",
+                                                  "sc3000",
+                                                  "pico",
+                                                  "mega cd",
+                                                  "megacd",
+                                                  "sega cd",
+                                                  "segacd",
+                                                  "saturn",
+                                                  "dreamcast",
+                                                  "playstation",
+                                                  "psx",
+                                                  "mame",
+                                                  "arcade",
+                                                  "pc engine",
+                                                  "turbografx",
+                                                  "neo geo",
+                                                  "neogeo",
+                                                  "atari",
+                                                  "msx",
+                                                  "colecovision",
+                                                  "amiga",
+                                                  "commodore",
+                                                  "zx spectrum",
+                                                  "ゲームギア",
+                                                  "ファミコン",
+                                                  "ファミリーコンピュータ",
+                                                  "メガcd",
+                                                  "スーパー32x",
+                                                  "プレイステーション",
+                                                  "セガサターン"};
 
 bool is_word_byte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -74,8 +108,7 @@ struct Named {
 Named named_in(std::string_view text) {
     const std::string low = lower_ascii(text);
     const std::string words = ascii_words(low);
-    return Named{names_any(low, words, kOtherSystemNames),
-                 names_any(low, words, kMegaDriveNames),
+    return Named{names_any(low, words, kOtherSystemNames), names_any(low, words, kMegaDriveNames),
                  names_any(low, words, kMasterSystemNames)};
 }
 

@@ -62,9 +62,15 @@ bool verifies_anything(const DatFile& dat) {
                        [](const DatEntry& entry) { return entry.verifies; });
 }
 
-DatParseResult parse_dat(const char* text, std::size_t length, const std::string& path) {
+namespace {
+
+// parse_dat, on a text that is `own`'s when given: an XML text is then parsed in place.
+DatParseResult parse_dat_text(const char* text, std::size_t length, const std::string& path,
+                              std::string* own) {
     // The mark is no part of either format: skipped here, both readers never see it.
-    if (std::string_view(text, length).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    const bool marked =
+        std::string_view(text, length).substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (marked) {
         text += kByteOrderMark.size();
         length -= kByteOrderMark.size();
     }
@@ -72,13 +78,28 @@ DatParseResult parse_dat(const char* text, std::size_t length, const std::string
     if (start == text + length) {
         return DatError{path, 1, "the file is empty"};
     }
-    DatParseResult result =
-        *start == '<' ? parse_xml_dat(text, length, path) : parse_text_dat(text, length, path);
+    DatParseResult result = DatError{};
+    if (*start != '<') {
+        result = parse_text_dat(text, length, path);
+    } else if (own) {
+        if (marked) {
+            own->erase(0, kByteOrderMark.size());
+        }
+        result = parse_xml_dat_in_place(*own, path);
+    } else {
+        result = parse_xml_dat(text, length, path);
+    }
     if (auto* dat = std::get_if<DatFile>(&result)) {
         const std::string file_name = std::filesystem::u8path(path).filename().u8string();
         dat->consoles = dat_consoles(dat->name, dat->description, file_name);
     }
     return result;
+}
+
+}  // namespace
+
+DatParseResult parse_dat(const char* text, std::size_t length, const std::string& path) {
+    return parse_dat_text(text, length, path, nullptr);
 }
 
 DatParseResult read_dat_file(const std::filesystem::path& path) {
@@ -101,7 +122,7 @@ DatParseResult read_dat_file(const std::filesystem::path& path) {
         return DatError{name, 0, "the file changed while it was read"};
     }
     text.resize(static_cast<std::size_t>(file.gcount()));
-    return parse_dat(text.data(), text.size(), name);
+    return parse_dat_text(text.data(), text.size(), name, &text);
 }
 
 }  // namespace kestrel

@@ -14,7 +14,7 @@ struct DatRomText {
     std::optional<std::string> size;        // absent: the ROM cannot be read
     std::optional<std::string> crc;         // likewise
     std::string md5, sha1, sha256, status;  // empty when absent
-    std::string misspelt;  // a key the reader found written wrongly, or empty
+    std::string misspelt;                   // a key the reader found written wrongly, or empty
 };
 
 // Appends the ROM of `game` to dat.entries, or returns why it cannot be read: a key

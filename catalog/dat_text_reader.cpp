@@ -112,8 +112,8 @@ class TextReader {
         // `size=4` holds its value; `name="x"` has it in the string that follows.
         const std::size_t equals = item.key.text.find('=');
         if (equals != std::string::npos && equals + 1 < item.key.text.size()) {
-            item.value = DatToken{DatToken::Kind::Word, item.key.text.substr(equals + 1),
-                                  item.key.line};
+            item.value =
+                DatToken{DatToken::Kind::Word, item.key.text.substr(equals + 1), item.key.line};
             return std::nullopt;
         }
         item.value = tokens_.next();

@@ -55,13 +55,13 @@ TEST(DatEntries, ValuesAreReadAsRomManagersWriteThem) {
         {"status verified, XML", xml_rom("size=\"4\" crc=\"00000001\" status=\"verified\""), 4, 1,
          true, ""},
         {"sha256, text", text_rom("size 4 crc 00000001 sha256 " + kSha256), 4, 1, true, kSha256},
-        {"SHA256 upper-case digits, XML", xml_rom("size=\"4\" crc=\"00000001\" sha256=\"" +
-                                                  std::string("9F86D081884C7D659A2FEAA0C55AD015"
-                                                              "A3BF4F1B2B0B822CD15D6C15B0F00A08") +
-                                                  "\""),
+        {"SHA256 upper-case digits, XML",
+         xml_rom("size=\"4\" crc=\"00000001\" sha256=\"" +
+                 std::string("9F86D081884C7D659A2FEAA0C55AD015"
+                             "A3BF4F1B2B0B822CD15D6C15B0F00A08") +
+                 "\""),
          4, 1, true, kSha256},
-        {"byte order mark, text", "\xEF\xBB\xBF" + text_rom("size 4 crc 00000002"), 4, 2, true,
-         ""},
+        {"byte order mark, text", "\xEF\xBB\xBF" + text_rom("size 4 crc 00000002"), 4, 2, true, ""},
         {"byte order mark and a newline, text", "\xEF\xBB\xBF\n" + text_rom("size 4 crc 2"), 4, 2,
          true, ""},
         {"byte order mark, XML", "\xEF\xBB\xBF" + xml_rom("size=\"4\" crc=\"2\""), 4, 2, true, ""},
@@ -80,8 +80,10 @@ TEST(DatEntries, ValuesAreReadAsRomManagersWriteThem) {
 
 // A byte order mark no longer hides the header, which decides the consoles.
 TEST(DatEntries, AByteOrderMarkKeepsTheHeader) {
-    const DatFile dat = parsed("\xEF\xBB\xBF" "clrmamepro ( name \"Sega - Game Gear\" )\n",
-                               "Sega - Master System.dat");
+    const DatFile dat = parsed(
+        "\xEF\xBB\xBF"
+        "clrmamepro ( name \"Sega - Game Gear\" )\n",
+        "Sega - Master System.dat");
     EXPECT_EQ(dat.name, "Sega - Game Gear");
     EXPECT_EQ(dat.consoles, DatConsoles::None);
 }
@@ -124,11 +126,10 @@ TEST(DatEntries, RomsThatCannotBeReadAreCountedWithTheirLine) {
          "size \"0x10\" is not a number"},
         {"empty crc, XML", xml_rom("size=\"1\" crc=\"\""), 4, "crc \"\""},
         {"no size, XML", xml_rom("name=\"r\" crc=\"00000000\""), 4, "ROM \"r\" has no size"},
-        {"upper-case attribute, XML", xml_rom("name=\"r\" SIZE=\"4\" crc=\"0\""), 4,
-         "has no size"},
+        {"upper-case attribute, XML", xml_rom("name=\"r\" SIZE=\"4\" crc=\"0\""), 4, "has no size"},
         {"CR-only line ends", "game ( name g\r\r rom ( size x crc 0 ) )", 3, "size \"x\""},
-        {"CR-only line ends, XML", "<datafile>\r<game>\r\r<rom size=\"x\" crc=\"0\"/></game></datafile>",
-         4, "size \"x\""},
+        {"CR-only line ends, XML",
+         "<datafile>\r<game>\r\r<rom size=\"x\" crc=\"0\"/></game></datafile>", 4, "size \"x\""},
     };
     for (const Unread& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,21 +192,21 @@ TEST(DatEntries, ADatOfMetadataOnlyVerifiesNothing) {
 // fails in a block that is skipped; left open, it names the line where it began.
 TEST(DatEntries, DeepNestingNeitherCrashesNorRecurses) {
     const std::size_t depth = 200000;
-    const std::string balanced =
-        "game ( name g\n x " + std::string(depth, '(') + std::string(depth, ')') +
-        "\n rom ( size 4 crc 1 ) )";
+    const std::string balanced = "game ( name g\n x " + std::string(depth, '(') +
+                                 std::string(depth, ')') + "\n rom ( size 4 crc 1 ) )";
     const DatFile dat = parsed(balanced);
     EXPECT_EQ(dat.entries.size(), 1u);
     const DatError open = dat_testing::failed("game ( name g\n x " + std::string(depth, '('));
     EXPECT_EQ(open.line, 2u);
     EXPECT_THAT(open.what, HasSubstr("'x (' is never closed"));
-    const std::string xml =
-        "<datafile>" + [&] {
-            std::string nested;
-            for (std::size_t i = 0; i < 50000; ++i) nested += "<a>";
-            for (std::size_t i = 0; i < 50000; ++i) nested += "</a>";
-            return nested;
-        }() + "</datafile>";
+    const std::string xml = "<datafile>" + [&] {
+        std::string nested;
+        for (std::size_t i = 0; i < 50000; ++i)
+            nested += "<a>";
+        for (std::size_t i = 0; i < 50000; ++i)
+            nested += "</a>";
+        return nested;
+    }() + "</datafile>";
     EXPECT_TRUE(parsed(xml).entries.empty());
 }
 
