@@ -33,6 +33,11 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// A word of the file as a reason quotes it: cut short, never a whole huge line.
+std::string cut(const std::string& word) {
+    return word.size() <= 40 ? word : word.substr(0, 40) + "...";
+}
+
 // How a key that is not one of `keys` is written wrongly when it means one of them, or
 // nothing when it is simply another key.
 std::optional<std::string> misspelling(const std::string& key,
@@ -42,10 +47,10 @@ std::optional<std::string> misspelling(const std::string& key,
     for (std::string_view known : keys) {
         if (equals != std::string::npos && low.compare(0, equals, known) == 0 &&
             equals == known.size()) {
-            return "'" + key + "' is not written '" + std::string(known) + " value'";
+            return "'" + cut(key) + "' is not written '" + std::string(known) + " value'";
         }
         if (low == known && key != known) {
-            return "'" + key + "' is not '" + std::string(known) + "': keys are lower case";
+            return "'" + cut(key) + "' is not '" + std::string(known) + "': keys are lower case";
         }
     }
     return std::nullopt;
@@ -69,7 +74,7 @@ class TextReader {
             if (open.kind != DatToken::Kind::Open) {
                 return open.kind == DatToken::Kind::Error
                            ? Failure{open.line, open.text}
-                           : Failure{name.line, "expected '(' after '" + name.text + "'"};
+                           : Failure{name.line, "expected '(' after '" + cut(name.text) + "'"};
             }
             std::optional<Failure> failure;
             if (name.text == "clrmamepro") {
@@ -125,7 +130,7 @@ class TextReader {
             case DatToken::Kind::Error:
                 return Failure{item.value.line, item.value.text};
             default:
-                return Failure{item.key.line, "'" + item.key.text + "' has no value"};
+                return Failure{item.key.line, "'" + cut(item.key.text) + "' has no value"};
         }
     }
 
@@ -268,7 +273,7 @@ class TextReader {
     }
 
     static Failure never_closed(const DatToken& block) {
-        return Failure{block.line, "'" + block.text + " (' is never closed"};
+        return Failure{block.line, "'" + cut(block.text) + " (' is never closed"};
     }
 
     static Failure unexpected(const DatToken& token, const std::string& wanted) {
@@ -280,8 +285,8 @@ class TextReader {
             case DatToken::Kind::Open:
                 return Failure{token.line, "'(' without a name before it"};
             default:
-                return Failure{token.line, "expected " + wanted + ", found \"" +
-                                               token.text.substr(0, 40) + "\""};
+                return Failure{token.line,
+                               "expected " + wanted + ", found \"" + cut(token.text) + "\""};
         }
     }
 

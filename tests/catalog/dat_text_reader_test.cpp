@@ -89,7 +89,7 @@ struct Malformed {
     const char* name;
     std::string text;
     std::size_t line;
-    const char* says;
+    std::string says;
 };
 
 TEST(DatTextReader, MalformedFilesNameTheLine) {
@@ -110,6 +110,8 @@ TEST(DatTextReader, MalformedFilesNameTheLine) {
          "')' without a matching '('"},
         {"CR LF counted once", "clrmamepro ( name x )\r\n\r\n)\r\n", 3,
          "')' without a matching '('"},
+        {"a huge word is quoted cut short", "\n" + std::string(100000, 'w') + "\n", 2,
+         "expected '(' after '" + std::string(40, 'w') + "...'"},
         {"unclosed inside a skipped block", "game ( name g\n driver ( status ( good )", 2,
          "'driver (' is never closed"},
     };
