@@ -61,6 +61,20 @@ void add_game(DatFile& dat, const pugi::xml_node& game, const LineStarts& lines)
     }
 }
 
+// Whether a game's elements hold nothing but text: pugixml frees a removed node's subtree
+// by recursion, so a game nested deeper (no real DAT's) stays until the document goes,
+// which frees its memory page by page.
+bool is_shallow(const pugi::xml_node& game) {
+    for (const pugi::xml_node child : game.children()) {
+        for (const pugi::xml_node grandchild : child.children()) {
+            if (grandchild.first_child()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 DatParseResult parse_xml_dat(const char* text, std::size_t length, const std::string& path) {
@@ -102,7 +116,9 @@ DatParseResult parse_xml_dat_in_place(std::string& text, const std::string& path
         const std::string_view kind = game.name();
         if (kind == "game" || kind == "machine") {
             add_game(dat, game, lines);
-            root.remove_child(game);
+            if (is_shallow(game)) {
+                root.remove_child(game);
+            }
         }
         game = next;
     }

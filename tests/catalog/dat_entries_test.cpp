@@ -208,6 +208,12 @@ TEST(DatEntries, DeepNestingNeitherCrashesNorRecurses) {
         return nested;
     }() + "</datafile>";
     EXPECT_TRUE(parsed(xml).entries.empty());
+    std::string in_a_game = "<datafile><game name=\"g\"><rom size=\"4\" crc=\"1\"/>";
+    for (std::size_t i = 0; i < 200000; ++i)
+        in_a_game += "<a>";
+    for (std::size_t i = 0; i < 200000; ++i)
+        in_a_game += "</a>";
+    EXPECT_EQ(parsed(in_a_game + "</game></datafile>").entries.size(), 1u);
 }
 
 }  // namespace
