@@ -1,13 +1,14 @@
 #pragma once
 // Which consoles a DAT's dumps are looked up for.
 //
-// The header's name and description decide: "Mega Drive", "Mega-Drive", "MegaDrive" or
-// "Genesis" name the MD, "Master System" or "Mark III" the SMS (case ignored). A header
-// naming neither is looked at for "Game Gear": such a DAT serves no console, since a Game
-// Gear image is never a dump of the cartridges read here. Otherwise the file name decides
-// by the same words. A DAT that names no console anywhere serves both: a user's own DAT
-// need not say, and a match needs the size and the CRC-32 of the whole image, so it
-// cannot mistake one console's dump for another's.
+// The header's name and description decide, else the file's name. A text names the MD
+// with "Mega Drive" (also "Mega-Drive", "MegaDrive", "メガドライブ") or "Genesis", the SMS
+// with "Master System", "Mark III" ("マスターシステム", "マークIII"), matched as whole
+// words without case. It names another system with words such as "NES", "Game Gear",
+// "32X", "SG-1000", "Pico", "Mega-CD", "PlayStation" or "MAME": a DAT that names another
+// system serves neither console, even when it names ours too, since its dumps are not
+// images of the cartridges read here. Only a DAT that names no system at all, in its
+// header or its file name, serves both: a user's own DAT need not say.
 
 #include <string_view>
 

@@ -15,6 +15,7 @@ bool is_dat_name(const std::filesystem::path& path) {
 }
 
 // The DAT files directly in `folder`, by name; a folder that cannot be listed is an error.
+// Folders, FIFOs, devices and the like are no DAT files, whatever their names.
 std::vector<std::filesystem::path> dat_files_in(const std::filesystem::path& folder,
                                                 std::vector<DatError>& errors) {
     std::vector<std::filesystem::path> files;
@@ -44,15 +45,27 @@ void DatLibrary::load(const std::filesystem::path& folder,
     dats_.clear();
     errors_.clear();
     by_crc_.clear();
+    std::vector<std::filesystem::path> loaded;
     for (const std::filesystem::path& path : dat_files_in(folder, errors_)) {
-        add(path);
+        add(path, loaded);
     }
     for (const std::filesystem::path& path : extra_files) {
-        add(path);
+        add(path, loaded);
     }
 }
 
-void DatLibrary::add(const std::filesystem::path& path) {
+void DatLibrary::add(const std::filesystem::path& path,
+                     std::vector<std::filesystem::path>& loaded) {
+    // A file named twice (also by another path, or through a link) loads once.
+    std::error_code error;
+    std::filesystem::path same = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        same = path.lexically_normal();
+    }
+    if (std::find(loaded.begin(), loaded.end(), same) != loaded.end()) {
+        return;
+    }
+    loaded.push_back(same);
     DatParseResult result = read_dat_file(path);
     if (auto* error = std::get_if<DatError>(&result)) {
         errors_.push_back(std::move(*error));

@@ -3,7 +3,8 @@
 // sub-folders not searched) plus files named one by one, and the lookup of a dump in them.
 //
 // Each file that cannot be read stays out and is listed among the errors, with the
-// reason; a missing folder is no error (the user has none yet). The folder's files load
+// reason; a missing folder is no error (the user has none yet). A file named twice, in
+// the folder and by name or by two names, loads once. The folder's files load
 // in the order of their names, then the named files in the order given; when several
 // DATs know an image, find() answers with the first.
 
@@ -46,7 +47,7 @@ class DatLibrary {
         std::size_t entry;
     };
 
-    void add(const std::filesystem::path& path);
+    void add(const std::filesystem::path& path, std::vector<std::filesystem::path>& loaded);
 
     std::vector<DatFile> dats_;
     std::vector<DatError> errors_;

@@ -10,6 +10,8 @@
 namespace kestrel {
 
 DatParseResult parse_xml_dat(const char* text, std::size_t length, const std::string& path);
+// The same, parsing `text` in place (which changes it) so that the file is held once.
+DatParseResult parse_xml_dat_in_place(std::string& text, const std::string& path);
 DatParseResult parse_text_dat(const char* text, std::size_t length, const std::string& path);
 
 }  // namespace kestrel

@@ -11,14 +11,17 @@ namespace kestrel {
 
 struct DatRomText {
     std::string name;
-    std::optional<std::string> size;  // absent: the ROM is skipped
-    std::optional<std::string> crc;   // likewise
-    std::string md5, sha1, status;    // empty when absent
+    std::optional<std::string> size;        // absent: the ROM cannot be read
+    std::optional<std::string> crc;         // likewise
+    std::string md5, sha1, sha256, status;  // empty when absent
+    std::string misspelt;                   // a key the reader found written wrongly, or empty
 };
 
-// Appends the ROM of `game` to dat.entries. Returns what is wrong when a field that is
-// given holds no valid value (size: decimal digits; crc: 8 hexadecimal digits; md5: 32;
-// sha1: 40), and nothing otherwise, also when the ROM is skipped for lack of size or crc.
+// Appends the ROM of `game` to dat.entries, or returns why it cannot be read: a key
+// written wrongly, no size or no CRC-32 (quietly skipped, with nothing returned, when the
+// ROM is a "baddump" or "nodump"), or a field with no valid value (size: decimal digits;
+// crc: 1 to 8 hexadecimal digits, zero-padded on the left; md5: 32; sha1: 40; sha256:
+// 64). A value quoted in the reason is cut short.
 std::optional<std::string> add_rom(DatFile& dat, const std::string& game, const DatRomText& rom);
 
 }  // namespace kestrel

@@ -9,9 +9,15 @@ bool is_space(char c) {
 
 }  // namespace
 
+// A line ends at "\n", "\r\n" or a "\r" alone (old Mac files): the pair counts once.
+bool DatTokenizer::ends_line(std::size_t at) const {
+    return text_[at] == '\n' ||
+           (text_[at] == '\r' && (at + 1 == text_.size() || text_[at + 1] != '\n'));
+}
+
 DatToken DatTokenizer::next() {
     while (at_ < text_.size() && is_space(text_[at_])) {
-        line_ += text_[at_] == '\n';
+        line_ += ends_line(at_);
         ++at_;
     }
     if (at_ >= text_.size()) {
@@ -28,6 +34,7 @@ DatToken DatTokenizer::next() {
 DatToken DatTokenizer::string_token() {
     DatToken token{DatToken::Kind::String, {}, line_};
     for (++at_; at_ < text_.size(); ++at_) {
+        line_ += ends_line(at_);
         char c = text_[at_];
         if (c == '"') {
             ++at_;
@@ -37,7 +44,6 @@ DatToken DatTokenizer::string_token() {
             (text_[at_ + 1] == '"' || text_[at_ + 1] == '\\')) {
             c = text_[++at_];
         }
-        line_ += c == '\n';
         token.text += c;
     }
     at_ = text_.size();

@@ -4,7 +4,7 @@
 // A word runs up to white space, a parenthesis or a quote. A string runs from '"' to the
 // next '"' that is not escaped; inside it \" stands for a quote and \\ for a backslash,
 // and any other backslash is kept as it is (names hold Windows paths). Strings may span
-// lines.
+// lines. Lines end with LF, CR LF or CR alone.
 
 #include <cstddef>
 #include <string>
@@ -30,6 +30,7 @@ class DatTokenizer {
   private:
     DatToken string_token();
     DatToken word_token();
+    bool ends_line(std::size_t at) const;
 
     std::string_view text_;
     std::size_t at_ = 0;

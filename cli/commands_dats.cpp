@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
+#include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/text_output.h"
 
@@ -11,6 +12,13 @@ int run_dats(const CommandLine& line, const CommandIo& io) {
     report["command"] = "dats";
     if (!io.json)
         io.print_lines(dat_library_lines(dats.folder, dats.library));
+    // A DAT the user names and cannot have is a failure; the folder's are only listed.
+    const std::vector<std::string> unread = unread_named_dats(line.dat_files, dats.library);
+    if (!unread.empty())
+        return io.fail(report, kFailed,
+                       std::to_string(unread.size()) + " of the DATs given with --dat " +
+                           (unread.size() == 1 ? "was" : "were") + " not read: " +
+                           printable(unread.front()) + (unread.size() > 1 ? ", ..." : ""));
     return io.succeed(report);
 }
 

@@ -1,5 +1,7 @@
 #include "cli/dat_loading.h"
 
+#include <algorithm>
+
 #include "catalog/dat_folder.h"
 
 namespace kestrel::cli {
@@ -13,6 +15,19 @@ LoadedDats load_dats(const std::vector<std::string>& files) {
         paths.push_back(std::filesystem::u8path(file));
     loaded.library.load(folder, paths);
     return loaded;
+}
+
+std::vector<std::string> unread_named_dats(const std::vector<std::string>& files,
+                                           const DatLibrary& library) {
+    std::vector<std::string> unread;
+    for (const std::string& file : files) {
+        const std::string path = std::filesystem::u8path(file).u8string();
+        const bool failed = std::any_of(library.errors().begin(), library.errors().end(),
+                                        [&](const DatError& error) { return error.path == path; });
+        if (failed && std::find(unread.begin(), unread.end(), file) == unread.end())
+            unread.push_back(file);
+    }
+    return unread;
 }
 
 }  // namespace kestrel::cli

@@ -16,4 +16,8 @@ struct LoadedDats {
 // Loads every DAT of the data folder, then `files` (UTF-8 paths) in the order given.
 LoadedDats load_dats(const std::vector<std::string>& files);
 
+// Those of `files` that `library` could not read, in the order given, each once.
+std::vector<std::string> unread_named_dats(const std::vector<std::string>& files,
+                                           const DatLibrary& library);
+
 }  // namespace kestrel::cli

@@ -139,11 +139,17 @@ nlohmann::json dat_errors_json(const std::vector<DatError>& errors) {
 nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& library) {
     nlohmann::json dats = nlohmann::json::array();
     for (const DatFile& dat : library.dats()) {
+        nlohmann::json unread = nlohmann::json::array();
+        for (const DatUnread& rom : dat.unread)
+            unread.push_back({{"line", rom.line}, {"reason", rom.what}});
         dats.push_back({{"file", dat.path},
                         {"name", dat.name},
                         {"version", dat.version},
                         {"entries", dat.entries.size()},
-                        {"consoles", dat_console_names(dat.consoles)}});
+                        {"consoles", dat_console_names(dat.consoles)},
+                        {"verifies_anything", verifies_anything(dat)},
+                        {"entries_not_read", dat.unread_count},
+                        {"not_read", unread}});
     }
     return {{"folder", folder.empty() ? nlohmann::json(nullptr) : nlohmann::json(folder)},
             {"dats", dats},

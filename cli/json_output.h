@@ -34,8 +34,9 @@ nlohmann::json saved_image_json(const SavedImage& image);
 // [{"file": ..., "line": N or null, "reason": ...}]: DAT files that could not be read.
 nlohmann::json dat_errors_json(const std::vector<DatError>& errors);
 
-// {"folder": ... or null, "dats": [{"file", "name", "version", "entries", "consoles"}],
-//  "unreadable": [...]}
+// {"folder": ... or null, "dats": [{"file", "name", "version", "entries", "consoles",
+//  "verifies_anything", "entries_not_read", "not_read": [{"line", "reason"}] (the first
+//  few)}], "unreadable": [...]}
 nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& library);
 
 // sram read: {"path": ..., "size": N, "crc32": "0x...", "layout": "packed", ...}

@@ -36,7 +36,7 @@ const char* bus_check_name(SizeCheck check);
 // "matches", "differs", "cannot_check".
 const char* checksum_result_name(ChecksumCheck result);
 
-// The consoles a DAT serves: "md", "sms"; none for a Game Gear DAT.
+// The consoles a DAT serves: "md", "sms"; none for a DAT of another system.
 std::vector<std::string> dat_console_names(DatConsoles consoles);
 
 // "dat", "catalogue", "checksum", "second_read", "nothing".

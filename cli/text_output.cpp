@@ -12,6 +12,12 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+bool is_c1_control(const std::string& text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+           static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+           static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
 void add_md_entry(std::vector<std::string>& lines, const MdCatalogEntry& entry) {
     lines.push_back("Cartridge: " + gbk_to_utf8(entry.title));
     if (*entry.alt_title != '\0')
@@ -122,13 +128,61 @@ std::string dat_consoles_text(DatConsoles consoles) {
     return names.empty() ? "for no console" : "for " + joined(names);
 }
 
+// How many unread ROMs of a DAT the listing names; the JSON carries all that were kept.
+constexpr std::size_t kUnreadNamed = 3;
+
+// "3 entries not read: line 120: ...; line 131: ...; line 140: ...", with "; ..." when
+// there are more.
+std::string unread_line(const DatFile& dat) {
+    std::string line = std::to_string(dat.unread_count) +
+                       (dat.unread_count == 1 ? " entry" : " entries") + " not read: ";
+    for (std::size_t i = 0; i < dat.unread.size() && i < kUnreadNamed; ++i) {
+        line += (i ? "; line " : "line ") + std::to_string(dat.unread[i].line) + ": " +
+                printable(dat.unread[i].what);
+    }
+    return dat.unread_count > kUnreadNamed ? line + "; ..." : line;
+}
+
+std::string verifies_nothing_text(const DatFile& dat) {
+    return dat.entries.empty() ? ", verifies nothing: no entry has a size and a CRC-32"
+                               : ", verifies nothing: every entry is a bad or missing dump";
+}
+
 }  // namespace
+
+std::string printable(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool c1 = is_c1_control(text, at);
+        if (c >= 0x20 && c != 0x7F && !c1) {
+            out += text[at];
+            continue;
+        }
+        const unsigned code = c1 ? static_cast<unsigned char>(text[++at]) : c;
+        if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\t') {
+            out += "\\t";
+        } else if (code == '\r') {
+            out += "\\r";
+        } else {
+            out += c1 ? "\\u00" : "\\x";
+            out += kDigits[code >> 4];
+            out += kDigits[code & 15];
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors) {
     std::vector<std::string> lines;
     for (const DatError& error : errors) {
-        lines.push_back(error.path + (error.line ? ":" + std::to_string(error.line) : "") + ": " +
-                        error.what);
+        lines.push_back(printable(error.path) +
+                        (error.line ? ":" + std::to_string(error.line) : "") + ": " +
+                        printable(error.what));
     }
     return lines;
 }
@@ -136,10 +190,14 @@ std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors) {
 std::vector<std::string> dat_library_lines(const std::string& folder, const DatLibrary& library) {
     std::vector<std::string> lines = {"DAT folder: " + (folder.empty() ? "none" : folder)};
     for (const DatFile& dat : library.dats()) {
-        lines.push_back("DAT: " + dat.path + "  " + quoted(dat.name) + " version " +
-                        quoted(dat.version) + ", " + std::to_string(dat.entries.size()) +
+        lines.push_back("DAT: " + printable(dat.path) + "  " + quoted(printable(dat.name)) +
+                        " version " + quoted(printable(dat.version)) + ", " +
+                        std::to_string(dat.entries.size()) +
                         (dat.entries.size() == 1 ? " entry" : " entries") + ", " +
-                        dat_consoles_text(dat.consoles));
+                        dat_consoles_text(dat.consoles) +
+                        (verifies_anything(dat) ? "" : verifies_nothing_text(dat)));
+        if (dat.unread_count > 0)
+            lines.push_back("  " + unread_line(dat));
     }
     for (const std::string& line : dat_error_lines(library.errors()))
         lines.push_back("Not read: " + line);

@@ -26,11 +26,17 @@ std::vector<std::string> identification_lines(Console console, const Identificat
 // The saved image: path, size and CRC-32.
 std::vector<std::string> saved_image_lines(const SavedImage& image);
 
+// Text from a file, fit for a terminal: control characters (C0, DEL and C1) written as
+// "\n", "\t", "\r", "\x1b" or "\u009b", so that a name can neither move the cursor nor
+// send the terminal a command.
+std::string printable(const std::string& text);
+
 // DAT files that could not be read, as the window lists them: "path:line: reason".
 std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors);
 
-// The DAT folder, each DAT loaded (file, name, version, entries, consoles) and each file
-// left out.
+// The DAT folder, each DAT loaded (file, name, version, entries, consoles; whether it
+// verifies nothing; the entries not read, the first three named with their lines) and
+// each file left out. DAT texts are made printable.
 std::vector<std::string> dat_library_lines(const std::string& folder, const DatLibrary& library);
 
 // sram read: the save file's path, size, CRC-32 and layout.

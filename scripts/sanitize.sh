@@ -110,7 +110,11 @@ fuzz_one() {
     mkdir -p "$work" "$dir/crashes/$name"
     local inputs=("$work" "$root/tests/fuzz/corpus/$name")
     [[ -d "$root/tests/fuzz/regressions/$name" ]] && inputs+=("$root/tests/fuzz/regressions/$name")
-    "$dir/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+    # libFuzzer's default length limit is the longest seed's; DAT inputs may grow to
+    # nesting tens of thousands deep, as hostile files do.
+    local max_len=()
+    [[ $name == dat_files ]] && max_len=(-max_len=262144)
+    "$dir/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 "${max_len[@]}" \
         -artifact_prefix="$dir/crashes/$name/" "${inputs[@]}" \
         2>"$dir/crashes/$name.log" || status=$?
     echo "$status" >"$dir/crashes/$name.status"

@@ -27,7 +27,27 @@ QString consoles_text(kestrel::DatConsoles consoles) {
         case kestrel::DatConsoles::None:
             break;
     }
-    return QObject::tr("none (Game Gear)");
+    return QObject::tr("none (another system)");
+}
+
+// The number of entries, and what could not be read or what the DAT cannot do, with the
+// unread entries' lines in the tooltip.
+QString entries_text(const kestrel::DatFile& dat) {
+    QString text = QString::number(dat.entries.size());
+    if (!kestrel::verifies_anything(dat))
+        text += QObject::tr(", verifies nothing");
+    if (dat.unread_count > 0)
+        text += QObject::tr(", %1 not read").arg(dat.unread_count);
+    return text;
+}
+
+QString unread_tooltip(const kestrel::DatFile& dat) {
+    QStringList lines;
+    for (const kestrel::DatUnread& rom : dat.unread)
+        lines << QObject::tr("line %1: %2").arg(rom.line).arg(QString::fromStdString(rom.what));
+    if (dat.unread_count > dat.unread.size())
+        lines << QObject::tr("and %1 more").arg(dat.unread_count - dat.unread.size());
+    return lines.join('\n');
 }
 
 QTreeWidget* make_table(const QStringList& columns, QWidget* parent) {
@@ -141,9 +161,11 @@ void DatPanel::refresh() {
 
     dat_list->clear();
     for (const kestrel::DatFile& dat : verification_->library().dats()) {
-        file_row(dat_list, dat.path,
-                 {QString::fromStdString(dat.name), QString::fromStdString(dat.version),
-                  QString::number(dat.entries.size()), consoles_text(dat.consoles)});
+        QTreeWidgetItem* item =
+            file_row(dat_list, dat.path,
+                     {QString::fromStdString(dat.name), QString::fromStdString(dat.version),
+                      entries_text(dat), consoles_text(dat.consoles)});
+        item->setToolTip(3, unread_tooltip(dat));
     }
     error_list->clear();
     for (const kestrel::DatError& error : verification_->library().errors()) {

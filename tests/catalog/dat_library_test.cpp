@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "dat_test_support.h"
 
 namespace kestrel {
@@ -67,7 +71,7 @@ TEST(DatLibraryFolder, BadFilesAreListedAndTheRestLoads) {
     folder.write("good.dat", text_dat("Mega Drive", "game ( rom ( size 4 crc 0000000a ) )"));
     const auto bad = folder.write(
         "bad.xml",
-        "<datafile>\n<game name=\"g\">\n<rom size=\"x\" crc=\"00000000\"/></game></datafile>");
+        "<datafile>\n<game name=\"g\">\n<rom size=\"1\" crc=\"00000000\"</game></datafile>");
     folder.write("empty.dat", "");
     const auto missing = folder.path() / "missing.dat";
 
@@ -77,11 +81,11 @@ TEST(DatLibraryFolder, BadFilesAreListedAndTheRestLoads) {
     ASSERT_EQ(library.errors().size(), 3u);
     EXPECT_EQ(library.errors()[0].path, bad.u8string());
     EXPECT_EQ(library.errors()[0].line, 3u);
-    EXPECT_THAT(library.errors()[0].what, HasSubstr("size \"x\""));
+    EXPECT_THAT(library.errors()[0].what, HasSubstr("bad XML"));
     EXPECT_EQ(library.errors()[1].what, "the file is empty");
     EXPECT_EQ(library.errors()[2].path, missing.u8string());
     EXPECT_EQ(library.errors()[2].line, 0u);
-    EXPECT_EQ(library.errors()[2].what, "cannot read the file");
+    EXPECT_THAT(library.errors()[2].what, HasSubstr("cannot read the file"));
 }
 
 TEST(DatLibraryFolder, LoadingAgainReplacesEverything) {
@@ -196,6 +200,87 @@ TEST_F(DatLibraryLookup, TheFirstDatLoadedAnswers) {
     EXPECT_EQ(library.find(Console::MD, 524288, 0x1a2b3c4d)->entry->game, "Alpha");
     library.load(other.path(), {folder_.path() / "1 md.dat"});
     EXPECT_EQ(library.find(Console::MD, 524288, 0x1a2b3c4d)->entry->game, "First");
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// What is no DAT file is refused with the reason before anything is read from it: a read
+// of a FIFO would wait for ever, one of /dev/zero would never end.
+TEST(DatLibraryRefusal, FoldersFifosDevicesAndHugeFilesAreRefusedUnread) {
+    TempFolder folder;
+    const auto sub = folder.path() / "folder.dat";
+    std::filesystem::create_directories(sub);
+    const auto huge = folder.write("huge.dat", "");
+    std::filesystem::resize_file(huge, kMaxDatFileBytes + 1);  // sparse: nothing written
+    std::vector<std::filesystem::path> named = {sub, huge};
+#ifndef _WIN32
+    const auto fifo = folder.path() / "fifo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    named.push_back(fifo);
+    named.push_back("/dev/zero");
+#endif
+    DatLibrary library;
+    library.load({}, named);
+    EXPECT_TRUE(library.dats().empty());
+    std::vector<std::string> reasons;
+    for (const DatError& error : library.errors()) {
+        EXPECT_EQ(error.line, 0u);
+        reasons.push_back(error.what);
+    }
+    std::vector<::testing::Matcher<std::string>> expected = {HasSubstr("a folder, not a DAT file"),
+                                                             HasSubstr("more than the 64 MiB")};
+#ifndef _WIN32
+    expected.push_back(HasSubstr("a FIFO, not a DAT file"));
+    expected.push_back(HasSubstr("a device, not a DAT file"));
+#endif
+    EXPECT_THAT(reasons, ::testing::ElementsAreArray(expected));
+}
+
+// The folder's scan passes over what is no file, however it is named; a huge file is
+// listed as refused.
+TEST(DatLibraryRefusal, TheFolderScanSkipsWhatIsNoFile) {
+    TempFolder folder;
+    folder.write("a.dat", "game ( rom ( size 1 crc 1 ) )");
+    std::filesystem::create_directories(folder.path() / "b.dat");
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((folder.path() / "c.dat").c_str(), 0600), 0);
+#endif
+    const auto huge = folder.write("d.dat", "");
+    std::filesystem::resize_file(huge, kMaxDatFileBytes + 1);
+    DatLibrary library;
+    library.load(folder.path());
+    EXPECT_THAT(file_names(library.dats()), ::testing::ElementsAre("a.dat"));
+    ASSERT_EQ(library.errors().size(), 1u);
+    EXPECT_EQ(library.errors()[0].path, huge.u8string());
+}
+
+TEST(DatLibraryRefusal, AFileNamedTwiceLoadsOnce) {
+    TempFolder folder;
+    const auto dat = folder.write("dat/a.dat", "game ( rom ( size 1 crc 1 ) )");
+    const auto other_name = folder.path() / "dat" / ".." / "dat" / "a.dat";
+    DatLibrary library;
+    library.load(folder.path() / "dat", {dat, other_name, dat});
+    EXPECT_THAT(file_names(library.dats()), ::testing::ElementsAre("a.dat"));
+    library.load({}, {dat, dat});
+    EXPECT_EQ(library.dats().size(), 1u);
+}
+
+// "flags baddump" marks a bad dump as "status baddump" does: it verifies nothing.
+TEST(DatLibraryRefusal, FlagsBaddumpNeverVerifies) {
+    TempFolder folder;
+    folder.write("md.dat", text_dat("Sega - Mega Drive - Genesis",
+                                    "game ( name b rom ( size 4 crc 1 flags baddump ) )\n"
+                                    "game ( name n rom ( size 4 crc 2 flags nodump ) )\n"));
+    DatLibrary library;
+    library.load(folder.path());
+    ASSERT_EQ(library.dats().size(), 1u);
+    EXPECT_EQ(library.dats()[0].entries.size(), 2u);
+    EXPECT_FALSE(library.find(Console::MD, 4, 1));
+    EXPECT_FALSE(library.find(Console::MD, 4, 2));
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ struct Malformed {
     const char* name;
     std::string text;
     std::size_t line;
-    const char* says;
+    std::string says;
 };
 
 TEST(DatTextReader, MalformedFilesNameTheLine) {
@@ -104,17 +104,16 @@ TEST(DatTextReader, MalformedFilesNameTheLine) {
         {"unterminated string", "game (\n name \"Alpha\n rom ( )\n)", 2, "unterminated string"},
         {"key without value", "game ( name g\n rom ( name r size )\n)", 2, "'size' has no value"},
         {"string where a key belongs", "game ( \"name\" g )", 1, "expected a key"},
-        {"size not a number", "game ( name g\n\n rom ( name r size 12k crc 00000000 ) )", 3,
-         "size \"12k\" is not a number"},
-        {"negative size", "game ( rom ( size -1 crc 00000000 ) )", 1, "is not a number"},
-        {"size beyond 64 bits", "game ( rom ( size 18446744073709551616 crc 00000000 ) )", 1,
-         "is not a number"},
-        {"crc not hexadecimal", "game ( name g\n rom ( size 1 crc 0000000g ) )", 2,
-         "crc \"0000000g\" is not 8 hexadecimal digits"},
-        {"crc too short", "game ( rom ( size 1 crc abc ) )", 1, "crc \"abc\""},
-        {"crc too long", "game ( rom ( size 1 crc 123456789 ) )", 1, "crc \"123456789\""},
-        {"crc missing when sha1 is wrong", "game ( rom ( size 1 sha1 xyz ) )", 1, "sha1 \"xyz\""},
-        {"md5 too short", "game ( rom ( size 1 crc 00000000 md5 abcd ) )", 1, "md5 \"abcd\""},
+        {"CR-only line ends", "game ( name g\r\r rom ( size 1 crc 0 )\r", 1,
+         "'game (' is never closed"},
+        {"error after CR-only lines", "clrmamepro ( name x )\r\r)\r", 3,
+         "')' without a matching '('"},
+        {"CR LF counted once", "clrmamepro ( name x )\r\n\r\n)\r\n", 3,
+         "')' without a matching '('"},
+        {"a huge word is quoted cut short", "\n" + std::string(100000, 'w') + "\n", 2,
+         "expected '(' after '" + std::string(40, 'w') + "...'"},
+        {"unclosed inside a skipped block", "game ( name g\n driver ( status ( good )", 2,
+         "'driver (' is never closed"},
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,15 +88,7 @@ TEST(DatXmlReader, MalformedFilesNameTheLine) {
         {"mismatched end tag", "<datafile>\n<game name=\"g\">\n</datafile>", 3, "bad XML"},
         {"unquoted attribute", "<datafile>\n\n<game name=g/></datafile>", 3, "bad XML"},
         {"not a DAT", "<?xml version=\"1.0\"?>\n<html>\n</html>", 2, "the root element is <html>"},
-        {"size not a number",
-         "<datafile>\n<game name=\"g\">\n<rom name=\"r\" size=\"0x10\" "
-         "crc=\"00000000\"/>\n</game>\n</datafile>",
-         3, "size \"0x10\" is not a number"},
-        {"crc not hexadecimal",
-         "<datafile><game name=\"g\">\n\n\n<rom size=\"1\" crc=\"zzzzzzzz\"/></game></datafile>", 4,
-         "crc \"zzzzzzzz\" is not 8 hexadecimal digits"},
-        {"empty crc", "<datafile><game><rom size=\"1\" crc=\"\"/></game></datafile>", 1,
-         "crc \"\""},
+        {"CR-only line ends", "<datafile>\r<game name=\"g\">\r</datafile>", 3, "bad XML"},
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,10 +110,11 @@ TEST(DatReader, AnEmptyOrBlankFileIsAnError) {
 
 // The parser takes a length, not a terminated string: nothing past it is read.
 TEST(DatReader, ReadsOnlyTheGivenLength) {
-    const std::string text = "game ( rom ( size 1 crc 00000001 ) )game ( rom ( size 1 crc bad ) )";
+    const std::string text = "game ( rom ( size 1 crc 00000001 ) )game ( rom ( size 1 crc xyz ) )";
     DatParseResult result = parse_dat(text.data(), text.find(")game") + 1, "cut.dat");
     ASSERT_TRUE(std::holds_alternative<DatFile>(result));
     EXPECT_EQ(std::get<DatFile>(result).entries.size(), 1u);
+    EXPECT_EQ(std::get<DatFile>(result).unread_count, 0u);
 }
 
 }  // namespace

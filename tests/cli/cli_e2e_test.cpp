@@ -424,7 +424,8 @@ TEST_F(CliEndToEnd, DatsListsTheDataFoldersAndTheGivenDats) {
     const json parsed = json::parse(run.out);
     EXPECT_EQ(parsed["folder"], home.dat_folder());
     EXPECT_EQ(parsed["dats"], json::parse(R"j([{"file": ")j" + kept + R"j(",
-        "name": "Kestrel CLI DAT", "version": "2.5", "entries": 1, "consoles": ["md"]}])j"));
+        "name": "Kestrel CLI DAT", "version": "2.5", "entries": 1, "consoles": ["md"],
+        "verifies_anything": true, "entries_not_read": 0, "not_read": []}])j"));
     ASSERT_EQ(parsed["unreadable"].size(), 1u);
     EXPECT_EQ(parsed["unreadable"][0]["file"], broken);
 
@@ -432,6 +433,30 @@ TEST_F(CliEndToEnd, DatsListsTheDataFoldersAndTheGivenDats) {
     EXPECT_EQ(text.status, 0);
     EXPECT_THAT(text.out, HasSubstr("DAT: " + kept + "  \"Kestrel CLI DAT\" version \"2.5\""));
     EXPECT_THAT(text.out, HasSubstr("Not read: " + broken + ":"));
+}
+
+// A DAT the user names that cannot be read fails the listing; one named twice loads once.
+TEST_F(CliEndToEnd, DatsFailsWhenANamedDatCannotBeRead) {
+    DataHome home;
+    const auto rom = kestrel::test::md_cartridge(128 * 1024, 0x12345678);
+    const std::string kept =
+        home.write_dat(home.dat_folder() + "/Sega - Mega Drive.dat", "Kept", "Kept.md", rom);
+    const std::string missing = home.dat_folder() + "/../missing.dat";
+
+    const CliResult twice = run_cli({"dats", "--dat", kept, "--dat", kept, "--json"});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(json::parse(twice.out)["dats"].size(), 1u);
+
+    const CliResult run = run_cli({"dats", "--dat", missing, "--json"});
+    EXPECT_EQ(run.status, 1);
+    const json parsed = json::parse(run.out);
+    EXPECT_EQ(parsed["status"], 1);
+    EXPECT_THAT(parsed["error"].get<std::string>(), HasSubstr(missing));
+    EXPECT_EQ(parsed["dats"].size(), 1u);
+    const CliResult text = run_cli({"dats", "--dat", home.dat_folder()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_THAT(text.out, HasSubstr("a folder, not a DAT file"));
+    EXPECT_THAT(text.err, HasSubstr("1 of the DATs given with --dat was not read"));
 }
 
 // The MD cartridges here name no save memory in their header; kestrel-sim puts the --sram

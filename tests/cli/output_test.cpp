@@ -233,17 +233,62 @@ TEST(DatLibraryOutput, DatsAndUnreadableFilesWithTheirLines) {
                                 library.errors()[1].what));
     const json report = dat_library_json("", library);
     EXPECT_EQ(report["folder"], nullptr);
-    const json expected = {{"file", good},
-                           {"name", "Sega - Mega Drive - Genesis"},
-                           {"version", "7"},
-                           {"entries", 1},
-                           {"consoles", {"md"}}};
+    const json expected = {{"file", good},          {"name", "Sega - Mega Drive - Genesis"},
+                           {"version", "7"},        {"entries", 1},
+                           {"consoles", {"md"}},    {"verifies_anything", true},
+                           {"entries_not_read", 0}, {"not_read", json::array()}};
     EXPECT_EQ(report["dats"], json::array({expected}));
     ASSERT_EQ(report["unreadable"].size(), 2u);
     EXPECT_EQ(report["unreadable"][0]["file"], bad);
     EXPECT_GT(report["unreadable"][0]["line"].get<int>(), 0);
     EXPECT_EQ(report["unreadable"][1]["line"], nullptr);
     EXPECT_THAT(dat_library_lines("", DatLibrary{}), ElementsAre("DAT folder: none", "No DATs"));
+}
+
+// What a DAT file holds reaches the terminal with its control characters escaped.
+TEST(Printable, EscapesControlCharacters) {
+    EXPECT_EQ(printable("Sonic \x1b[2J\t\r\n\x7f\xc2\x9b"
+                        "31m caf\xc3\xa9"),
+              "Sonic \\x1b[2J\\t\\r\\n\\x7f\\u009b31m caf\xc3\xa9");
+    EXPECT_EQ(printable(std::string(1, '\0')), "\\x00");
+}
+
+// Unread entries are counted and the first named with their lines; a DAT that holds no
+// entry able to verify says so; its texts are made printable.
+TEST(DatLibraryLines, UnreadEntriesAndDatsThatVerifyNothing) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("kestrel-cli-unread-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string faults = (folder / "faults.dat").string();
+    const std::string metadata = (folder / "metadata.dat").string();
+    std::ofstream(faults) << "clrmamepro ( name \"Sega - Mega Drive\x1b[31m\" )\n"
+                             "game ( name a rom ( size 4 crc 1 ) )\n"
+                             "game ( name b rom ( size 4x crc 1 ) )\n"
+                             "game ( name c rom ( size 4 crc 1 SHA1 0 ) )\n"
+                             "game ( name d rom ( name d size 4 ) )\n"
+                             "game ( name e rom ( size 4 crc 1 md5 0 ) )\n";
+    std::ofstream(metadata) << "clrmamepro ( name \"Sega - Mega Drive\" )\n"
+                               "game ( name \"Sonic\" genre \"Platform\" )\n";
+    DatLibrary library;
+    library.load({}, {faults, metadata});
+    std::filesystem::remove_all(folder);
+
+    EXPECT_THAT(
+        dat_library_lines("", library),
+        ElementsAre(
+            "DAT folder: none",
+            "DAT: " + faults + "  \"Sega - Mega Drive\\x1b[31m\" version \"\", 1 entry, for md",
+            "  4 entries not read: line 3: size \"4x\" is not a number; line 4: a ROM: "
+            "'SHA1' is not 'sha1': keys are lower case; line 5: ROM \"d\" has no crc; ...",
+            "DAT: " + metadata +
+                "  \"Sega - Mega Drive\" version \"\", 0 entries, for md, verifies "
+                "nothing: no entry has a size and a CRC-32"));
+    const json report = dat_library_json("", library);
+    EXPECT_EQ(report["dats"][0]["entries_not_read"], 4);
+    ASSERT_EQ(report["dats"][0]["not_read"].size(), 4u);
+    EXPECT_EQ(report["dats"][0]["not_read"][3]["line"], 6);
+    EXPECT_EQ(report["dats"][0]["not_read"][3]["reason"], "md5 \"0\" is not 32 hexadecimal digits");
+    EXPECT_EQ(report["dats"][1]["verifies_anything"], false);
 }
 
 TEST(SizeText, WholeMibAndKibNamed) {

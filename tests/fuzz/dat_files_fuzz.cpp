@@ -1,7 +1,8 @@
 // Fuzz target: DAT files in both formats, through parse_dat and each reader on its own.
 // Properties: every entry's size and CRC-32 come back unchanged from a DAT written out
 // for it in either format; digests are lower-case hexadecimal of their length; an error
-// names the file and a line within the text.
+// and every unread ROM name a line within the text (LF, CR LF or CR alone ending a line);
+// only the first few unread ROMs are kept, all counted.
 
 #include <algorithm>
 #include <cinttypes>
@@ -58,12 +59,20 @@ void check_round_trip(const std::string& written, const DatEntry& entry) {
     KESTREL_FUZZ_CHECK(file.entries[0].crc == entry.crc);
 }
 
+std::size_t line_count(const std::uint8_t* data, std::size_t size) {
+    std::size_t lines = 1;
+    for (std::size_t at = 0; at < size; ++at) {
+        lines += data[at] == '\n' || (data[at] == '\r' && (at + 1 == size || data[at + 1] != '\n'));
+    }
+    return lines;
+}
+
 void check(const DatParseResult& result, const std::uint8_t* data, std::size_t size) {
+    const std::size_t lines = line_count(data, size);
     if (const auto* error = std::get_if<DatError>(&result)) {
         KESTREL_FUZZ_CHECK(error->path == kPath);
         KESTREL_FUZZ_CHECK(!error->what.empty());
-        KESTREL_FUZZ_CHECK(error->line <=
-                           static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1);
+        KESTREL_FUZZ_CHECK(error->line >= 1 && error->line <= lines);
         return;
     }
     const DatFile& file = std::get<DatFile>(result);
@@ -71,6 +80,13 @@ void check(const DatParseResult& result, const std::uint8_t* data, std::size_t s
     for (const DatEntry& entry : file.entries) {
         KESTREL_FUZZ_CHECK(lower_hex(entry.md5, 32));
         KESTREL_FUZZ_CHECK(lower_hex(entry.sha1, 40));
+        KESTREL_FUZZ_CHECK(lower_hex(entry.sha256, 64));
+    }
+    KESTREL_FUZZ_CHECK(file.unread.size() <= kestrel::kDatUnreadKept);
+    KESTREL_FUZZ_CHECK(file.unread.size() == std::min(file.unread_count, kestrel::kDatUnreadKept));
+    for (const kestrel::DatUnread& rom : file.unread) {
+        KESTREL_FUZZ_CHECK(rom.line >= 1 && rom.line <= lines);
+        KESTREL_FUZZ_CHECK(!rom.what.empty());
     }
     // Written-out DATs are only made for the first few entries: the check is per entry.
     for (std::size_t i = 0; i < file.entries.size() && i < 4; ++i) {

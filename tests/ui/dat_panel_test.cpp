@@ -83,7 +83,8 @@ void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
     home.write_dat("b-sms.dat",
                    "clrmamepro ( name \"Sega - Master System - Mark III\" version 7 )\n"
                    "game ( name \"One\" rom ( name one.sms size 8192 crc 00000001 ) )\n"
-                   "game ( name \"Two\" rom ( name two.sms size 8192 crc 00000002 ) )\n");
+                   "game ( name \"Two\" rom ( name two.sms size 8192 crc 00000002 ) )\n"
+                   "game ( name \"Three\" rom ( name three.sms size 8k crc 00000003 ) )\n");
     home.write_dat("c-broken.dat", "clrmamepro ( name \"x\"\n\ngame ( rom ( size 1 crc 1 )\n");
     home.write_dat("d-empty.xml", "");
     home.write_dat("notes.txt", kMdDat);
@@ -95,7 +96,9 @@ void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
     QCOMPARE(row(panel.dat_list, 0), (QStringList{"a-md.xml", "Sega - Mega Drive - Genesis",
                                                   "20240101", "1", "Mega Drive"}));
     QCOMPARE(row(panel.dat_list, 1), (QStringList{"b-sms.dat", "Sega - Master System - Mark III",
-                                                  "7", "2", "Master System"}));
+                                                  "7", "2, 1 not read", "Master System"}));
+    QCOMPARE(panel.dat_list->topLevelItem(1)->toolTip(3),
+             QStringLiteral("line 4: size \"8k\" is not a number"));
     QCOMPARE(panel.dat_list->topLevelItem(0)->toolTip(0),
              QDir::toNativeSeparators(QDir(home.dat_folder()).filePath("a-md.xml")));
 
