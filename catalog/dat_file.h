@@ -30,6 +30,7 @@ struct DatEntry {
     std::string md5;         // lower-case hexadecimal, empty when the DAT gives none
     std::string sha1;        // likewise
     bool verifies = true;    // false for "baddump" and "nodump": never confirms a dump
+    std::string serial;      // the product code(s) as the DAT writes them, empty when none
 };
 
 struct DatFile {

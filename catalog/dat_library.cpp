@@ -50,6 +50,7 @@ void DatLibrary::load(const std::filesystem::path& folder,
     for (const std::filesystem::path& path : extra_files) {
         add(path);
     }
+    serials_.build(dats_);
 }
 
 void DatLibrary::add(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 // The clrmamepro text format: top-level blocks `name ( key value ... )` whose values are
 // words, strings or nested blocks. "clrmamepro" holds the header; "game" (also "machine"
-// and "resource") a game with its "rom" blocks. Other blocks and keys are read and left.
+// and "resource") a game with its "rom" blocks, and the game's "serial". Other blocks and keys
+// are read and left.
 
 #include <optional>
 #include <vector>
@@ -125,14 +126,21 @@ std::optional<std::string> optional_of(const Pair& block, std::string_view key) 
 
 std::optional<Failure> add_game(DatFile& dat, const Pair& game) {
     const std::string name = text_of(game, "name");
+    // No-Intro writes the serial in the game block and again in each rom block.
+    const std::string game_serial = text_of(game, "serial");
     for (const Pair& rom : game.children) {
         if (!rom.is_block || rom.key != "rom") {
             continue;
         }
         DatRomText text{text_of(rom, "name"), optional_of(rom, "size"), optional_of(rom, "crc"),
                         text_of(rom, "md5"),  text_of(rom, "sha1"),     text_of(rom, "status")};
+        const std::size_t added = dat.entries.size();
         if (auto wrong = add_rom(dat, name, text)) {
             return Failure{rom.line, *wrong};
+        }
+        if (dat.entries.size() > added) {
+            const std::string rom_serial = text_of(rom, "serial");
+            dat.entries.back().serial = rom_serial.empty() ? game_serial : rom_serial;
         }
     }
     return std::nullopt;

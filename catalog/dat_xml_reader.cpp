@@ -1,5 +1,6 @@
 // Logiqx XML: <datafile> with a <header> (name, description, version) and <game> or
-// <machine> elements holding <rom name size crc md5 sha1 status> elements. pugixml parses
+// <machine> elements holding <rom name size crc md5 sha1 status serial> elements; No-Intro
+// writes the serial on the <rom>, other DATs as the game's <serial> element. pugixml parses
 // it in memory; it never loads a DTD or anything else named by the file, and turns the
 // character references and the predefined entities into UTF-8.
 
@@ -52,12 +53,18 @@ DatParseResult parse_xml_dat(const char* text, std::size_t length, const std::st
             continue;
         }
         const std::string game_name = game.attribute("name").value();
+        const std::string game_serial = game.child_value("serial");
         for (const pugi::xml_node rom : game.children("rom")) {
             DatRomText fields{rom.attribute("name").value(),  optional_attribute(rom, "size"),
                               optional_attribute(rom, "crc"), rom.attribute("md5").value(),
                               rom.attribute("sha1").value(),  rom.attribute("status").value()};
+            const std::size_t added = dat.entries.size();
             if (auto wrong = add_rom(dat, game_name, fields)) {
                 return DatError{path, line_at(text, length, rom.offset_debug()), *wrong};
+            }
+            if (dat.entries.size() > added) {
+                const std::string rom_serial = rom.attribute("serial").value();
+                dat.entries.back().serial = rom_serial.empty() ? game_serial : rom_serial;
             }
         }
     }

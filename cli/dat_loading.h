@@ -1,10 +1,12 @@
 #pragma once
-// The DATs a dump is verified with: the user's data folder's and those named with --dat.
+// The DATs a dump is verified with and info names the cartridge by: the user's data
+// folder's and those named with --dat.
 
 #include <string>
 #include <vector>
 
 #include "catalog/dat_library.h"
+#include "cli/command_io.h"
 
 namespace kestrel::cli {
 
@@ -15,5 +17,8 @@ struct LoadedDats {
 
 // Loads every DAT of the data folder, then `files` (UTF-8 paths) in the order given.
 LoadedDats load_dats(const std::vector<std::string>& files);
+
+// The same, with each file that could not be read on `err` as the window lists them.
+LoadedDats load_dats_telling(const std::vector<std::string>& files, const CommandIo& io);
 
 }  // namespace kestrel::cli
