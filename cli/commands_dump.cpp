@@ -39,8 +39,8 @@ std::optional<Identification> identify_first(const CommandLine& line, bool into_
     io.message(identification_lines(line.console, found));
     if (!line.size && !found.rom_size) {
         status = io.fail(report, kFailed,
-                         "--size auto: neither the catalogue, the header nor a DAT tells the "
-                         "cartridge's ROM size; give it with --size BYTES, NK or NM");
+                         "--size auto: the cartridge is not in the catalogue, so its ROM size is "
+                         "unknown; give it with --size BYTES, NK or NM");
     }
     return found;
 }
