@@ -222,10 +222,9 @@ TEST_F(CommandsTest, InfoNamesTheGameByItsSerialInTheDats) {
     EXPECT_EQ(cartridge["bus_check"], "confirms");
     EXPECT_EQ(cartridge["dat_serial"]["result"], "found");
     EXPECT_EQ(cartridge["dat_candidates"],
-              json::parse(R"([{"game": "007 Shitou - The Duel (Japan) (En)",
+              json::parse(R"json([{"game": "007 Shitou - The Duel (Japan) (En)",
                                "dat": "Sega - Mega Drive - Genesis", "version": "2026.10.07",
-                               "size": 524288, "regions": ["Japan"]
-}])"));
+                               "size": 524288, "regions": ["Japan"]}])json"));
 }
 
 TEST_F(CommandsTest, DumpAutoReadsTheDatsSizeUnlessTheBusContradictsIt) {
