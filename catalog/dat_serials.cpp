@@ -16,15 +16,16 @@ bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// "MK-1079-00, MK-1079-50" -> both; a single serial as it is.
-std::vector<std::string_view> serials_in(std::string_view field) {
-    std::vector<std::string_view> serials;
+// The comma-separated parts of a field: "MK-1079-00, MK-1079-50" -> both serials, "USA,
+// Europe" -> both regions; a field without a comma as it is.
+std::vector<std::string_view> comma_parts(std::string_view field) {
+    std::vector<std::string_view> parts;
     while (!field.empty()) {
         const std::size_t comma = field.find(',');
-        serials.push_back(field.substr(0, comma));
+        parts.push_back(field.substr(0, comma));
         field = comma == std::string_view::npos ? std::string_view() : field.substr(comma + 1);
     }
-    return serials;
+    return parts;
 }
 
 struct RegionName {
@@ -184,7 +185,7 @@ DatNameRegions dat_name_regions(std::string_view game) {
     const std::size_t close = game.find(')', open);
     if (open == std::string_view::npos || close == std::string_view::npos)
         return regions;
-    for (const std::string_view part : serials_in(game.substr(open + 1, close - open - 1))) {
+    for (const std::string_view part : comma_parts(game.substr(open + 1, close - open - 1))) {
         const RegionName* region = region_named(trimmed(part));
         if (!region)
             return DatNameRegions{};
@@ -203,7 +204,7 @@ void DatSerialIndex::build(const std::vector<DatFile>& dats) {
     for (std::size_t dat = 0; dat < dats.size(); ++dat) {
         const std::vector<DatEntry>& entries = dats[dat].entries;
         for (std::size_t entry = 0; entry < entries.size(); ++entry) {
-            for (const std::string_view serial : serials_in(entries[entry].serial)) {
+            for (const std::string_view serial : comma_parts(entries[entry].serial)) {
                 const std::string key = serial_key(serial);
                 if (key.empty())
                     continue;

@@ -128,6 +128,17 @@ TEST_F(DatSerialLookupTest, PlaceholdersAndUnknownSerials) {
     EXPECT_FALSE(look_up_md_serial(library_, "   "));
 }
 
+TEST_F(DatSerialLookupTest, AFieldOfSeveralSerialsIsFoundUnderEach) {
+    load("Sega - Mega Drive.dat",
+         "game ( name \"Game (USA, Europe)\" serial \"MK-1079-00, MK-1079-50\" rom ( name g "
+         "size 1 crc 00000001 ) )");
+    for (const char* serial : {"MK-1079 -00", "MK-1079 -50"}) {
+        const auto lookup = look_up_md_serial(library_, serial);
+        ASSERT_TRUE(lookup);
+        EXPECT_THAT(games_of(*lookup), ElementsAre("Game (USA, Europe)")) << serial;
+    }
+}
+
 TEST_F(DatSerialLookupTest, MoreThanEightEntriesNameNoGame) {
     std::string games;
     for (int n = 0; n < 9; ++n) {
