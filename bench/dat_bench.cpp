@@ -1,6 +1,7 @@
 // Loading DAT files of 10,000 entries, in each format, and looking dumps up in them.
 // The files are written once into a temporary folder, in the shape the download sites
-// use: one game per ROM with its name, size, CRC-32, MD5 and SHA-1.
+// use: one game per ROM with its name, size, CRC-32, MD5, SHA-1 and serial, as No-Intro's
+// Mega Drive DAT gives them.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "catalog/dat_library.h"
+#include "catalog/dat_serials.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Rom {
     std::uint64_t size;
     std::uint32_t crc;
     std::string md5, sha1;
+    std::string serial;
 };
 
 std::string hex(std::mt19937_64& random, int digits) {
@@ -41,7 +44,8 @@ const std::vector<Rom>& roms() {
             const auto crc = static_cast<std::uint32_t>(random());
             made.push_back(
                 Rom{"Game " + std::to_string(i) + " (World) (Rev " + std::to_string(i % 3) + ")",
-                    (128u << 10) << (i % 6), crc, hex(random, 32), hex(random, 40)});
+                    (128u << 10) << (i % 6), crc, hex(random, 32), hex(random, 40),
+                    "T-" + std::to_string(10000 + i) + "-00"});
         }
         return made;
     }();
@@ -68,7 +72,7 @@ std::string xml_dat() {
         text += "\t<game name=\"" + rom.game + "\">\n\t\t<description>" + rom.game +
                 "</description>\n\t\t<rom name=\"" + rom.game + ".md\" size=\"" +
                 std::to_string(rom.size) + "\" crc=\"" + crc_text(rom.crc) + "\" md5=\"" + rom.md5 +
-                "\" sha1=\"" + rom.sha1 + "\"/>\n\t</game>\n";
+                "\" sha1=\"" + rom.sha1 + "\" serial=\"" + rom.serial + "\"/>\n\t</game>\n";
     }
     return text + "</datafile>\n";
 }
@@ -78,7 +82,8 @@ std::string text_dat() {
         "clrmamepro (\n\tname \"Sega - Mega Drive - Genesis\"\n\tversion 20240101\n)\n\n";
     for (const Rom& rom : roms()) {
         text += "game (\n\tname \"" + rom.game + "\"\n\tdescription \"" + rom.game +
-                "\"\n\trom ( name \"" + rom.game + ".md\" size " + std::to_string(rom.size) +
+                "\"\n\tserial \"" + rom.serial + "\"\n\trom ( name \"" + rom.game +
+                ".md\" size " + std::to_string(rom.size) +
                 " crc " + crc_text(rom.crc) + " md5 " + rom.md5 + " sha1 " + rom.sha1 + " )\n)\n\n";
     }
     return text;
@@ -148,5 +153,26 @@ void BM_FindInTwoDats(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindInTwoDats);
+
+// One serial lookup of each known header serial in turn ("T-10042 -00", as the header writes
+// it), in a library holding both files: what Info adds for a cartridge the catalogue lacks.
+void BM_FindSerialInTwoDats(benchmark::State& state) {
+    kestrel::DatLibrary library;
+    library.load(files().folder);
+    std::vector<std::string> header_serials;
+    for (const Rom& rom : roms())
+        header_serials.push_back(rom.serial.substr(0, rom.serial.size() - 3) + " -00");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        auto lookup = kestrel::look_up_md_serial(library, header_serials[next]);
+        next = (next + 1) % header_serials.size();
+        if (!lookup || lookup->result != kestrel::DatSerialLookup::Result::Found) {
+            state.SkipWithError("a known serial was not found");
+            return;
+        }
+        benchmark::DoNotOptimize(lookup);
+    }
+}
+BENCHMARK(BM_FindSerialInTwoDats);
 
 }  // namespace

@@ -35,6 +35,7 @@ struct DatEntry {
     std::string sha1;        // likewise
     std::string sha256;      // likewise
     bool verifies = true;    // false for "baddump" and "nodump": never confirms a dump
+    std::string serial;      // the product code(s) as the DAT writes them, empty when none
 };
 
 // A ROM of the file that could not be read.

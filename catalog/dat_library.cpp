@@ -52,6 +52,7 @@ void DatLibrary::load(const std::filesystem::path& folder,
     for (const std::filesystem::path& path : extra_files) {
         add(path, loaded);
     }
+    serials_.build(dats_);
 }
 
 void DatLibrary::add(const std::filesystem::path& path,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalog/dat_file.h"
+#include "catalog/dat_serials.h"
 #include "device/console.h"
 
 namespace kestrel {
@@ -36,6 +37,8 @@ class DatLibrary {
     // entries.size()), and the files left out.
     const std::vector<DatFile>& dats() const { return dats_; }
     const std::vector<DatError>& errors() const { return errors_; }
+    // The loaded entries by serial (dat_serials.h looks cartridges up in it).
+    const DatSerialIndex& serials() const { return serials_; }
 
     // The first entry of a DAT serving `console` with this size and CRC-32 that verifies
     // (not "baddump" or "nodump"), or nothing.
@@ -52,6 +55,7 @@ class DatLibrary {
     std::vector<DatFile> dats_;
     std::vector<DatError> errors_;
     std::unordered_multimap<std::uint32_t, Place> by_crc_;
+    DatSerialIndex serials_;
 };
 
 }  // namespace kestrel

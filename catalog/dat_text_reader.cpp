@@ -1,6 +1,7 @@
 // The clrmamepro text format: top-level blocks `name ( key value ... )` whose values are
 // words, strings or nested blocks. "clrmamepro" holds the header; "game" (also "machine"
-// and "resource") a game with its "rom" blocks. Other blocks and keys are read and left.
+// and "resource") a game with its "rom" blocks and its "serial". Other blocks and keys are
+// read and left.
 //
 // The text is read as a stream of tokens: one ROM's fields at a time, never a tree of the
 // file, and blocks that are left are skipped by counting parentheses, so that no input
@@ -161,11 +162,12 @@ class TextReader {
         return std::nullopt;
     }
 
-    // A game's ROMs become entries as they are read; the game's name, which may come
-    // after them, is given to them at the game's end.
+    // A game's ROMs become entries as they are read; the game's name and serial, which
+    // may come after them, are given to them at the game's end. No-Intro writes the serial
+    // in the game block and again in each rom block; a ROM's own one counts first.
     std::optional<Failure> read_game(const DatToken& block) {
         const std::size_t first_entry = dat_.entries.size();
-        std::optional<std::string> name;
+        std::optional<std::string> name, serial;
         for (Item item; !item.done;) {
             if (auto failure = next_item(block, item)) {
                 return failure;
@@ -187,16 +189,25 @@ class TextReader {
                 }
             } else if (item.key.text == "name" && !name) {
                 name = std::move(item.value.text);
+            } else if (item.key.text == "serial" && !serial) {
+                serial = std::move(item.value.text);
             }
         }
-        for (std::size_t entry = first_entry; name && entry < dat_.entries.size(); ++entry) {
-            dat_.entries[entry].game = *name;
+        for (std::size_t entry = first_entry; entry < dat_.entries.size(); ++entry) {
+            DatEntry& added = dat_.entries[entry];
+            if (name) {
+                added.game = *name;
+            }
+            if (serial && added.serial.empty()) {
+                added.serial = *serial;
+            }
         }
         return std::nullopt;
     }
 
     std::optional<Failure> read_rom(const DatToken& block, const std::string& game) {
         DatRomText rom;
+        std::string serial;
         for (Item item; !item.done;) {
             if (auto failure = next_item(block, item)) {
                 return failure;
@@ -226,13 +237,18 @@ class TextReader {
                 set_once(rom.sha256, value);
             } else if (key == "status" || key == "flags") {
                 set_once(rom.status, value);
+            } else if (key == "serial") {
+                set_once(serial, value);
             } else if (auto wrong = misspelling(key, {"name", "size", "crc", "md5", "sha1",
                                                       "sha256", "status", "flags"})) {
                 set_once(rom.misspelt, *wrong);
             }
         }
+        const std::size_t entries = dat_.entries.size();
         if (auto wrong = add_rom(dat_, game, rom)) {
             add_unread(dat_, block.line, std::move(*wrong));
+        } else if (dat_.entries.size() > entries) {
+            dat_.entries.back().serial = std::move(serial);
         }
         return std::nullopt;
     }

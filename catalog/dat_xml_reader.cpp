@@ -1,7 +1,9 @@
 // Logiqx XML: <datafile> with a <header> (name, description, version) and <game> or
-// <machine> elements holding <rom name size crc md5 sha1 sha256 status> elements. pugixml
-// parses it in memory without recursion; it never loads a DTD or anything else named by
-// the file, and turns the character references and the predefined entities into UTF-8.
+// <machine> elements holding <rom name size crc md5 sha1 sha256 status serial> elements;
+// No-Intro writes the serial on the <rom>, other DATs as the game's <serial> element.
+// pugixml parses it in memory without recursion; it never loads a DTD or anything else
+// named by the file, and turns the character references and the predefined entities into
+// UTF-8.
 
 #include <algorithm>
 #include <cstdint>
@@ -46,6 +48,7 @@ std::optional<std::string> optional_attribute(const pugi::xml_node& node, const 
 
 void add_game(DatFile& dat, const pugi::xml_node& game, const LineStarts& lines) {
     const std::string game_name = game.attribute("name").value();
+    const std::string game_serial = game.child_value("serial");
     for (const pugi::xml_node rom : game.children("rom")) {
         DatRomText fields;
         fields.name = rom.attribute("name").value();
@@ -55,8 +58,12 @@ void add_game(DatFile& dat, const pugi::xml_node& game, const LineStarts& lines)
         fields.sha1 = rom.attribute("sha1").value();
         fields.sha256 = rom.attribute("sha256").value();
         fields.status = rom.attribute("status").value();
+        const std::size_t entries = dat.entries.size();
         if (auto wrong = add_rom(dat, game_name, fields)) {
             add_unread(dat, lines.line_at(rom.offset_debug()), std::move(*wrong));
+        } else if (dat.entries.size() > entries) {
+            const std::string rom_serial = rom.attribute("serial").value();
+            dat.entries.back().serial = rom_serial.empty() ? game_serial : rom_serial;
         }
     }
 }

@@ -29,12 +29,10 @@ struct RawOptions {
     bool no_second_read = false;
 };
 
-void add_dats(CLI::App& command, CommandLine& line) {
-    command
-        .add_option("--dat", line.dat_files,
-                    "a DAT file to verify with, beside the data folder's (repeatable)")
-        ->type_name("FILE")
-        ->allow_extra_args(false);
+void add_dats(
+    CLI::App& command, CommandLine& line,
+    const char* use = "a DAT file to verify with, beside the data folder's (repeatable)") {
+    command.add_option("--dat", line.dat_files, use)->type_name("FILE")->allow_extra_args(false);
 }
 
 void add_console(CLI::App& command, RawOptions& raw) {
@@ -140,6 +138,8 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     CLI::App* info = app.add_subcommand("info", "identify the cartridge in the dumper");
     add_console(*info, raw);
     add_drive(*info, raw);
+    add_dats(*info, line,
+             "a DAT file whose serials name the cartridge, beside the data folder's (repeatable)");
     add_json(*info, line);
 
     CLI::App* dump = app.add_subcommand("dump", "dump the cartridge's ROM to an image file");

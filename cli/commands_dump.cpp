@@ -23,12 +23,12 @@ namespace {
 // What identify learned, when the size is to be found or the image named after the
 // cartridge. Sets `status` when the run ends here.
 std::optional<Identification> identify_first(const CommandLine& line, bool into_folder,
-                                             const CommandIo& io, nlohmann::json& report,
-                                             int& status) {
+                                             const DatLibrary& dats, const CommandIo& io,
+                                             nlohmann::json& report, int& status) {
     if (line.size && !into_folder)
         return std::nullopt;
     OperationRecord record;
-    const Identification found = identify_cartridge(line.console, record.sink());
+    const Identification found = identify_cartridge(line.console, record.sink(), &dats);
     if (!found.device_found || !record.device) {
         status = io.fail(report, kNoDumper, no_dumper_message(line));
         return std::nullopt;
@@ -43,14 +43,6 @@ std::optional<Identification> identify_first(const CommandLine& line, bool into_
                          "unknown; give it with --size BYTES, NK or NM");
     }
     return found;
-}
-
-// The DATs, with each file that could not be read on `err` as the window lists them.
-LoadedDats dats_for(const CommandLine& line, const CommandIo& io) {
-    LoadedDats dats = load_dats(line.dat_files);
-    for (const std::string& error : dat_error_lines(dats.library.errors()))
-        io.message({"DAT not read: " + error});
-    return dats;
 }
 
 // Gives the image in the folder its name. Sets the image's path; false when it keeps its
@@ -121,15 +113,15 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     nlohmann::json report = {{"command", "dump"}, {"console", console_name(line.console)}};
     const bool into_folder = names_folder(line.output_path);
     int status = kDone;
+    const LoadedDats dats = load_dats_telling(line.dat_files, io);
     const std::optional<Identification> found =
-        identify_first(line, into_folder, io, report, status);
+        identify_first(line, into_folder, dats.library, io, report, status);
     if (status != kDone)
         return status;
     const std::uint32_t size = line.size ? *line.size : found->rom_size.value_or(0);
     if (signals.caught())
         return io.fail(report, signal_exit_status(signals.caught()),
                        "dump stopped by a signal before it began; nothing was saved");
-    const LoadedDats dats = dats_for(line, io);
 
     std::optional<ProgressBar> bar;
     bool second_pass = false;

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/operation_record.h"
@@ -9,8 +10,9 @@ namespace kestrel::cli {
 
 int run_info(const CommandLine& line, const CommandIo& io) {
     select_drive(line);
+    const LoadedDats dats = load_dats_telling(line.dat_files, io);
     OperationRecord record;
-    const Identification found = identify_cartridge(line.console, record.sink());
+    const Identification found = identify_cartridge(line.console, record.sink(), &dats.library);
     nlohmann::json report = {{"command", "info"}, {"console", console_name(line.console)}};
     if (!found.device_found || !record.device)
         return io.fail(report, kNoDumper, no_dumper_message(line));

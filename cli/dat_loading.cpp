@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/dat_folder.h"
+#include "cli/text_output.h"
 
 namespace kestrel::cli {
 
@@ -28,6 +29,13 @@ std::vector<std::string> unread_named_dats(const std::vector<std::string>& files
             unread.push_back(file);
     }
     return unread;
+}
+
+LoadedDats load_dats_telling(const std::vector<std::string>& files, const CommandIo& io) {
+    LoadedDats dats = load_dats(files);
+    for (const std::string& error : dat_error_lines(dats.library.errors()))
+        io.message({"DAT not read: " + error});
+    return dats;
 }
 
 }  // namespace kestrel::cli

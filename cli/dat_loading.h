@@ -1,10 +1,12 @@
 #pragma once
-// The DATs a dump is verified with: the user's data folder's and those named with --dat.
+// The DATs a dump is verified with and info names the cartridge by: the user's data
+// folder's and those named with --dat.
 
 #include <string>
 #include <vector>
 
 #include "catalog/dat_library.h"
+#include "cli/command_io.h"
 
 namespace kestrel::cli {
 
@@ -19,5 +21,8 @@ LoadedDats load_dats(const std::vector<std::string>& files);
 // Those of `files` that `library` could not read, in the order given, each once.
 std::vector<std::string> unread_named_dats(const std::vector<std::string>& files,
                                            const DatLibrary& library);
+
+// load_dats, then each file that could not be read told on `err` as the window lists it.
+LoadedDats load_dats_telling(const std::vector<std::string>& files, const CommandIo& io);
 
 }  // namespace kestrel::cli

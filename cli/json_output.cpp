@@ -44,6 +44,38 @@ nlohmann::json sms_header_json(const SmsHeader& header) {
             {"rom_size", optional_json(header.rom_size)}};
 }
 
+const char* dat_serial_result_name(DatSerialResult result) {
+    switch (result) {
+        case DatSerialResult::Found:
+            return "found";
+        case DatSerialResult::Shared:
+            return "shared";
+        case DatSerialResult::NotListed:
+            break;
+    }
+    return "not_listed";
+}
+
+// What the DATs said of the header's serial, and the games it names.
+void add_dat_serial(nlohmann::json& cartridge, const Identification& found) {
+    cartridge["dat_serial"] = nullptr;
+    nlohmann::json candidates = nlohmann::json::array();
+    if (const std::optional<DatSerialLooked>& looked = found.dat_serial) {
+        cartridge["dat_serial"] = {{"serial", looked->serial},
+                                   {"result", dat_serial_result_name(looked->result)},
+                                   {"entries", looked->entries},
+                                   {"dat_size", optional_json(looked->dat_size)}};
+        for (const DatCandidate& candidate : looked->candidates) {
+            candidates.push_back({{"game", candidate.game},
+                                  {"dat", candidate.dat_name},
+                                  {"version", candidate.dat_version},
+                                  {"size", candidate.size},
+                                  {"regions", candidate.regions}});
+        }
+    }
+    cartridge["dat_candidates"] = candidates;
+}
+
 // The header, and where the ROM size came from: "catalogue", a header source, or null.
 void add_header(nlohmann::json& cartridge, const Identification& found) {
     const RomSizeFinding* size = nullptr;
@@ -59,6 +91,9 @@ void add_header(nlohmann::json& cartridge, const Identification& found) {
     cartridge["bus_check"] = nullptr;
     if (found.rom_size && found.catalog_index) {
         cartridge["rom_size_source"] = "catalogue";
+    } else if (found.rom_size && found.dat_serial && found.dat_serial->rom_size) {
+        cartridge["rom_size_source"] = found.dat_serial->bus_size ? "bus" : "dat";
+        cartridge["bus_check"] = bus_check_name(found.dat_serial->bus_check);
     } else if (found.rom_size && size) {
         cartridge["rom_size_source"] = size_source_name(size->source);
         cartridge["bus_check"] = bus_check_name(size->bus_check);
@@ -95,6 +130,7 @@ nlohmann::json identification_json(Console console, const Identification& found)
                                 {"catalog", catalog},
                                 {"rom_size", optional_json(found.rom_size)}};
     add_header(cartridge, found);
+    add_dat_serial(cartridge, found);
     return cartridge;
 }
 

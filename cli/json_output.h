@@ -21,8 +21,11 @@ nlohmann::json drives_json(const std::vector<DumperDrive>& drives);
 nlohmann::json device_json(const DeviceInformation& device);
 
 // {"known": bool, "key_crc32": "0x...", "catalog": {...} or null, "header": {...} or null,
-//  "rom_size": N or null, "rom_size_source": "catalogue", "header", ... or null,
-//  "bus_check": what the bus said of a header's size, or null}
+//  "rom_size": N or null, "rom_size_source": "catalogue", "dat", "bus", "header", ... or null,
+//  "bus_check": what the bus said of a header's or the DATs' size, or null,
+//  "dat_serial": {"serial": ..., "result": "found", "not_listed" or "shared", "entries": N,
+//                 "dat_size": N or null} or null,
+//  "dat_candidates": [{"game", "dat", "version", "size", "regions"}], region agreeing first}
 nlohmann::json identification_json(Console console, const Identification& found);
 
 // {"path": ..., "size": N, "crc32": "0x...", "checksum": {...} or null,

@@ -94,12 +94,55 @@ std::string size_source_text(const RomSizeFinding& size) {
     return text;
 }
 
+// "512 KiB" for whole KiB, else the bytes, as DAT listings give sizes.
+std::string dat_size_text(std::uint64_t bytes) {
+    return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KiB"
+                             : std::to_string(bytes) + " bytes";
+}
+
+void add_dat_serial(std::vector<std::string>& lines, const DatSerialLooked& looked) {
+    switch (looked.result) {
+        case DatSerialResult::NotListed:
+            lines.push_back("DAT: no entry has the serial " + looked.serial);
+            return;
+        case DatSerialResult::Shared:
+            lines.push_back("DAT: the serial " + looked.serial + " is shared by " +
+                            std::to_string(looked.entries) +
+                            " entries and names no game; it is not used");
+            return;
+        case DatSerialResult::Found:
+            break;
+    }
+    for (const DatCandidate& candidate : looked.candidates) {
+        lines.push_back("DAT: " + candidate.game + ", " + dat_size_text(candidate.size) + " (" +
+                        candidate.dat_name + " " + candidate.dat_version + ")");
+    }
+}
+
+// The size the DATs' serial entries agree on, and what the bus said of it.
+std::string dat_size_source(const DatSerialLooked& looked) {
+    if (looked.bus_size)
+        return "from the bus; the DAT says " + size_text(looked.dat_size.value_or(0));
+    switch (looked.bus_check) {
+        case SizeCheck::Confirms:
+            return "from the DAT, confirmed on the bus";
+        case SizeCheck::ReadFailed:
+            return "from the DAT, the bus could not be read";
+        case SizeCheck::Contradicts:
+        case SizeCheck::Inconclusive:
+            break;
+    }
+    return "from the DAT";
+}
+
 std::string rom_size_line(const Identification& found) {
     if (!found.rom_size)
         return "ROM size: unknown, give it with --size";
     std::string line = "ROM size: " + size_text(*found.rom_size);
     if (found.catalog_index)
         return line + ", from the catalogue";
+    if (found.dat_serial && found.dat_serial->rom_size)
+        return line + ", " + dat_size_source(*found.dat_serial);
     if (found.md_header)
         return line + ", " + size_source_text(found.md_header->size);
     if (found.sms_header)
@@ -243,6 +286,8 @@ std::vector<std::string> identification_lines(Console console, const Identificat
         add_md_header(lines, found.md_header->header);
     if (found.sms_header)
         add_sms_header(lines, found.sms_header->header);
+    if (found.dat_serial)
+        add_dat_serial(lines, *found.dat_serial);
     lines.push_back("Key CRC-32: " + hex32(found.key_crc));
     lines.push_back(rom_size_line(found));
     return lines;

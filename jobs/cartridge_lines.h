@@ -73,6 +73,17 @@ QString size_source_text(const RomSizeFinding& size) {
     return text;
 }
 
+// The preset of ROM SIZE, or which size to dump when the list has no entry of it.
+template <class Job>
+void preset_or_name_size(Job& job, Console console, std::uint32_t size) {
+    if (rom_size_listed(console, size)) {
+        preset_rom_size(job.owner, static_cast<int>(size));
+        return;
+    }
+    emit job.log(Job::tr("ROM SIZE has no entry of ") + size_text(size) +
+                 Job::tr(": dump it with kestrel-cli dump --size ") + QString::number(size));
+}
+
 // The ROM size line, then the preset of ROM SIZE, or which size to dump when the list has
 // no entry of it.
 template <class Job>
@@ -81,12 +92,7 @@ void log_header_size(Job& job, Console console, const RomSizeFinding& size) {
         return;
     emit job.log(Job::tr("ROM size: ") + size_text(*size.size) + ", " +
                  size_source_text<Job>(size));
-    if (rom_size_listed(console, *size.size)) {
-        preset_rom_size(job.owner, static_cast<int>(*size.size));
-        return;
-    }
-    emit job.log(Job::tr("ROM SIZE has no entry of ") + size_text(*size.size) +
-                 Job::tr(": dump it with kestrel-cli dump --size ") + QString::number(*size.size));
+    preset_or_name_size(job, console, *size.size);
 }
 
 template <class Job>

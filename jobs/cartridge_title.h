@@ -1,6 +1,7 @@
 #pragma once
 // The title an identify run learned of the cartridge, for the name Dump proposes: the
-// catalogue's, else the one its header gives. Empty when neither names it.
+// catalogue's, else the game of the one DAT entry with the header's serial, else the one
+// its header gives. Empty when none names it.
 
 #include <QString>
 
@@ -8,9 +9,10 @@
 
 namespace kestrel {
 
-// MD: the catalogue's title (GBK), else the header's overseas title, else its domestic one.
+// MD: the catalogue's title (GBK), else the DAT's game, else the header's overseas title,
+// else its domestic one.
 QString md_cartridge_title(const Identification& identification);
-// SMS: the catalogue's name; an SMS header carries no title.
+// SMS: the catalogue's name, else the DAT's game; an SMS header carries no title.
 QString sms_cartridge_title(const Identification& identification);
 
 }  // namespace kestrel

@@ -3,6 +3,7 @@
 #include "catalog/md_catalog.h"
 #include "jobs/cartridge_lines.h"
 #include "jobs/cartridge_title.h"
+#include "jobs/dat_serial_lines.h"
 #include "jobs/job_steps.h"
 #include "jobs/rom_size_preset.h"
 #include "operations/identify.h"
@@ -16,8 +17,9 @@ void mdThreadInfo::canceled() {
 void mdThreadInfo::run() {
     using namespace kestrel;
     cancel_flag = 0;
-    const Identification identification =
-        identify_cartridge(Console::MD, [this](const Event& event) {
+    const Identification identification = identify_cartridge(
+        Console::MD,
+        [this](const Event& event) {
             if (log_identify_event(*this, event))
                 return;
             if (const auto* hit = std::get_if<MdCatalogHit>(&event)) {
@@ -31,7 +33,10 @@ void mdThreadInfo::run() {
                 preset_rom_size(owner, static_cast<int>(entry.size));
             } else if (const auto* header = std::get_if<MdHeaderFound>(&event)) {
                 log_md_header(*this, *header);
+            } else if (const auto* looked = std::get_if<DatSerialLooked>(&event)) {
+                log_dat_serial(*this, Console::MD, *looked);
             }
-        });
+        },
+        dats);
     emit title_learned(md_cartridge_title(identification));
 }

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <atomic>
 
+#include "catalog/dat_library.h"
+
 class TabGui;
 
 // Identifies the inserted Mega Drive cartridge on its own thread.
@@ -17,6 +19,8 @@ class mdThreadInfo : public QThread {
 
     std::atomic<int> cancel_flag{0};  // set by canceled()
     TabGui* owner = nullptr;          // the tab that started the run
+    // The DATs whose serials name the cartridge (not owned; may be null).
+    const kestrel::DatLibrary* dats = nullptr;
 
   signals:
     // One message line.

@@ -3,6 +3,7 @@
 #include "catalog/sms_catalog.h"
 #include "jobs/cartridge_lines.h"
 #include "jobs/cartridge_title.h"
+#include "jobs/dat_serial_lines.h"
 #include "jobs/job_steps.h"
 #include "jobs/rom_size_preset.h"
 #include "operations/identify.h"
@@ -16,8 +17,9 @@ void smsThreadInfo::canceled() {
 void smsThreadInfo::run() {
     using namespace kestrel;
     cancel_flag = 0;
-    const Identification identification =
-        identify_cartridge(Console::SMS, [this](const Event& event) {
+    const Identification identification = identify_cartridge(
+        Console::SMS,
+        [this](const Event& event) {
             if (log_identify_event(*this, event))
                 return;
             if (const auto* hit = std::get_if<SmsCatalogHit>(&event)) {
@@ -28,7 +30,10 @@ void smsThreadInfo::run() {
                 preset_rom_size(owner, static_cast<int>(entry.size));
             } else if (const auto* header = std::get_if<SmsHeaderFound>(&event)) {
                 log_sms_header(*this, *header);
+            } else if (const auto* looked = std::get_if<DatSerialLooked>(&event)) {
+                log_dat_serial(*this, Console::SMS, *looked);
             }
-        });
+        },
+        dats);
     emit title_learned(sms_cartridge_title(identification));
 }

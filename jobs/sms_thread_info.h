@@ -7,6 +7,8 @@
 #include <QThread>
 #include <atomic>
 
+#include "catalog/dat_library.h"
+
 class TabGui;
 
 // Identifies the inserted Master System cartridge on its own thread.
@@ -18,6 +20,8 @@ class smsThreadInfo : public QThread {
 
     std::atomic<int> cancel_flag{0};  // set by canceled()
     TabGui* owner = nullptr;          // the tab that started the run
+    // The DATs whose serials name the cartridge (not owned; may be null).
+    const kestrel::DatLibrary* dats = nullptr;
 
   signals:
     // One message line.

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "operations/cartridge_header_events.h"
+#include "operations/dat_serial_events.h"
 #include "operations/verification_events.h"
 
 namespace kestrel {
@@ -73,11 +74,11 @@ struct ImageSaved {
     std::uint32_t crc;
 };
 
-using Event =
-    std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit, MdHeaderFound,
-                 SmsHeaderFound, CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed,
-                 DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked,
-                 DatVerified, DumpVouched, SecondReadStarted, SecondReadDiffers>;
+using Event = std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit,
+                           MdHeaderFound, SmsHeaderFound, DatSerialLooked, CartridgeUnknown,
+                           DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled,
+                           SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked,
+                           DatVerified, DumpVouched, SecondReadStarted, SecondReadDiffers>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "cartridge/md_mirror_probe.h"
 #include "cartridge/md_size_fixes.h"
 #include "cartridge/sms_paging_probe.h"
 #include "device/command_blocks.h"
@@ -53,12 +52,16 @@ std::optional<MdHeaderFound> identify_md_header(const std::uint8_t* start, std::
     found.size.size = md_header_rom_size(*header);
     found.size.source =
         found.size.size != header->rom_size ? RomSizeSource::SizeTable : RomSizeSource::Header;
-    std::optional<AddressRange> save_window;
-    if (header->save_memory)
-        save_window = AddressRange{header->save_memory->start, header->save_memory->end};
-    DeviceBus bus;
-    found.size.bus_check = probe_md_mirror(bus, found.size.size, save_window).check;
+    found.size.bus_check = probe_md_size(*header, found.size.size).check;
     return found;
+}
+
+MdMirrorReport probe_md_size(const MdHeader& header, std::optional<std::uint32_t> size) {
+    std::optional<AddressRange> save_window;
+    if (header.save_memory)
+        save_window = AddressRange{header.save_memory->start, header.save_memory->end};
+    DeviceBus bus;
+    return probe_md_mirror(bus, size, save_window);
 }
 
 std::optional<SmsHeaderFound> identify_sms_header() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cartridge/md_mirror_probe.h"
 #include "operations/cartridge_header_events.h"
 
 namespace kestrel {
@@ -13,6 +14,10 @@ namespace kestrel {
 // MD: the header in the cartridge's first bytes (`start`, at least 0x200 of them), its size
 // checked by the mirror probe on the device.
 std::optional<MdHeaderFound> identify_md_header(const std::uint8_t* start, std::uint32_t length);
+
+// MD: what the bus says of `size` for the cartridge of `header`, its save memory window left
+// out of the samples.
+MdMirrorReport probe_md_size(const MdHeader& header, std::optional<std::uint32_t> size);
 
 // SMS: reads the first 32 KiB through the fixed windows, then probes the paging register
 // for the size. Leaves the paging registers reset to 0 as the identify run found them.

@@ -7,6 +7,7 @@
 #include "device/checksums.h"
 #include "device/command_blocks.h"
 #include "device/device_link.h"
+#include "operations/dat_serial_identify.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
 #include "operations/header_identify.h"
@@ -22,7 +23,18 @@ constexpr std::uint32_t kSmsKeyWindowAddress = 0x4000;
 
 // MD: the cartridge's first 8 KiB, through the plain ROM view. The read's result is not
 // looked at: a key over whatever arrived simply finds nothing.
-void identify_md(Identification& found, const EventSink& events) {
+// What the DATs say of the header's serial, after the header's own lines.
+void look_up_serial(Identification& found, std::optional<DatSerialLooked> looked,
+                    const EventSink& events) {
+    if (!looked)
+        return;
+    events(*looked);
+    if (looked->rom_size)
+        found.rom_size = looked->rom_size;
+    found.dat_serial = std::move(looked);
+}
+
+void identify_md(Identification& found, const DatLibrary* dats, const EventSink& events) {
     DumpBuffer key_window(kKeyWindowSize);
     read_rom(0, key_window.data(), kKeyWindowSize);
     found.key_crc = crc32(key_window.data(), kKeyWindowSize);
@@ -42,6 +54,8 @@ void identify_md(Identification& found, const EventSink& events) {
     if (found.md_header) {
         events(*found.md_header);
         found.rom_size = found.md_header->size.size;
+        if (dats)
+            look_up_serial(found, md_dat_serial(*dats, *found.md_header), events);
     }
     if (!found.rom_size)
         events(CartridgeUnknown{});
@@ -49,7 +63,7 @@ void identify_md(Identification& found, const EventSink& events) {
 
 // SMS: the paging registers reset, so that the key window shows bank 0 whatever an earlier
 // run selected, then 8 KiB of the window at 0x4000.
-void identify_sms(Identification& found, const EventSink& events) {
+void identify_sms(Identification& found, const DatLibrary* dats, const EventSink& events) {
     // The last register is written twice on purpose.
     write_cart_byte(0xFFFD, 0);
     write_cart_byte(0xFFFE, 0);
@@ -66,6 +80,8 @@ void identify_sms(Identification& found, const EventSink& events) {
         if (found.sms_header) {
             events(*found.sms_header);
             found.rom_size = found.sms_header->size.size;
+            if (dats)
+                look_up_serial(found, sms_dat_serial(*dats, *found.sms_header), events);
         }
         if (!found.rom_size)
             events(CartridgeUnknown{});
@@ -77,7 +93,8 @@ void identify_sms(Identification& found, const EventSink& events) {
 
 }  // namespace
 
-Identification identify_cartridge(Console console, const EventSink& events) {
+Identification identify_cartridge(Console console, const EventSink& events,
+                                  const DatLibrary* dats) {
     std::lock_guard<std::mutex> device_in_use(device_lock());
     Identification found;
     if (!find_dumper(events))
@@ -85,9 +102,9 @@ Identification identify_cartridge(Console console, const EventSink& events) {
     found.device_found = true;
     events(device_information());
     if (console == Console::MD)
-        identify_md(found, events);
+        identify_md(found, dats, events);
     else
-        identify_sms(found, events);
+        identify_sms(found, dats, events);
     return found;
 }
 

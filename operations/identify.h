@@ -1,11 +1,13 @@
 #pragma once
 // Identifying the inserted cartridge: the dumper's identity, then the cartridge's key
-// window looked up in the console's built-in catalogue.
+// window looked up in the console's built-in catalogue, else its header, and the header's
+// serial in the loaded DATs.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "catalog/dat_library.h"
 #include "device/console.h"
 #include "operations/cartridge_header_events.h"
 #include "operations/events.h"
@@ -21,13 +23,17 @@ struct Identification {
     // What the cartridge's own header said, when the catalogue did not know it.
     std::optional<MdHeaderFound> md_header;
     std::optional<SmsHeaderFound> sms_header;
+    // What the DATs said of the header's serial, when a DAT for the console has serials.
+    std::optional<DatSerialLooked> dat_serial;
 };
 
 // Identifies the cartridge in the dumper, holding the device for the whole run. Reports
 // DeviceNotFound, or DeviceInformation followed by the catalogue's answer, a hit
 // (MdCatalogHit, SmsCatalogHit); where the catalogue leaves the cartridge unknown, what
-// its header says (MdHeaderFound, SmsHeaderFound); and CartridgeUnknown when neither
-// tells the size.
-Identification identify_cartridge(Console console, const EventSink& events);
+// its header says (MdHeaderFound, SmsHeaderFound) and what `dats` (may be null) say of
+// its serial (DatSerialLooked); and CartridgeUnknown when none of them tells the size. The
+// DATs' size, where they agree on one, is the size a dump should read.
+Identification identify_cartridge(Console console, const EventSink& events,
+                                  const DatLibrary* dats = nullptr);
 
 }  // namespace kestrel

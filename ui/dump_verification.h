@@ -3,9 +3,9 @@
 // user's DAT folder, plus files the user added one by one) and when a dump is read a second
 // time. The added files and the second-read choice are remembered across runs (QSettings).
 //
-// The dump jobs read the library on their own threads, so it must not change while one
-// runs: the tab holds it from a dump's start until the job's thread has finished, and a
-// reload asked for meanwhile waits until then. Everything here runs on the GUI thread.
+// The dump and identify jobs read the library on their own threads, so it must not change
+// while one runs: the tab holds it from a job's start until the job's thread has finished,
+// and a reload asked for meanwhile waits until then. Everything here runs on the GUI thread.
 
 #include <QObject>
 #include <QString>
@@ -36,7 +36,7 @@ class DumpVerification : public QObject {
     // Reads the folder and the added files again (files may have changed on disk).
     void reload();
 
-    // A dump is about to read the library / has stopped reading it.
+    // A job is about to read the library / has stopped reading it.
     void hold();
     void release();
     // Whether a reload waits for a running dump.

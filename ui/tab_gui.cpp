@@ -127,8 +127,10 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     md_dump_job = new mdThreadDump;
     connect_job(this, md_dump_job);
     verification = new DumpVerification(this);
-    // A dump job reads the DATs on its thread until it has finished; reloads wait till then.
-    for (QThread* job : std::initializer_list<QThread*>{sms_dump_job, md_dump_job}) {
+    // A dump or identify job reads the DATs on its thread until it has finished; reloads
+    // wait till then.
+    for (QThread* job :
+         std::initializer_list<QThread*>{sms_dump_job, md_dump_job, sms_info_job, md_info_job}) {
         connect(job, &QThread::finished, verification, &DumpVerification::release);
     }
     connect(md_info_job, &mdThreadInfo::title_learned, this,
@@ -211,11 +213,16 @@ void TabGui::print_error(int err) {
 }
 
 void TabGui::push_info() {
-    if (console_type == kestrel::SMS) {
+    // A run still going takes no second start, nor a second hold on the DATs.
+    if (console_type == kestrel::SMS && !sms_info_job->isRunning()) {
         sms_info_job->owner = this;
+        sms_info_job->dats = &verification->library();
+        verification->hold();
         sms_info_job->start(QThread::NormalPriority);
-    } else if (console_type == kestrel::MD) {
+    } else if (console_type == kestrel::MD && !md_info_job->isRunning()) {
         md_info_job->owner = this;
+        md_info_job->dats = &verification->library();
+        verification->hold();
         md_info_job->start(QThread::NormalPriority);
     }
 }

@@ -20,7 +20,9 @@
 #include "device/platform.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/no_intro_md_serials.h"
 
 namespace kestrel::cli {
 namespace {
@@ -186,6 +188,76 @@ TEST_F(CommandsTest, DumpAutoTakesTheCatalogueSizeOrRefusesWithoutOne) {
                                       "catalogue, so its ROM size is unknown"));
     EXPECT_EQ(out_.str(), "");
     EXPECT_FALSE(std::filesystem::exists(path("unknown.md")));
+}
+
+// An MD image of `chip` bytes whose header states `stated` bytes and the serial of "007
+// Shitou - The Duel (Japan) (En)", which the real DAT lines list with 512 KiB.
+std::vector<std::uint8_t> duel_image(std::uint32_t chip, std::uint32_t stated) {
+    auto image = test::md_image(chip);
+    test::put_text(image, 0x180, "GM T-48073 -00", 14);
+    test::put_be32(image, 0x1A4, stated - 1);
+    test::put_text(image, 0x1F0, "J", 16);
+    return image;
+}
+
+TEST_F(CommandsTest, InfoNamesTheGameByItsSerialInTheDats) {
+    const std::string dat = path("Sega - Mega Drive - Genesis.dat");
+    std::ofstream(dat, std::ios::binary) << test::kNoIntroMdSerials;
+    // The header states 256 KiB of a 512 KiB chip.
+    attach('E', sim::Console::MD, duel_image(512 * 1024, 256 * 1024));
+    CommandLine line = info(Console::MD);
+    line.dat_files = {dat};
+    EXPECT_EQ(run(line), kDone);
+    EXPECT_THAT(out_.str(), HasSubstr("Serial: GM T-48073 -00\nRegion: Japan\n"));
+    EXPECT_THAT(out_.str(), HasSubstr("\nDAT: 007 Shitou - The Duel (Japan) (En), 512 KiB (Sega - "
+                                      "Mega Drive - Genesis 2026.10.07)\nKey CRC-32: "));
+    EXPECT_THAT(out_.str(), HasSubstr("\nROM size: 524288 bytes (512 KiB), from the DAT, "
+                                      "confirmed on the bus\n"));
+
+    line.json = true;
+    EXPECT_EQ(run(line), kDone);
+    const json cartridge = json::parse(out_.str())["cartridge"];
+    EXPECT_EQ(cartridge["rom_size"], 512 * 1024);
+    EXPECT_EQ(cartridge["rom_size_source"], "dat");
+    EXPECT_EQ(cartridge["bus_check"], "confirms");
+    EXPECT_EQ(cartridge["dat_serial"]["result"], "found");
+    EXPECT_EQ(cartridge["dat_candidates"],
+              json::parse(R"json([{"game": "007 Shitou - The Duel (Japan) (En)",
+                               "dat": "Sega - Mega Drive - Genesis", "version": "2026.10.07",
+                               "size": 524288, "regions": ["Japan"]}])json"));
+}
+
+TEST_F(CommandsTest, DumpAutoReadsTheDatsSizeUnlessTheBusContradictsIt) {
+    const std::string dat = path("Sega - Mega Drive - Genesis.dat");
+    std::ofstream(dat, std::ios::binary) << test::kNoIntroMdSerials;
+    const std::string folder = path("images") + "/";
+    std::filesystem::create_directory(path("images"));
+
+    const auto half_stated = duel_image(512 * 1024, 256 * 1024);
+    attach('E', sim::Console::MD, half_stated);
+    CommandLine line = dump(Console::MD, std::nullopt, folder);
+    line.dat_files = {dat};
+    EXPECT_EQ(run(line), kDone) << err_.str();
+    // Named after the DAT's one game, since no DAT knows this image's CRC-32.
+    EXPECT_EQ(file_bytes(path("images/007 Shitou - The Duel (Japan) (En).md")), half_stated);
+
+    platform_.detach('E');
+    const auto larger = duel_image(1024 * 1024, 1024 * 1024);
+    attach('E', sim::Console::MD, larger);
+    line.output_path = path("larger.md");
+    line.json = true;
+    EXPECT_EQ(run(line), kDone) << err_.str();
+    EXPECT_EQ(file_bytes(path("larger.md")), larger);
+    const json cartridge = json::parse(out_.str())["cartridge"];
+    EXPECT_EQ(cartridge["rom_size_source"], "bus");
+    EXPECT_EQ(cartridge["bus_check"], "contradicts");
+    EXPECT_EQ(cartridge["dat_serial"]["dat_size"], 512 * 1024);
+
+    line.json = false;
+    line.output_path = path("larger-again.md");
+    EXPECT_EQ(run(line), kDone);
+    EXPECT_THAT(err_.str(), HasSubstr("ROM size: 1048576 bytes (1 MiB), from the bus; the DAT "
+                                      "says 524288 bytes (512 KiB)"));
 }
 
 TEST_F(CommandsTest, AFailedReadLeavesAnEarlierFileAsItWas) {

@@ -52,6 +52,7 @@ TEST(IdentificationOutput, MdCatalogueEntryWithItsGbkTextsAsUtf8) {
     EXPECT_EQ(identification_json(Console::MD, found),
               json::parse(R"j({"known": true, "key_crc32": "0xac8c113e", "rom_size": 524288,
                   "rom_size_source": "catalogue", "bus_check": null, "header": null,
+                  "dat_serial": null, "dat_candidates": [],
                   "catalog": {"title": "James Bond 007 - The Duel (Jpn)",
                       "alt_title": "007 死闘 JAMES BOND THE DUEL ~ 007 Shitou - The Duel (Box)",
                       "year": "1993", "publisher": "Tengen", "rom_size": 524288}})j"));
@@ -92,6 +93,7 @@ TEST(IdentificationOutput, MdHeaderOfACartridgeTheCatalogueDoesNotKnow) {
     EXPECT_EQ(identification_json(Console::MD, found),
               json::parse(R"j({"known": false, "key_crc32": "0x12345678", "catalog": null,
                   "rom_size": 524288, "rom_size_source": "header", "bus_check": "confirms",
+                  "dat_serial": null, "dat_candidates": [],
                   "header": {"overseas_title": "SONIC THE HEDGEHOG", "domestic_title": "ソニック",
                       "serial": "GM 00001009-00", "regions": ["Japan", "Europe"], "year": 1991,
                       "checksum": "0x264a", "rom_size": 524288}})j"));
@@ -132,7 +134,39 @@ TEST(IdentificationOutput, NothingKnownAsksForTheSize) {
     EXPECT_EQ(identification_json(Console::SMS, found),
               json::parse(R"j({"known": false, "key_crc32": "0xdeadbeef", "catalog": null,
                   "header": null, "rom_size": null, "rom_size_source": null,
-                  "bus_check": null})j"));
+                  "bus_check": null, "dat_serial": null, "dat_candidates": []})j"));
+}
+
+// A serial no DAT entry has, and one that names no game, are one line each after the
+// header's; the header's size stays.
+TEST(IdentificationOutput, DatSerialsThatNameNoGame) {
+    const struct {
+        DatSerialResult result;
+        const char* serial;
+        std::size_t entries;
+        const char* line;
+        const char* result_name;
+    } cases[] = {
+        {DatSerialResult::NotListed, "T-99999-00", 0, "DAT: no entry has the serial T-99999-00",
+         "not_listed"},
+        {DatSerialResult::Shared, "00000000-00", 57,
+         "DAT: the serial 00000000-00 is shared by 57 entries and names no game; it is not used",
+         "shared"},
+    };
+    for (const auto& c : cases) {
+        Identification found;
+        found.md_header = md_header();
+        found.rom_size = 524288;
+        found.dat_serial = DatSerialLooked{c.result, c.serial, c.entries};
+        const std::vector<std::string> lines = identification_lines(Console::MD, found);
+        EXPECT_EQ(lines.at(lines.size() - 3), c.line);
+        EXPECT_EQ(lines.back(),
+                  "ROM size: 524288 bytes (512 KiB), from the header, confirmed on the bus");
+        const json cartridge = identification_json(Console::MD, found);
+        EXPECT_EQ(cartridge["dat_serial"]["result"], c.result_name);
+        EXPECT_EQ(cartridge["dat_candidates"], json::array());
+        EXPECT_EQ(cartridge["rom_size_source"], "header");
+    }
 }
 
 TEST(DriveOutput, MountPointOnlyWhereThereIsOne) {

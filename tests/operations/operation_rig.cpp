@@ -45,6 +45,18 @@ std::string describe(const RomSizeFinding& size) {
            kSources[int(size.source)] + ", bus " + kBusChecks[int(size.bus_check)];
 }
 
+std::string describe(const DatSerialLooked& looked) {
+    constexpr const char* kResults[] = {"not listed", "found", "shared"};
+    std::string games;
+    for (const DatCandidate& candidate : looked.candidates)
+        games += (games.empty() ? "" : "; ") + candidate.game;
+    return "DatSerial " + std::string(kResults[int(looked.result)]) + " " + looked.serial + " x" +
+           std::to_string(looked.entries) + " {" + games + "}" +
+           (looked.dat_size ? " dat " + hex(*looked.dat_size) : std::string()) + " bus " +
+           kBusChecks[int(looked.bus_check)] +
+           (looked.rom_size ? " rom " + hex(*looked.rom_size) : std::string());
+}
+
 std::string describe(const Event& event) {
     return std::visit(
         [](const auto& e) -> std::string {
@@ -93,6 +105,8 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, SecondReadDiffers>)
                 return "SecondReadDiffers " + std::to_string(e.count) + " from " +
                        hex(e.first_offset);
+            else if constexpr (std::is_same_v<E, DatSerialLooked>)
+                return describe(e);
             else if constexpr (std::is_same_v<E, CatalogImageChecked>)
                 return "CatalogImage " + std::to_string(e.index) +
                        (e.matches ? " matches" : " differs");

@@ -19,6 +19,9 @@ namespace kestrel::test {
 std::string describe(const Event& event);
 // A ROM size finding as a short text: "size 0x80000 from header, bus confirms".
 std::string describe(const RomSizeFinding& size);
+// A serial looked up in the DATs: "DatSerial found T-1-00 x1 {Game (Japan)} dat 0x80000 bus
+// confirms rom 0x80000".
+std::string describe(const DatSerialLooked& looked);
 
 // Collects an operation's events as texts.
 class EventLog {

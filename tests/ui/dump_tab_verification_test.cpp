@@ -17,6 +17,7 @@
 #include "jobs/sms_thread_info.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/no_intro_md_serials.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/sim_device.h"
@@ -104,6 +105,8 @@ class DumpTabVerificationTest : public QObject {
     void dialog_proposes_the_learned_title();
     void title_is_proposed_only_for_its_console();
     void dialog_opens_in_the_folder_of_the_last_dump();
+    void info_names_the_game_by_its_serial_data();
+    void info_names_the_game_by_its_serial();
 };
 
 // What the DAT in the data folder lists and the second-read choice decide: the verified
@@ -298,6 +301,53 @@ void DumpTabVerificationTest::dialog_opens_in_the_folder_of_the_last_dump() {
     TabGui tab;
     show_tab(tab);
     QCOMPARE(press_dump(tab, QString()).directory, out.path());
+}
+
+// With the DAT lines of "007 Shitou - The Duel (Japan) (En)" (512 KiB) in the DAT folder,
+// Info on a cartridge of its serial lists the game, sets ROM SIZE to the DAT's size unless
+// the bus shows another, and Dump proposes the game's name.
+void DumpTabVerificationTest::info_names_the_game_by_its_serial_data() {
+    QTest::addColumn<int>("chip");
+    QTest::addColumn<int>("stated");
+    QTest::addColumn<QString>("size_line");
+    QTest::addColumn<int>("rom_size");
+    QTest::newRow("header states half the chip")
+        << 524288 << 262144 << "ROM size: 512 KB, from the DAT, confirmed on the bus" << 524288;
+    QTest::newRow("the bus contradicts the DAT")
+        << 1048576 << 1048576 << "ROM size: 1024 KB, from the bus; the DAT says 512 KB" << 1048576;
+}
+
+void DumpTabVerificationTest::info_names_the_game_by_its_serial() {
+    QFETCH(int, chip);
+    QFETCH(int, stated);
+    QFETCH(QString, size_line);
+    QFETCH(int, rom_size);
+    Bytes rom = kestrel::test::md_image(chip);
+    kestrel::test::put_text(rom, 0x180, "GM T-48073 -00", 14);
+    kestrel::test::put_be32(rom, 0x1A4, static_cast<std::uint32_t>(stated - 1));
+    kestrel::test::put_text(rom, 0x1F0, "J", 16);
+    WindowHome home;
+    home.write_dat(QStringLiteral("Sega - Mega Drive - Genesis.dat"),
+                   QByteArray(kestrel::test::kNoIntroMdSerials));
+    SimDevice device(kestrel::sim::Console::MD, rom);
+    TabGui tab;
+    show_tab(tab);
+    run_info(tab);
+
+    const QStringList lines = log_lines(tab.console);
+    const int serial = lines.indexOf(QStringLiteral("Serial: GM T-48073 -00"));
+    const int dat = lines.indexOf(QStringLiteral(
+        "DAT: 007 Shitou - The Duel (Japan) (En), 512 KiB (Sega - Mega Drive - Genesis "
+        "2026.10.07)"));
+    QVERIFY(serial >= 0);
+    QVERIFY(dat > serial);
+    QCOMPARE(lines.value(dat + 1), size_line);
+    QTRY_COMPARE(tab.settings->rom_size, rom_size);
+    QVERIFY(!tab.verification->reload_waiting());
+
+    const SaveDialogSeen seen = press_dump(tab, QString());
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.file_name, QStringLiteral("007 Shitou - The Duel (Japan) (En).md"));
 }
 
 QTEST_MAIN(DumpTabVerificationTest)
