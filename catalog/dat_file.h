@@ -1,5 +1,5 @@
 #pragma once
-// DAT files: lists of known-good dumps (game, ROM name, size, CRC-32, MD5, SHA-1) that
+// DAT files: lists of known-good dumps (game, ROM name, size, CRC-32, MD5, SHA-1, SHA-256) that
 // users download and keep in their data folder. Two formats are read, told apart by
 // content: Logiqx XML (first non-blank character '<') and the clrmamepro text format.
 //
@@ -29,6 +29,7 @@ struct DatEntry {
     std::uint32_t crc = 0;   // CRC-32
     std::string md5;         // lower-case hexadecimal, empty when the DAT gives none
     std::string sha1;        // likewise
+    std::string sha256;      // likewise
     bool verifies = true;    // false for "baddump" and "nodump": never confirms a dump
 };
 
