@@ -187,6 +187,17 @@ DumpRecord record_of(const json& line) {
     return record;
 }
 
+// Whether the file's last byte is other than a line end.
+bool ends_open(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0)
+        return false;
+    in.seekg(-1, std::ios::end);
+    char last = '\n';
+    in.get(last);
+    return last != '\n';
+}
+
 }  // namespace
 
 std::string hex_crc32(std::uint32_t crc) {
@@ -216,7 +227,9 @@ bool append_dump_record(const std::filesystem::path& file, const DumpRecord& rec
         return false;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    return append_to_file(file, dump_record_line(record) + "\n");
+    // A line a crash cut short has no line end: the record starts a line of its own rather
+    // than be joined to it and lost with it.
+    return append_to_file(file, (ends_open(file) ? "\n" : "") + dump_record_line(record) + "\n");
 }
 
 DumpHistory read_dump_history(const std::filesystem::path& file) {

@@ -25,8 +25,9 @@ std::string dump_record_line(const DumpRecord& record);
 // The record a line holds; none when it is not a JSON object with a time and a path.
 std::optional<DumpRecord> parse_dump_record(std::string_view line);
 
-// Appends the record to `file`, making its folder when missing. False when it could not be
-// written; the dump it records stands either way.
+// Appends the record to `file`, making its folder when missing; after a last line a crash cut
+// short, on a line of its own. False when it could not be written; the dump it records
+// stands either way.
 bool append_dump_record(const std::filesystem::path& file, const DumpRecord& record);
 
 struct DumpHistory {
