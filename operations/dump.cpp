@@ -57,13 +57,16 @@ class ImageOutput {
         changed_.notify_all();
     }
 
-    // No more pieces: waits until every piece handed over is written (the flush goes on);
-    // whether the file has taken them all.
+    // No more pieces: waits until every piece handed over is written and hashed (the flush
+    // goes on beside the last of the hashing); whether the file has taken them all.
     bool finish() {
         std::unique_lock<std::mutex> lock(mutex_);
         finished_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return drained_; });
+        lock.unlock();
+        // The writer has done with the hasher; its MD5 thread may still be at work.
+        hashes_ = hasher_.finish();
         return ok_;
     }
 
@@ -99,7 +102,6 @@ class ImageOutput {
             write(piece);
             lock.lock();
         }
-        hashes_ = hasher_.finish();
         drained_ = true;
         const bool flush = ok_ && !abandoned_;
         lock.unlock();
@@ -122,7 +124,7 @@ class ImageOutput {
     AtomicFile file_;
     bool ok_;               // the writer's until drained_
     ImageHasher hasher_;    // likewise
-    ImageHashes hashes_;    // likewise
+    ImageHashes hashes_;    // the caller's, from finish() on
     bool flushed_ = false;  // the writer's until it ends
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -15,6 +15,7 @@
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/dat_panel.h"
+#include "ui/history_panel.h"
 #include "ui/settings.h"
 #include "ui/tab_gui.h"
 
