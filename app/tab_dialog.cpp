@@ -1,14 +1,20 @@
 #include "app/tab_dialog.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QSize>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/build_date.h"
+#include "jobs/md_thread_dump.h"
+#include "jobs/sms_thread_dump.h"
 #include "ui/dat_panel.h"
+#include "ui/history_panel.h"
 #include "ui/tab_about.h"
 #include "ui/tab_gui.h"
 
@@ -53,6 +59,18 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
     tabs->addTab(dump_tab, QString());
     dat_panel = new DatPanel(dump_tab->verification);
     tabs->addTab(dat_panel, tr("DATs"));
+    history_panel = new HistoryPanel;
+    tabs->addTab(history_panel, tr("History"));
+    connect(history_panel, &HistoryPanel::open_folder, this,
+            [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    // A dump that ends adds to the history: shown at once when the tab is in view.
+    for (QThread* job : {static_cast<QThread*>(dump_tab->md_dump_job),
+                         static_cast<QThread*>(dump_tab->sms_dump_job)}) {
+        connect(job, &QThread::finished, history_panel, [this] {
+            if (history_panel->isVisible())
+                history_panel->refresh();
+        });
+    }
     tabs->addTab(new TabAbout, tr("About"));
 
     auto* window_layout = new QVBoxLayout;

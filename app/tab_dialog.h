@@ -1,12 +1,13 @@
 #pragma once
-// The main window: a row of console buttons above the dump tab, the DATs tab and the About
-// tab.
+// The main window: a row of console buttons above the dump tab, the DATs tab, the History
+// tab and the About tab.
 
 #include <QDialog>
 
 #include "app/console_table.h"
 
 class DatPanel;
+class HistoryPanel;
 class QTabWidget;
 class QToolButton;
 
@@ -17,8 +18,9 @@ class TabDialog : public QDialog {
     explicit TabDialog(QWidget* parent = nullptr);
 
     QToolButton* console_buttons[kestrel::kConsoleCount];  // in console_table order
-    QTabWidget* tabs;                                      // dump tab, DATs, About
+    QTabWidget* tabs;                                      // dump tab, DATs, History, About
     DatPanel* dat_panel;                                   // shows and edits the dump tab's DATs
+    HistoryPanel* history_panel;                           // the dumps made, newest first
 
   public slots:
     // Makes the pressed button's console the active one, while the dump tab is showing.

@@ -144,7 +144,11 @@ void BM_FindInTwoDats(benchmark::State& state) {
     for (auto _ : state) {
         const Rom& rom = roms()[next];
         next = (next + 1) % roms().size();
-        auto match = library.find(kestrel::Console::MD, rom.size, rom.crc);
+        kestrel::ImageHashes hashes;
+        hashes.crc32 = rom.crc;
+        hashes.md5 = rom.md5;
+        hashes.sha1 = rom.sha1;
+        auto match = library.lookup(kestrel::Console::MD, rom.size, hashes).match;
         if (!match) {
             state.SkipWithError("a known dump was not found");
             return;

@@ -29,7 +29,9 @@
 #include <variant>
 
 #include "catalog/dat_library.h"
+#include "device/checksums.h"
 #include "device/device_link.h"
+#include "device/image_hashes.h"
 #include "operations/dump.h"
 #include "operations/dump_buffer.h"
 
@@ -59,22 +61,6 @@ long peak_rss_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-const char* witness_name(kestrel::DumpWitness witness) {
-    switch (witness) {
-        case kestrel::DumpWitness::Dat:
-            return "dat";
-        case kestrel::DumpWitness::CatalogImageCrc:
-            return "catalog";
-        case kestrel::DumpWitness::InternalChecksum:
-            return "checksum";
-        case kestrel::DumpWitness::SecondRead:
-            return "second-read";
-        case kestrel::DumpWitness::Nothing:
-            return "nothing";
-    }
-    return "unknown";
 }
 
 // The reads of an MD dump: the scan for the dumper, then every 128 KiB piece in order.
@@ -114,7 +100,7 @@ bool run_dump(const kestrel::DumpRequest& request, PhaseTimes* times, const char
             } else if (std::holds_alternative<kestrel::ImageSaved>(event)) {
                 times->saved = now;
             } else if (const auto* vouched = std::get_if<kestrel::DumpVouched>(&event)) {
-                *witness = witness_name(vouched->witness);
+                *witness = kestrel::witness_name(vouched->witness);
             }
         });
     if (result.outcome != kestrel::DumpOutcome::Saved) {
@@ -124,10 +110,33 @@ bool run_dump(const kestrel::DumpRequest& request, PhaseTimes* times, const char
     return result.outcome == kestrel::DumpOutcome::Saved;
 }
 
+// The hashing a dump's writer does, alone: the image's pieces through the CRC-32 only, and
+// through all four hashes, on bytes already in memory.
+int run_hashing(std::uint32_t size) {
+    std::string image(size, '\0');
+    for (std::uint32_t i = 0; i < size; ++i)
+        image[i] = static_cast<char>(i * 2654435761u >> 24);
+    Clock::time_point start = Clock::now();
+    std::uint32_t crc = 0;
+    for (std::uint32_t offset = 0; offset < size; offset += kPieceSize)
+        crc = kestrel::crc32_update(crc, image.data() + offset, kPieceSize);
+    const double crc_seconds = seconds_between(start, Clock::now());
+    start = Clock::now();
+    kestrel::ImageHasher hasher;
+    for (std::uint32_t offset = 0; offset < size; offset += kPieceSize)
+        hasher.update(image.data() + offset, kPieceSize);
+    const kestrel::ImageHashes hashes = hasher.finish();
+    const double hash_seconds = seconds_between(start, Clock::now());
+    std::printf("crc_seconds %.6f\n", crc_seconds);
+    std::printf("hash_seconds %.6f\n", hash_seconds);
+    return hashes.crc32 == crc ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "Usage: kestrel-dump-bench dump SIZE OUTPUT [--dat FILE] [--second-read always]\n"
                  "       kestrel-dump-bench reads SIZE\n"
+                 "       kestrel-dump-bench hashes SIZE\n"
                  "SIZE is a whole number of 128 KiB pieces.\n");
     return 2;
 }
@@ -140,6 +149,8 @@ int main(int argc, char** argv) {
     const bool dump_mode = std::strcmp(argv[1], "dump") == 0 && argc >= 4;
     const bool reads_mode = std::strcmp(argv[1], "reads") == 0 && argc == 3;
     const unsigned long size = std::strtoul(argv[2], nullptr, 0);
+    if (std::strcmp(argv[1], "hashes") == 0 && argc == 3 && size != 0 && size % kPieceSize == 0)
+        return run_hashing(static_cast<std::uint32_t>(size));
     if ((!dump_mode && !reads_mode) || size == 0 || size % kPieceSize != 0)
         return usage();
 

@@ -6,9 +6,10 @@
 #     128 KiB requests);
 #   - whole dumps next to a durable dd copy (conv=fdatasync) into the same folder: a dump the
 #     cartridge's checksum vouches for, one a DAT vouches for (target: within 1.10 x the
-#     copy) and one read a second time (target: within 2.10 x the copy);
+#     copy) and one read a second time (target: within 1.25 x the copy), every one with its
+#     four hashes (CRC-32, MD5, SHA-1, SHA-256) computed beside the reads;
 #   - kestrel-cli dump as a whole process, next to the durable dd as a whole process;
-#   - the dump's phases and memory.
+#   - the dump's phases and memory, and the hashing alone: its share of the dump's time.
 # Every copy and dump writes a new file: the one of the run before is removed first, outside
 # the clock, as dd's own figure leaves out its opening of the output.
 #
@@ -54,6 +55,7 @@ mkdir -p "$mount_point"
 
 # A DAT that knows the bench image: gzip ends with the CRC-32 of its input (little-endian).
 crc="$(gzip -c "$work/bench.md" | tail -c8 | od -An -tx4 -N4 | tr -d ' ')"
+sha1="$(sha1sum "$work/bench.md" | cut -d' ' -f1)"
 cat >"$work/bench.dat" <<EOF
 clrmamepro (
 	name "Kestrel bench"
@@ -62,7 +64,7 @@ clrmamepro (
 )
 game (
 	name "Kestrel bench cartridge"
-	rom ( name "bench.md" size $size crc $crc )
+	rom ( name "bench.md" size $size crc $crc sha1 $sha1 )
 )
 EOF
 
@@ -102,6 +104,7 @@ check_dump() {
     fi
 }
 
+crc_alone=() hashing=()
 plain_dd=() durable_dd=() durable_dd_process=() reads=() cli_times=()
 dump=() dump_find=() dump_read=() dump_save=() dat_dump=() twice=() twice_second=()
 dump_output=""
@@ -123,6 +126,9 @@ for ((run = 1; run <= runs; run++)); do
     plain_dd+=("$(dd_copy of=/dev/null)")
     reads_output="$("$build/bench/kestrel-dump-bench" reads "$size")"
     reads+=("$(field read_seconds "$reads_output")")
+    hash_output="$("$build/bench/kestrel-dump-bench" hashes "$size")"
+    crc_alone+=("$(field crc_seconds "$hash_output")")
+    hashing+=("$(field hash_seconds "$hash_output")")
 
     durable_copy
     dump_output="$(core_dump)" || true
@@ -168,6 +174,7 @@ awk -v runs="$runs" -v durable_runs="${#durable_dd[@]}" -v size="$size" -v piece
     -v dump_read="$(median_of "${dump_read[@]}")" -v dump_save="$(median_of "${dump_save[@]}")" \
     -v dat_dump="$(median_of "${dat_dump[@]}")" -v twice="$(median_of "${twice[@]}")" \
     -v twice_second="$(median_of "${twice_second[@]}")" -v cli="$cli_median" \
+    -v crc_alone="$(median_of "${crc_alone[@]}")" -v hashing="$(median_of "${hashing[@]}")" \
     -v base="$(field baseline_rss_kib "$dump_output")" \
     -v peak="$(field peak_rss_kib "$dump_output")" 'BEGIN {
     mib = size / 1048576
@@ -179,7 +186,7 @@ awk -v runs="$runs" -v durable_runs="${#durable_dd[@]}" -v size="$size" -v piece
     printf "  dd iflag=direct bs=128K conv=fdatasync  %8.2f ms  %7.1f MiB/s\n", durable_dd * 1000, mib / durable_dd
     printf "  dump, vouched by the checksum           %8.2f ms  %7.1f MiB/s  ratio %.2f  target 1.10  %s\n", dump * 1000, mib / dump, dump / durable_dd, dump / durable_dd <= 1.10 ? "met" : "MISSED"
     printf "  dump, vouched by a DAT                  %8.2f ms  %7.1f MiB/s  ratio %.2f  target 1.10  %s\n", dat_dump * 1000, mib / dat_dump, dat_dump / durable_dd, dat_dump / durable_dd <= 1.10 ? "met" : "MISSED"
-    printf "  dump, read a second time                %8.2f ms  %7.1f MiB/s  ratio %.2f  target 2.10  %s\n", twice * 1000, mib / twice, twice / durable_dd, twice / durable_dd <= 2.10 ? "met" : "MISSED"
+    printf "  dump, read a second time                %8.2f ms  %7.1f MiB/s  ratio %.2f  target 1.25  %s\n", twice * 1000, mib / twice, twice / durable_dd, twice / durable_dd <= 1.25 ? "met" : "MISSED"
     printf "whole processes\n"
     printf "  dd conv=fdatasync                       %8.2f ms\n", durable_dd_process * 1000
     if (cli > 0)
@@ -188,8 +195,11 @@ awk -v runs="$runs" -v durable_runs="${#durable_dd[@]}" -v size="$size" -v piece
         printf "  kestrel-cli dump                        not built\n"
     printf "phases of the dump vouched by the checksum\n"
     printf "  find the dumper, image buffer, file     %8.2f ms\n", dump_find * 1000
-    printf "  %d reads (written and CRC-d beside)     %8.2f ms\n", pieces, dump_read * 1000
+    printf "  %d reads (written and hashed beside)    %8.2f ms\n", pieces, dump_read * 1000
     printf "  last writes, checks, flush, rename      %8.2f ms\n", dump_save * 1000
     printf "  the second read of the twice-read dump  %8.2f ms\n", twice_second * 1000
+    printf "hashing 5 MiB in 128 KiB pieces, in memory (MD5 on a thread of its own)\n"
+    printf "  CRC-32 alone                            %8.2f ms  %7.1f MiB/s\n", crc_alone * 1000, mib / crc_alone
+    printf "  CRC-32, MD5, SHA-1 and SHA-256          %8.2f ms  %7.1f MiB/s  %.0f %% of the dump vouched by the checksum\n", hashing * 1000, mib / hashing, 100 * hashing / dump
     printf "  memory: baseline %d KiB, peak %d KiB, growth %d KiB (image %d KiB)\n", base, peak, peak - base, size / 1024
 }'

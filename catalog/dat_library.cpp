@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 namespace kestrel {
@@ -36,6 +37,43 @@ std::vector<std::filesystem::path> dat_files_in(const std::filesystem::path& fol
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// How an entry's hashes compare with the image's: the strongest that differs, else the
+// strongest the entry holds.
+struct HashAgreement {
+    std::optional<DatHash> differs;
+    DatHash decided_by = DatHash::Crc32;
+};
+
+bool same_hex(const std::string& listed, const std::string& computed) {
+    return listed.size() == computed.size() &&
+           std::equal(listed.begin(), listed.end(), computed.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+HashAgreement agreement_of(const DatEntry& entry, const ImageHashes& hashes) {
+    const struct {
+        DatHash hash;
+        const std::string& listed;
+        const std::string& computed;
+    } strongest_first[] = {
+        {DatHash::Sha256, entry.sha256, hashes.sha256},
+        {DatHash::Sha1, entry.sha1, hashes.sha1},
+        {DatHash::Md5, entry.md5, hashes.md5},
+    };
+    HashAgreement agreement;
+    for (const auto& held : strongest_first) {
+        if (held.listed.empty())
+            continue;
+        if (!same_hex(held.listed, held.computed)) {
+            agreement.differs = held.hash;
+            return agreement;
+        }
+        agreement.decided_by = std::max(agreement.decided_by, held.hash);
+    }
+    return agreement;
 }
 
 }  // namespace
@@ -82,23 +120,39 @@ void DatLibrary::add(const std::filesystem::path& path,
     }
 }
 
-std::optional<DatMatch> DatLibrary::find(Console console, std::uint64_t size,
-                                         std::uint32_t crc) const {
-    std::optional<Place> first;
-    const auto [begin, end] = by_crc_.equal_range(crc);
+DatLookup DatLibrary::lookup(Console console, std::uint64_t size, const ImageHashes& hashes) const {
+    std::vector<Place> candidates;
+    const auto [begin, end] = by_crc_.equal_range(hashes.crc32);
     for (auto it = begin; it != end; ++it) {
         const Place& place = it->second;
-        const bool earlier = !first || place.dat < first->dat ||
-                             (place.dat == first->dat && place.entry < first->entry);
-        if (earlier && serves(dats_[place.dat].consoles, console) &&
-            dats_[place.dat].entries[place.entry].size == size) {
-            first = place;
+        if (serves(dats_[place.dat].consoles, console) &&
+            dats_[place.dat].entries[place.entry].size == size)
+            candidates.push_back(place);
+    }
+    // In the order loaded: the first DAT that knows the image answers.
+    std::sort(candidates.begin(), candidates.end(), [](const Place& a, const Place& b) {
+        return a.dat != b.dat ? a.dat < b.dat : a.entry < b.entry;
+    });
+    DatLookup found;
+    std::optional<DatHash> strongest_conflict;
+    for (const Place& place : candidates) {
+        const DatFile& dat = dats_[place.dat];
+        const DatEntry& entry = dat.entries[place.entry];
+        const HashAgreement agreement = agreement_of(entry, hashes);
+        if (agreement.differs) {
+            found.conflicts.push_back(DatConflict{&dat, &entry, *agreement.differs});
+            strongest_conflict =
+                std::max(strongest_conflict.value_or(DatHash::Crc32), *agreement.differs);
+        } else if (!found.match) {
+            found.match = DatMatch{&dat, &entry, agreement.decided_by};
         }
     }
-    if (!first) {
-        return std::nullopt;
-    }
-    return DatMatch{&dats_[first->dat], &dats_[first->dat].entries[first->entry]};
+    // A stronger hash that says otherwise outweighs a weaker one that agrees.
+    if (found.match && strongest_conflict && *strongest_conflict > found.match->decided_by)
+        found.match.reset();
+    if (found.match)
+        found.conflicts.clear();
+    return found;
 }
 
 }  // namespace kestrel

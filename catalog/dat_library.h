@@ -6,7 +6,12 @@
 // reason; a missing folder is no error (the user has none yet). A file named twice, in
 // the folder and by name or by two names, loads once. The folder's files load
 // in the order of their names, then the named files in the order given; when several
-// DATs know an image, find() answers with the first.
+// DATs know an image, lookup() answers with the first.
+//
+// An entry verifies an image when the size and every hash the entry has agree, as ROM
+// managers match: the strongest hash it holds decides (SHA-256, SHA-1, MD5, then CRC-32).
+// An entry whose size and CRC-32 agree but whose stronger hash differs is a conflict: the
+// image is not that game's known-good dump, whatever the CRC-32 says.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +23,34 @@
 #include "catalog/dat_file.h"
 #include "catalog/dat_serials.h"
 #include "device/console.h"
+#include "device/image_hashes.h"
 
 namespace kestrel {
 
-// A dump that a DAT knows.
+// The hashes a DAT entry may hold, weakest first.
+enum class DatHash { Crc32, Md5, Sha1, Sha256 };
+
+// A dump that a DAT knows, and the strongest hash that decided it.
 struct DatMatch {
     const DatFile* dat;
     const DatEntry* entry;
+    DatHash decided_by;
+};
+
+// An entry with the image's size and CRC-32 whose stronger hash `differs`.
+struct DatConflict {
+    const DatFile* dat;
+    const DatEntry* entry;
+    DatHash differs;
+};
+
+// What the DATs say of an image: the entry that verifies it, or the entries it only
+// seems to be.
+struct DatLookup {
+    std::optional<DatMatch> match;
+    // Only when nothing matches, or when a conflict's hash is stronger than the one that
+    // decided the match (which then stands no more); in the order the DATs were loaded.
+    std::vector<DatConflict> conflicts;
 };
 
 class DatLibrary {
@@ -40,9 +66,10 @@ class DatLibrary {
     // The loaded entries by serial (dat_serials.h looks cartridges up in it).
     const DatSerialIndex& serials() const { return serials_; }
 
-    // The first entry of a DAT serving `console` with this size and CRC-32 that verifies
-    // (not "baddump" or "nodump"), or nothing.
-    std::optional<DatMatch> find(Console console, std::uint64_t size, std::uint32_t crc) const;
+    // The first entry of a DAT serving `console` that verifies (not "baddump" or "nodump")
+    // and agrees with the image's size and every hash it holds; or the entries of the
+    // image's size and CRC-32 whose stronger hash differs.
+    DatLookup lookup(Console console, std::uint64_t size, const ImageHashes& hashes) const;
 
   private:
     struct Place {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 
 #include "cli/command_io.h"
 #include "cli/drive_argument.h"
@@ -16,7 +17,9 @@ namespace {
 
 constexpr char kStatusFooter[] =
     "Exit status: 0 done, 1 the operation failed, 2 bad usage, 3 no dumper found,\n"
-    "130 or 143 a dump stopped by SIGINT (Ctrl-C) or SIGTERM.";
+    "130 or 143 a dump stopped by SIGINT (Ctrl-C) or SIGTERM.\n"
+    "verify: 0 every file vouched for, 1 a file vouched for by nothing, with a DAT\n"
+    "conflict or unreadable, 2 bad usage.";
 
 // The raw texts of the options that need the whole command line to be checked.
 struct RawOptions {
@@ -76,6 +79,21 @@ void complete_ram_size(CommandLine& line, const std::string& text) {
     }
 }
 
+// verify: each file's console, from --console or else from its extension.
+void complete_verify(CommandLine& line, const RawOptions& raw) {
+    for (const std::string& file : line.image_files) {
+        const std::optional<Console> console =
+            raw.console.empty() ? console_of_extension(file) : std::optional<Console>(line.console);
+        if (!console) {
+            throw CLI::ValidationError(
+                "--console", "the console of \"" + file +
+                                 "\" is not known from its extension (.md, .gen, .bin or .sms): "
+                                 "give --console md or sms");
+        }
+        line.image_consoles.push_back(*console);
+    }
+}
+
 // Turns the raw texts into values once every option is known: a size is checked against
 // the console's address space.
 void complete(CommandLine& line, const RawOptions& raw) {
@@ -93,6 +111,8 @@ void complete(CommandLine& line, const RawOptions& raw) {
         if (line.console != Console::MD && line.layout != SaveLayout::Packed)
             throw CLI::ValidationError("--layout", "SMS save files are always packed");
     }
+    if (line.command == Command::Verify)
+        complete_verify(line, raw);
     if (line.command != Command::Dump || raw.size == "auto")
         return;
     line.size = parse_size_argument(raw.size, line.console);
@@ -112,8 +132,14 @@ struct Commands {
     CLI::App* dats;
     CLI::App* sram_read;
     CLI::App* sram_write;
+    CLI::App* verify;
+    CLI::App* history;
 
     Command chosen() const {
+        if (verify->parsed())
+            return Command::Verify;
+        if (history->parsed())
+            return Command::History;
         if (sram_read->parsed())
             return Command::SramRead;
         if (sram_write->parsed())
@@ -205,7 +231,35 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     add_ram_size(*sram_write, raw);
     add_drive(*sram_write, raw);
     add_json(*sram_write, line);
-    return {devices, info, dump, dats, sram_read, sram_write};
+
+    CLI::App* verify = app.add_subcommand(
+        "verify", "check image files on disk: hashes, header checksum, catalogue and DATs");
+    verify->add_option("FILE", line.image_files, "the image files to check")
+        ->required()
+        ->type_name("FILE");
+    verify
+        ->add_option("--console", raw.console, "the images' console (default: from the extension)")
+        ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
+        ->type_name("md|sms");
+    add_dats(*verify, line);
+    add_json(*verify, line);
+
+    CLI::App* history = app.add_subcommand("history", "list the dumps made, newest first");
+    history->add_option("--last", line.last, "the newest N dumps alone")
+        ->check(CLI::PositiveNumber.description(""))
+        ->type_name("N");
+    add_json(*history, line);
+    return {devices, info, dump, dats, sram_read, sram_write, verify, history};
+}
+
+std::string lower_extension(const std::string& path) {
+    const std::size_t dot = path.find_last_of("./\\");
+    if (dot == std::string::npos || path[dot] != '.')
+        return {};
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {
@@ -213,6 +267,15 @@ bool asks_for_json(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+std::optional<Console> console_of_extension(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".md" || extension == ".gen" || extension == ".bin")
+        return Console::MD;
+    if (extension == ".sms")
+        return Console::SMS;
+    return std::nullopt;
+}
 
 std::optional<int> parse_command_line(const std::vector<std::string>& arguments, CommandLine& line,
                                       std::ostream& out, std::ostream& err) {

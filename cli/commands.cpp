@@ -16,6 +16,10 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_sram_read(line, io);
         case Command::SramWrite:
             return run_sram_write(line, io);
+        case Command::Verify:
+            return run_verify(line, io);
+        case Command::History:
+            return run_history(line, io);
         case Command::Devices:
             break;
     }

@@ -27,6 +27,14 @@ int run_sram_read(const CommandLine& line, const CommandIo& io);
 // differently.
 int run_sram_write(const CommandLine& line, const CommandIo& io);
 
+// verify: each image file's hashes and checks, and what vouches for it. Exit 0 when a DAT,
+// the catalogue or the header's checksum vouches for every file, 1 when any file is vouched
+// for by nothing, has a DAT conflict or cannot be read.
+int run_verify(const CommandLine& line, const CommandIo& io);
+
+// history: the dumps made, newest first.
+int run_history(const CommandLine& line, const CommandIo& io);
+
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);
 

@@ -15,6 +15,7 @@
 #include "cli/text_output.h"
 #include "operations/device_session.h"
 #include "operations/dump.h"
+#include "operations/dump_history.h"
 #include "operations/identify.h"
 
 namespace kestrel::cli {
@@ -105,6 +106,16 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
     }
 }
 
+// Adds the dump to the history; one that cannot be written is said, and the dump stands.
+void keep_in_history(std::optional<DumpRecord> record, const CommandIo& io) {
+    if (!record)
+        return;
+    const std::filesystem::path file = default_history_file();
+    if (!append_dump_record(file, *record))
+        io.message({"kestrel-cli: the dump could not be added to the history " +
+                    (file.empty() ? std::string("(no data folder)") : file.u8string())});
+}
+
 }  // namespace
 
 int run_dump(const CommandLine& line, const CommandIo& io) {
@@ -155,25 +166,43 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     // A dump reports no DeviceInformation of its own; the link holds the drive it read.
     if (result.outcome != DumpOutcome::NoDevice)
         report["device"] = device_json(record.device ? *record.device : device_information());
-    if (result.outcome != DumpOutcome::Saved)
+    std::optional<DumpRecord> history = result.record;
+    if (result.outcome != DumpOutcome::Saved) {
+        keep_in_history(history, io);
         return failed_dump(result, record, line, io, report, signals.caught());
+    }
 
     SavedImage image;
     image.path = written;
     image.size = size;
-    image.crc = result.crc;
+    image.hashes = result.hashes;
     image.checksum = record.checksum;
     if (into_folder) {
         image.path = image_path_in(line.output_path, line.console,
                                    image_title(line.console, record.verified, found));
-        if (!name_image(line, io, written, image.path, report, status))
+        const bool named = name_image(line, io, written, image.path, report, status);
+        if (history) {
+            std::error_code error;
+            const std::filesystem::path absolute =
+                std::filesystem::absolute(std::filesystem::u8path(image.path), error);
+            history->path = error ? image.path : absolute.u8string();
+            if (!named) {
+                history->outcome = RecordedOutcome::Failed;
+                history->failure = "not_named";
+            }
+        }
+        keep_in_history(history, io);
+        if (!named)
             return status;
+    } else {
+        keep_in_history(history, io);
     }
     if (record.catalog_image) {
         image.catalog_crc = sms_catalog[record.catalog_image->index].image_crc;
         image.catalog_crc_matches = record.catalog_image->matches;
     }
     image.verified = record.verified;
+    image.conflicts = record.conflicts;
     image.witness = record.witness.value_or(DumpWitness::Nothing);
     report["image"] = saved_image_json(image);
     if (!io.json)

@@ -137,7 +137,10 @@ nlohmann::json identification_json(Console console, const Identification& found)
 nlohmann::json saved_image_json(const SavedImage& image) {
     nlohmann::json saved = {{"path", image.path},
                             {"size", image.size},
-                            {"crc32", hex32(image.crc)},
+                            {"crc32", hex32(image.hashes.crc32)},
+                            {"md5", image.hashes.md5},
+                            {"sha1", image.hashes.sha1},
+                            {"sha256", image.hashes.sha256},
                             {"checksum", nullptr},
                             {"catalog_crc32", nullptr}};
     if (const std::optional<ChecksumChecked>& sum = image.checksum) {
@@ -156,7 +159,16 @@ nlohmann::json saved_image_json(const SavedImage& image) {
         saved["verified"] = {{"game", dat->game},
                              {"rom", dat->rom},
                              {"dat", dat->dat_name},
-                             {"version", dat->dat_version}};
+                             {"version", dat->dat_version},
+                             {"hash", dat_hash_name(dat->hash)}};
+    }
+    saved["dat_conflicts"] = nlohmann::json::array();
+    for (const DatConflictFound& conflict : image.conflicts) {
+        saved["dat_conflicts"].push_back({{"game", conflict.game},
+                                          {"rom", conflict.rom},
+                                          {"dat", conflict.dat_name},
+                                          {"version", conflict.dat_version},
+                                          {"hash", dat_hash_name(conflict.hash)}});
     }
     saved["vouched_by"] = witness_name(image.witness);
     return saved;

@@ -28,9 +28,10 @@ nlohmann::json device_json(const DeviceInformation& device);
 //  "dat_candidates": [{"game", "dat", "version", "size", "regions"}], region agreeing first}
 nlohmann::json identification_json(Console console, const Identification& found);
 
-// {"path": ..., "size": N, "crc32": "0x...", "checksum": {...} or null,
-//  "catalog_crc32": {"expected": "0x...", "matches": bool} or null,
-//  "verified": {"game": ..., "rom": ..., "dat": ..., "version": ...} or null,
+// {"path": ..., "size": N, "crc32": "0x...", "md5", "sha1", "sha256": lower-case hex,
+//  "checksum": {...} or null, "catalog_crc32": {"expected": "0x...", "matches": bool} or null,
+//  "verified": {"game": ..., "rom": ..., "dat": ..., "version": ..., "hash": "sha1", ...}
+//  or null, "dat_conflicts": [{"game", "rom", "dat", "version", "hash": the one that differs}],
 //  "vouched_by": "dat", "catalogue", "checksum", "second_read" or "nothing"}
 nlohmann::json saved_image_json(const SavedImage& image);
 

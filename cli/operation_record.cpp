@@ -21,6 +21,8 @@ EventSink OperationRecord::sink(std::function<void(const PieceRead&)> on_piece) 
                     catalog_image = e;
                 } else if constexpr (std::is_same_v<Kind, DatVerified>) {
                     verified = e;
+                } else if constexpr (std::is_same_v<Kind, DatConflictFound>) {
+                    conflicts.push_back(e);
                 } else if constexpr (std::is_same_v<Kind, DumpVouched>) {
                     witness = e.witness;
                 } else if constexpr (std::is_same_v<Kind, SecondReadDiffers>) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "operations/events.h"
 
@@ -17,6 +18,7 @@ struct OperationRecord {
     std::optional<ChecksumChecked> checksum;           // the saved image's internal checksum
     std::optional<CatalogImageChecked> catalog_image;  // SMS: the catalogue's image CRC-32
     std::optional<DatVerified> verified;               // a DAT lists the image
+    std::vector<DatConflictFound> conflicts;           // DAT entries whose CRC-32 alone agrees
     std::optional<DumpWitness> witness;                // what vouched for the saved image
     std::optional<SecondReadDiffers> differs;          // the second read did not match
 

@@ -112,20 +112,18 @@ std::vector<std::string> dat_console_names(DatConsoles consoles) {
     return {"md", "sms"};
 }
 
-const char* witness_name(DumpWitness witness) {
-    switch (witness) {
-        case DumpWitness::Dat:
-            return "dat";
-        case DumpWitness::CatalogImageCrc:
-            return "catalogue";
-        case DumpWitness::InternalChecksum:
-            return "checksum";
-        case DumpWitness::SecondRead:
-            return "second_read";
-        case DumpWitness::Nothing:
+const char* dat_hash_text(DatHash hash) {
+    switch (hash) {
+        case DatHash::Md5:
+            return "MD5";
+        case DatHash::Sha1:
+            return "SHA-1";
+        case DatHash::Sha256:
+            return "SHA-256";
+        case DatHash::Crc32:
             break;
     }
-    return "nothing";
+    return "CRC-32";
 }
 
 }  // namespace kestrel::cli

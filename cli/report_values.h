@@ -8,6 +8,7 @@
 
 #include "catalog/dat_consoles.h"
 #include "device/console.h"
+#include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
 #include "operations/verification_events.h"
 
@@ -39,19 +40,20 @@ const char* checksum_result_name(ChecksumCheck result);
 // The consoles a DAT serves: "md", "sms"; none for a DAT of another system.
 std::vector<std::string> dat_console_names(DatConsoles consoles);
 
-// "dat", "catalogue", "checksum", "second_read", "nothing".
-const char* witness_name(DumpWitness witness);
+// "SHA-1", "MD5", ...: the hash that decided, as a person reads it.
+const char* dat_hash_text(DatHash hash);
 
-// An image file a dump saved whole, and what its checks found.
+// An image file a dump saved whole (or verify read), and what its checks found.
 struct SavedImage {
     std::string path;
     std::uint32_t size = 0;
-    std::uint32_t crc = 0;
+    ImageHashes hashes;
     std::optional<ChecksumChecked> checksum = std::nullopt;
     // SMS: the catalogue's CRC-32 of the whole image, and whether the image has it.
     std::optional<std::uint32_t> catalog_crc = std::nullopt;
     bool catalog_crc_matches = false;
     std::optional<DatVerified> verified = std::nullopt;  // the DAT that lists the image
+    std::vector<DatConflictFound> conflicts = {};        // entries whose CRC-32 alone agrees
     DumpWitness witness = DumpWitness::Nothing;
 };
 

@@ -294,11 +294,24 @@ std::vector<std::string> identification_lines(Console console, const Identificat
 }
 
 std::vector<std::string> saved_image_lines(const SavedImage& image) {
-    std::vector<std::string> lines = {"Saved: " + image.path, "Size: " + size_text(image.size),
-                                      "CRC-32: " + hex32(image.crc)};
+    std::vector<std::string> lines = {"Saved: " + image.path};
+    for (std::string& line : image_check_lines(image))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> image_check_lines(const SavedImage& image) {
+    std::vector<std::string> lines = {"Size: " + size_text(image.size),
+                                      "CRC-32: " + hex32(image.hashes.crc32),
+                                      "MD5: " + image.hashes.md5, "SHA-1: " + image.hashes.sha1,
+                                      "SHA-256: " + image.hashes.sha256};
     if (const std::optional<DatVerified>& dat = image.verified)
         lines.push_back("Verified: " + dat->game + " (" + dat->dat_name + " " + dat->dat_version +
-                        ")");
+                        ", " + dat_hash_text(dat->hash) + ")");
+    for (const DatConflictFound& conflict : image.conflicts)
+        lines.push_back("CRC-32 matches " + conflict.game + " (" + conflict.dat_name + " " +
+                        conflict.dat_version + "), but " + dat_hash_text(conflict.hash) +
+                        " differs: not that game's known-good dump");
     if (const std::optional<ChecksumChecked>& sum = image.checksum) {
         if (!sum->header)
             lines.emplace_back("Internal checksum: no header to check");

@@ -23,13 +23,16 @@ std::vector<std::string> device_lines(const DeviceInformation& device);
 // What identify learned of the cartridge, ending with the ROM size a dump would read.
 std::vector<std::string> identification_lines(Console console, const Identification& found);
 
-// The saved image: path, size and CRC-32.
+// The saved image: path, size, its hashes and what its checks found.
 std::vector<std::string> saved_image_lines(const SavedImage& image);
 
 // Text from a file, fit for a terminal: control characters (C0, DEL and C1) written as
 // "\n", "\t", "\r", "\x1b" or "\u009b", so that a name can neither move the cursor nor
 // send the terminal a command.
 std::string printable(const std::string& text);
+
+// The same without the path line, for an image file verify read.
+std::vector<std::string> image_check_lines(const SavedImage& image);
 
 // DAT files that could not be read, as the window lists them: "path:line: reason".
 std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors);

@@ -17,7 +17,7 @@ endfunction()
 # Qt on Windows sends QtTest's output to the debugger: QT_FORCE_STDERR_LOGGING brings it
 # back to the test's output. The offscreen platform there reads font files from a folder:
 # Debian's DejaVu fonts (fonts-dejavu-core), seen by Wine as drive Z:.
-set(KESTREL_OFFSCREEN_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+set(KESTREL_OFFSCREEN_ENVIRONMENT QT_QPA_PLATFORM=offscreen ${KESTREL_TEST_DATA_HOME})
 if(WIN32)
     list(APPEND KESTREL_OFFSCREEN_ENVIRONMENT
         WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1

@@ -17,11 +17,16 @@ else()
 endif()
 include(GoogleTest)
 
+# Every dump a test makes through a front end is added to the dump history in the data
+# folder: the tests get one of their own in the build, never the user's.
+set(KESTREL_TEST_DATA_HOME XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home)
+
 # kestrel_add_gtest(name SOURCES ... LIBS ...): one GoogleTest executable, its
 # cases registered with ctest.
 function(kestrel_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${KESTREL_TEST_DATA_HOME}")
 endfunction()

@@ -10,6 +10,20 @@ QString size_text(std::uint32_t bytes) {
     return QString::number(bytes) + " bytes";
 }
 
+QString hash_text(DatHash hash) {
+    switch (hash) {
+        case DatHash::Md5:
+            return QStringLiteral("MD5");
+        case DatHash::Sha1:
+            return QStringLiteral("SHA-1");
+        case DatHash::Sha256:
+            return QStringLiteral("SHA-256");
+        case DatHash::Crc32:
+            break;
+    }
+    return QStringLiteral("CRC-32");
+}
+
 QString header_title_text(const std::string& raw) {
     const std::optional<std::string> utf8 = md_text_to_utf8(raw);
     const std::string& bytes = utf8 ? *utf8 : raw;

@@ -26,6 +26,9 @@ QString header_title_text(const std::string& raw);
 QStringList md_region_names(const MdRegions& regions);
 QString sms_region_name(SmsRegion region);
 
+// "SHA-1", "MD5", ...: a hash as a person reads it.
+QString hash_text(DatHash hash);
+
 template <class Job>
 QString md_save_memory_text(const std::optional<MdSaveMemory>& save) {
     if (!save)
@@ -167,7 +170,13 @@ void log_image_check(Job& job, const Event& event) {
         }
     } else if (const auto* dat = std::get_if<DatVerified>(&event)) {
         emit job.log(Job::tr("Verified: ") + utf8_text(dat->game) + " (" +
-                     utf8_text(dat->dat_name) + " " + utf8_text(dat->dat_version) + ")");
+                     utf8_text(dat->dat_name) + " " + utf8_text(dat->dat_version) + ", " +
+                     hash_text(dat->hash) + ")");
+    } else if (const auto* conflict = std::get_if<DatConflictFound>(&event)) {
+        emit job.log(Job::tr("CRC-32 matches ") + utf8_text(conflict->game) + " (" +
+                     utf8_text(conflict->dat_name) + " " + utf8_text(conflict->dat_version) +
+                     Job::tr("), but ") + hash_text(conflict->hash) +
+                     Job::tr(" differs: not that game's known-good dump."));
     } else if (const auto* vouched = std::get_if<DumpVouched>(&event)) {
         emit job.log(witness_text<Job>(vouched->witness));
     } else if (const auto* differs = std::get_if<SecondReadDiffers>(&event)) {

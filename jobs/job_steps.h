@@ -5,12 +5,14 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <variant>
 
 #include "jobs/cartridge_lines.h"
 #include "jobs/job_texts.h"
 #include "operations/dump.h"
+#include "operations/dump_history.h"
 #include "operations/events.h"
 
 namespace kestrel {
@@ -60,7 +62,8 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.log(Job::tr("Save file error.") + job.file_name);
     } else if (const auto* saved = std::get_if<ImageSaved>(&event)) {
         emit job.log(Job::tr("Save file success.") + job.file_name);
-        emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->crc));
+        emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->hashes.crc32));
+        emit job.log(Job::tr("SHA-1: ") + utf8_text(saved->hashes.sha1));
     } else {
         log_image_check(job, event);
     }
@@ -82,6 +85,12 @@ void run_dump(Job& job, Console console, BarValue bar_value) {
     const DumpResult result = dump_rom(request, [&job, bar_value](const Event& event) {
         report_dump_event(job, event, bar_value);
     });
+    if (result.record) {
+        const std::filesystem::path history = default_history_file();
+        if (!append_dump_record(history, *result.record))
+            emit job.log(Job::tr("The dump could not be added to the history ") +
+                         utf8_text(history.u8string()));
+    }
     emit job.set_progress(1, 1);
     emit job.error(result.outcome == DumpOutcome::Saved ? 1 : 0);
 }

@@ -4,15 +4,20 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "cartridge/md_header.h"
+#include "cartridge/md_text.h"
+#include "cartridge/sms_header.h"
 #include "device/atomic_file.h"
-#include "device/checksums.h"
 #include "device/device_link.h"
+#include "device/image_hashes.h"
+#include "kestrel_version.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
 #include "operations/image_checks.h"
@@ -21,7 +26,7 @@
 namespace kestrel {
 namespace {
 
-// The image file, written as the pieces arrive. The CRC and the write of a piece run on a
+// The image file, written as the pieces arrive. The hashes and the write of a piece run on a
 // thread of their own, so that they overlap the read of the next piece; once the last piece
 // is written, the same thread flushes the file to the disk while the checks or a second read
 // go on. A file that cannot be made or written is only reported once every piece has been
@@ -52,13 +57,16 @@ class ImageOutput {
         changed_.notify_all();
     }
 
-    // No more pieces: waits until every piece handed over is written (the flush goes on);
-    // whether the file has taken them all.
+    // No more pieces: waits until every piece handed over is written and hashed (the flush
+    // goes on beside the last of the hashing); whether the file has taken them all.
     bool finish() {
         std::unique_lock<std::mutex> lock(mutex_);
         finished_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return drained_; });
+        lock.unlock();
+        // The writer has done with the hasher; its MD5 thread may still be at work.
+        hashes_ = hasher_.finish();
         return ok_;
     }
 
@@ -68,8 +76,8 @@ class ImageOutput {
         stop();
         return ok_ && flushed_ && file_.commit();
     }
-    // After finish(): the CRC-32 of the image.
-    std::uint32_t crc() const { return crc_; }
+    // After finish(): the hashes of the image.
+    const ImageHashes& hashes() const { return hashes_; }
 
   private:
     void stop() {
@@ -107,16 +115,17 @@ class ImageOutput {
         if (piece.offset >= size_)
             return;
         const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
-        crc_ = crc32_update(crc_, image_ + piece.offset, length);
+        hasher_.update(image_ + piece.offset, length);
         ok_ = ok_ && file_.write(image_ + piece.offset, length);
     }
 
     const std::uint8_t* image_;
     std::uint32_t size_;
     AtomicFile file_;
-    bool ok_;                // the writer's until drained_
-    std::uint32_t crc_ = 0;  // likewise
-    bool flushed_ = false;   // the writer's until it ends
+    bool ok_;               // the writer's until drained_
+    ImageHasher hasher_;    // likewise
+    ImageHashes hashes_;    // the caller's, from finish() on
+    bool flushed_ = false;  // the writer's until it ends
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<RomPiece> pending_;
@@ -146,19 +155,64 @@ std::optional<DumpOutcome> read_pieces(const DumpRequest& request, std::uint8_t*
     return std::nullopt;
 }
 
-// The strongest source that vouches for the image without reading it again.
-DumpWitness witness_of(const ImageChecks& checks, const std::optional<DatMatch>& dat) {
-    if (dat)
-        return DumpWitness::Dat;
-    if (checks.catalog && checks.catalog->matches)
-        return DumpWitness::CatalogImageCrc;
-    if (checks.checksum.result == ChecksumCheck::Matches)
-        return DumpWitness::InternalChecksum;
-    return DumpWitness::Nothing;
+// What the history keeps of a dump that has begun to read the cartridge; its outcome, its
+// hashes and what the checks found are added as the dump goes on.
+DumpRecord begin_record(const DumpRequest& request) {
+    DumpRecord record;
+    record.console = request.console;
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::u8path(request.path), error);
+    record.path = error ? request.path : absolute.u8string();
+    record.size = request.rom_size;
+    const DeviceInformation device = device_information();
+    record.dumper_label = device.label;
+    record.dumper_firmware = device.firmware_id;
+    record.kestrel_version = KESTREL_VERSION;
+    return record;
 }
 
-DumpResult end(DumpOutcome outcome, std::uint32_t crc = 0) {
-    return {outcome, crc};
+// The header's title and serial, as UTF-8.
+void add_header(DumpRecord& record, const std::uint8_t* image, std::uint32_t size) {
+    if (record.console == Console::MD) {
+        if (const std::optional<MdHeader> header = parse_md_header(image, size)) {
+            const std::string& raw =
+                header->overseas_title.empty() ? header->domestic_title : header->overseas_title;
+            record.title = md_text_to_utf8(raw).value_or(std::string());
+            record.serial = md_text_to_utf8(header->serial).value_or(std::string());
+        }
+    } else if (const std::optional<SmsHeader> header = parse_sms_header(image, size)) {
+        if (header->product_code)
+            record.serial = std::to_string(*header->product_code);
+    }
+}
+
+DumpResult end(DumpOutcome outcome, std::optional<DumpRecord> record = std::nullopt,
+               const char* failure = "") {
+    if (record) {
+        record->time = utc_time_now();
+        record->outcome = outcome == DumpOutcome::Saved      ? RecordedOutcome::Saved
+                          : outcome == DumpOutcome::Unstable ? RecordedOutcome::Unstable
+                                                             : RecordedOutcome::Failed;
+        record->failure = failure;
+    }
+    return {outcome, record && record->hashes ? *record->hashes : ImageHashes{}, std::move(record)};
+}
+
+// Why a dump that read the cartridge ended without an image, as the history names it.
+const char* failure_name(DumpOutcome outcome) {
+    switch (outcome) {
+        case DumpOutcome::ReadFailed:
+            return "read_failed";
+        case DumpOutcome::Canceled:
+            return "canceled";
+        case DumpOutcome::OutOfMemory:
+            return "out_of_memory";
+        case DumpOutcome::SaveFailed:
+            return "save_failed";
+        default:
+            return "";
+    }
 }
 
 }  // namespace
@@ -185,21 +239,28 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         return end(DumpOutcome::OutOfMemory);
     }
     ImageOutput& output = *writer;
+    DumpRecord record = begin_record(request);
     events(DumpStarted{size});
     if (auto ended = read_pieces(request, image.data(), false, events,
                                  [&](const RomPiece& piece) { output.add(piece); }))
-        return end(*ended);
+        return end(*ended, std::move(record), failure_name(*ended));
     const bool written = output.finish();
+    const ImageHashes& hashes = output.hashes();
+    record.hashes = hashes;
+    add_header(record, image.data(), size);
 
-    std::optional<DatMatch> dat;
-    if (request.dats)
-        dat = request.dats->find(request.console, size, output.crc());
+    const DatLookup dat =
+        request.dats ? request.dats->lookup(request.console, size, hashes) : DatLookup{};
+    if (dat.match)
+        record.dat = dat_verified(*dat.match);
+    for (const DatConflict& conflict : dat.conflicts)
+        record.conflicts.push_back(dat_conflict_found(conflict));
     // The checks decide on a second read only when no DAT knows the image and it is read again
     // when unverified. Otherwise they run beside the second read and the save.
-    const bool checks_decide = request.second_read == SecondRead::WhenUnverified && !dat;
+    const bool checks_decide = request.second_read == SecondRead::WhenUnverified && !dat.match;
     const std::shared_future<ImageChecks> checks =
         std::async(checks_decide ? std::launch::deferred : std::launch::async, check_image,
-                   request.console, image.data(), size, output.crc())
+                   request.console, image.data(), size, hashes.crc32)
             .share();
     const bool twice = request.second_read == SecondRead::Always ||
                        (checks_decide && witness_of(checks.get(), dat) == DumpWitness::Nothing);
@@ -210,7 +271,7 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
         DumpBuffer again(buffer_size);
         if (!again.valid()) {
             events(OutOfMemory{});
-            return end(DumpOutcome::OutOfMemory);
+            return end(DumpOutcome::OutOfMemory, std::move(record), "out_of_memory");
         }
         std::uint32_t differing = 0;
         std::uint32_t first_difference = 0;
@@ -228,29 +289,36 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
                             first_difference = i;
                     }
                 }))
-            return end(*ended);
+            return end(*ended, std::move(record), failure_name(*ended));
         if (differing != 0) {
+            record.second_read = RecordedSecondRead::Differing;
+            record.differing_bytes = differing;
+            record.first_difference = first_difference;
             events(SecondReadDiffers{differing, first_difference});
-            return end(DumpOutcome::Unstable);
+            return end(DumpOutcome::Unstable, std::move(record));
         }
+        record.second_read = RecordedSecondRead::Equal;
     }
 
     if (!output.commit()) {
         events(SaveFailed{});
-        return end(DumpOutcome::SaveFailed);
+        return end(DumpOutcome::SaveFailed, std::move(record), "save_failed");
     }
     const ImageChecks& checked = checks.get();
     DumpWitness witness = witness_of(checked, dat);
     if (twice && witness == DumpWitness::Nothing)
         witness = DumpWitness::SecondRead;
-    events(ImageSaved{size, output.crc()});
+    record.vouched_by = witness;
+    events(ImageSaved{size, hashes});
     events(checked.checksum);
     if (checked.catalog)
         events(*checked.catalog);
-    if (dat)
-        events(DatVerified{dat->entry->game, dat->entry->rom, dat->dat->name, dat->dat->version});
+    if (record.dat)
+        events(*record.dat);
+    for (const DatConflictFound& conflict : record.conflicts)
+        events(conflict);
     events(DumpVouched{witness});
-    return end(DumpOutcome::Saved, output.crc());
+    return end(DumpOutcome::Saved, std::move(record));
 }
 
 }  // namespace kestrel

@@ -2,10 +2,12 @@
 // Dumping a cartridge's ROM to an image file, all or nothing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "catalog/dat_library.h"
 #include "device/console.h"
+#include "operations/dump_record.h"
 #include "operations/events.h"
 
 namespace kestrel {
@@ -32,7 +34,11 @@ enum class DumpOutcome { Saved, NoDevice, OutOfMemory, ReadFailed, Canceled, Sav
 
 struct DumpResult {
     DumpOutcome outcome = DumpOutcome::NoDevice;
-    std::uint32_t crc = 0;  // CRC-32 of the saved image
+    ImageHashes hashes;  // of the saved image
+    // What the dump history keeps of a dump that read the cartridge (none when it found no
+    // dumper or no memory to begin with). The front end appends it (dump_history.h) once
+    // the image has its final name.
+    std::optional<DumpRecord> record;
 };
 
 // Reads `rom_size` bytes of the cartridge, holding the device for the whole run, and saves
@@ -40,12 +46,13 @@ struct DumpResult {
 // every byte has been read and written. Reports DumpStarted, a PieceRead after every read
 // and then one of ImageSaved, SaveFailed, ReadFailed, DumpCanceled, OutOfMemory or
 // DeviceNotFound. A run that does not end in ImageSaved leaves the path as it was. After
-// ImageSaved come the image's checks: ChecksumChecked, CatalogImageChecked for an SMS
-// image whose key window the catalogue knows, DatVerified when a DAT lists it, and last
-// DumpVouched with what vouched for it. When nothing vouches (or always, as asked), the
-// cartridge is read a second time before anything is kept (SecondReadStarted, PieceRead
-// with `second` set); a second read that differs ends the dump in SecondReadDiffers and
-// nothing is saved.
+// ImageSaved, which carries the image's four hashes computed as the pieces arrived, come the
+// image's checks: ChecksumChecked, CatalogImageChecked for an SMS image whose key window the
+// catalogue knows, DatVerified when a DAT lists it or a DatConflictFound for each entry whose
+// CRC-32 alone agrees, and last DumpVouched with what vouched for it. When nothing vouches (or
+// always, as asked), the cartridge is read a second time before anything is kept
+// (SecondReadStarted, PieceRead with `second` set); a second read that differs ends the dump in
+// SecondReadDiffers and nothing is saved.
 DumpResult dump_rom(const DumpRequest& request, const EventSink& events);
 
 }  // namespace kestrel

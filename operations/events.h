@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
 #include "operations/dat_serial_events.h"
 #include "operations/verification_events.h"
@@ -68,17 +69,19 @@ struct DumpCanceled {};
 // The image could not be saved; whatever was at the path is as it was.
 struct SaveFailed {};
 
-// The image of `size` bytes was saved whole; `crc` is its CRC-32.
+// The image of `size` bytes was saved whole; `hashes` are its CRC-32, MD5, SHA-1 and
+// SHA-256.
 struct ImageSaved {
     std::uint32_t size;
-    std::uint32_t crc;
+    ImageHashes hashes;
 };
 
 using Event = std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit,
                            MdHeaderFound, SmsHeaderFound, DatSerialLooked, CartridgeUnknown,
                            DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled,
                            SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked,
-                           DatVerified, DumpVouched, SecondReadStarted, SecondReadDiffers>;
+                           DatVerified, DatConflictFound, DumpVouched, SecondReadStarted,
+                           SecondReadDiffers>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -69,4 +69,16 @@ ImageChecks check_image(Console console, const std::uint8_t* image, std::uint32_
     return {check_sms(image, size), check_sms_catalog(image, size, crc)};
 }
 
+DumpWitness witness_of(const ImageChecks& checks, const DatLookup& dat) {
+    if (dat.match)
+        return DumpWitness::Dat;
+    if (!dat.conflicts.empty())
+        return DumpWitness::Nothing;
+    if (checks.catalog && checks.catalog->matches)
+        return DumpWitness::CatalogImageCrc;
+    if (checks.checksum.result == ChecksumCheck::Matches)
+        return DumpWitness::InternalChecksum;
+    return DumpWitness::Nothing;
+}
+
 }  // namespace kestrel

@@ -5,17 +5,37 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/dat_library.h"
+
 namespace kestrel {
 
-// A loaded DAT lists the image's size and CRC-32 as a good dump.
+// A loaded DAT lists the image as a good dump: its size and every hash the entry holds
+// agree, and `hash` is the strongest of them.
 struct DatVerified {
     std::string game;  // the DAT's game name
     std::string rom;   // the DAT's rom name, a file name for the image
     std::string dat_name;
     std::string dat_version;
+    DatHash hash = DatHash::Crc32;
 };
 
-// What vouched for a saved image, strongest first.
+// A DAT entry has the image's size and CRC-32, but its stronger hash `hash` differs: the
+// image is not that game's known-good dump, and the entry vouches for nothing.
+struct DatConflictFound {
+    std::string game;
+    std::string rom;
+    std::string dat_name;
+    std::string dat_version;
+    DatHash hash = DatHash::Sha1;
+};
+
+// The events of what the DATs say of an image.
+DatVerified dat_verified(const DatMatch& match);
+DatConflictFound dat_conflict_found(const DatConflict& conflict);
+
+// What vouched for a saved image, strongest first. A DAT conflict leaves only the second
+// read: the catalogue's CRC-32 and the header's checksum are as easy to forge as the DAT's
+// CRC-32 the image already fooled.
 enum class DumpWitness {
     Dat,               // a DAT lists it
     CatalogImageCrc,   // SMS: the catalogue's image CRC-32
@@ -27,6 +47,12 @@ enum class DumpWitness {
 struct DumpVouched {
     DumpWitness witness;
 };
+
+// Machine names, as the JSON reports and the dump history spell them:
+// "dat", "catalogue", "checksum", "second_read", "nothing".
+const char* witness_name(DumpWitness witness);
+// "crc32", "md5", "sha1", "sha256".
+const char* dat_hash_name(DatHash hash);
 
 // Nothing vouched for the image: the cartridge is read once more to compare.
 struct SecondReadStarted {

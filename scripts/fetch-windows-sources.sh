@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks the Debian sources of the libraries that Debian ships for Linux only, for the
 # MinGW-w64 cross build, which compiles them: pugixml (reads DAT files) into
-# /usr/local/src/pugixml and libdeflate (CRC-32) into /usr/local/src/libdeflate. The versions
+# /usr/local/src/pugixml, libdeflate (CRC-32) into /usr/local/src/libdeflate and nettle (MD5,
+# SHA-1, SHA-256) into /usr/local/src/nettle. The versions
 # are those of the installed -dev packages, so both builds run the same code.
 #
 # Usage: scripts/fetch-windows-sources.sh   (as root; a source already unpacked is kept)
@@ -16,3 +17,4 @@ fetch() {
 }
 fetch pugixml libpugixml-dev src/pugixml.cpp
 fetch libdeflate libdeflate-dev lib/crc32.c
+fetch nettle nettle-dev sha256-compress.c

@@ -28,7 +28,9 @@ cp "$windows/app/kestrel.exe" "$windows/cli/kestrel-cli.exe" "$folder/"
 # Debug information stays in the build; the archive carries the programs alone.
 x86_64-w64-mingw32-strip "$folder"/*.exe
 cp "$root/packaging/windows/README-Windows.txt" "$folder/"
-sed "s/@QT_VERSION@/$qt_version/g" "$root/packaging/windows/LICENSES.txt" >"$folder/LICENSES.txt"
+nettle_version="$(dpkg-query -W -f='${Version}' nettle-dev)"
+sed -e "s/@QT_VERSION@/$qt_version/g" -e "s/@NETTLE_VERSION@/$nettle_version/g" \
+    "$root/packaging/windows/LICENSES.txt" >"$folder/LICENSES.txt"
 notices=(
     /usr/share/common-licenses/LGPL-3:LGPL-3.txt
     /usr/share/common-licenses/GPL-3:GPL-3.txt
@@ -36,6 +38,7 @@ notices=(
     /usr/share/doc/mingw-w64-common/copyright:mingw-w64-copyright.txt
     /usr/share/doc/gcc-mingw-w64-base/copyright:gcc-copyright.txt
     /usr/share/doc/libdeflate-dev/copyright:libdeflate-copyright.txt
+    /usr/share/doc/nettle-dev/copyright:nettle-copyright.txt
     /usr/share/doc/libpugixml-dev/copyright:pugixml-copyright.txt
     /usr/share/doc/libcli11-dev/copyright:cli11-copyright.txt
     /usr/share/doc/nlohmann-json3-dev/copyright:nlohmann-json-copyright.txt

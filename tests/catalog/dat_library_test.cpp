@@ -29,6 +29,11 @@ std::string xml_dat(const std::string& header, const std::string& games) {
            "</datafile>";
 }
 
+// An image's hashes where only the CRC-32 counts: the DATs here hold no other hash.
+ImageHashes crc_only(std::uint32_t crc) {
+    return {crc, std::string(32, '0'), std::string(40, '0'), std::string(64, '0')};
+}
+
 std::vector<std::string> file_names(const std::vector<DatFile>& dats) {
     std::vector<std::string> names;
     for (const DatFile& dat : dats) {
@@ -98,8 +103,8 @@ TEST(DatLibraryFolder, LoadingAgainReplacesEverything) {
     library.load(second.path());
     EXPECT_THAT(file_names(library.dats()), ::testing::ElementsAre("b.dat"));
     EXPECT_TRUE(library.errors().empty());
-    EXPECT_FALSE(library.find(Console::MD, 1, 0x00000001));
-    EXPECT_TRUE(library.find(Console::MD, 2, 0x00000002));
+    EXPECT_FALSE(library.lookup(Console::MD, 1, crc_only(0x00000001)).match);
+    EXPECT_TRUE(library.lookup(Console::MD, 2, crc_only(0x00000002)).match);
 }
 
 // An MD DAT, an SMS DAT, one that names no console and a Game Gear one, in a folder.
@@ -139,7 +144,7 @@ class DatLibraryLookup : public ::testing::Test {
 
     // The game found, or "" when there is no match.
     std::string game_of(Console console, std::uint64_t size, std::uint32_t crc) const {
-        const std::optional<DatMatch> match = library_.find(console, size, crc);
+        const std::optional<DatMatch> match = library_.lookup(console, size, crc_only(crc)).match;
         return match ? match->entry->game : "";
     }
 
@@ -148,7 +153,8 @@ class DatLibraryLookup : public ::testing::Test {
 };
 
 TEST_F(DatLibraryLookup, HitGivesTheEntryAndItsDat) {
-    const std::optional<DatMatch> match = library_.find(Console::MD, 524288, 0x1a2b3c4d);
+    const std::optional<DatMatch> match =
+        library_.lookup(Console::MD, 524288, crc_only(0x1a2b3c4d)).match;
     ASSERT_TRUE(match);
     EXPECT_EQ(match->entry->game, "Alpha");
     EXPECT_EQ(match->entry->rom, "a.md");
@@ -184,7 +190,8 @@ TEST_F(DatLibraryLookup, HitsAndMisses) {
 }
 
 TEST_F(DatLibraryLookup, BadDumpInOneDatIsFoundInAnother) {
-    const std::optional<DatMatch> match = library_.find(Console::MD, 1024, 0x0bad0bad);
+    const std::optional<DatMatch> match =
+        library_.lookup(Console::MD, 1024, crc_only(0x0bad0bad)).match;
     ASSERT_TRUE(match);
     EXPECT_EQ(match->entry->game, "Bad elsewhere");
     EXPECT_EQ(match->dat->name, "My dumps");
@@ -197,9 +204,11 @@ TEST_F(DatLibraryLookup, TheFirstDatLoadedAnswers) {
         text_dat("Mega Drive first", "game ( name \"First\" rom ( size 524288 crc 1a2b3c4d ) )"));
     DatLibrary library;
     library.load(folder_.path(), {other.path() / "0 first.dat"});
-    EXPECT_EQ(library.find(Console::MD, 524288, 0x1a2b3c4d)->entry->game, "Alpha");
+    EXPECT_EQ(library.lookup(Console::MD, 524288, crc_only(0x1a2b3c4d)).match->entry->game,
+              "Alpha");
     library.load(other.path(), {folder_.path() / "1 md.dat"});
-    EXPECT_EQ(library.find(Console::MD, 524288, 0x1a2b3c4d)->entry->game, "First");
+    EXPECT_EQ(library.lookup(Console::MD, 524288, crc_only(0x1a2b3c4d)).match->entry->game,
+              "First");
 }
 
 }  // namespace

@@ -330,7 +330,8 @@ TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
     ASSERT_EQ(run.status, 0) << run.err;
     const json image = json::parse(run.out)["image"];
     EXPECT_EQ(image["verified"], json::parse(R"j({"game": "Kestrel Game",
-        "rom": "Kestrel Game (World).bin", "dat": "Kestrel CLI DAT", "version": "2.5"})j"));
+        "rom": "Kestrel Game (World).bin", "dat": "Kestrel CLI DAT", "version": "2.5",
+        "hash": "crc32"})j"));
     EXPECT_EQ(image["vouched_by"], "dat");
     const std::string named = folder + "/Kestrel Game (World).md";
     EXPECT_EQ(image["path"], named);
@@ -355,8 +356,8 @@ TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
     const CliResult text =
         run_cli({"dump", "--console", "md", "--size", "256K", "-o", folder + "/t.md"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(rom) +
-                                    "\nVerified: Kestrel Game (Kestrel CLI DAT 2.5)\n"));
+    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(rom) + "\n"));
+    EXPECT_THAT(text.out, HasSubstr("\nVerified: Kestrel Game (Kestrel CLI DAT 2.5, CRC-32)\n"));
 }
 
 TEST_F(CliEndToEnd, AnUnreadableDatIsReportedAndTheDumpGoesOn) {

@@ -17,6 +17,7 @@
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
 #include "device/device_link.h"
+#include "device/image_hashes.h"
 #include "device/platform.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
@@ -159,8 +160,10 @@ TEST_F(CommandsTest, DumpSavesTheImageAndPrintsItsSizeAndCrc) {
     attach('E', sim::Console::MD, rom);
     EXPECT_EQ(run(dump(Console::MD, 256 * 1024, path("game.md"))), kDone);
     EXPECT_EQ(file_bytes(path("game.md")), rom);
-    EXPECT_EQ(out_.str(), "Saved: " + path("game.md") +
-                              "\nSize: 262144 bytes (256 KiB)\nCRC-32: " + crc_text(rom) +
+    const ImageHashes hashes = hash_image(rom.data(), rom.size());
+    EXPECT_EQ(out_.str(), "Saved: " + path("game.md") + "\nSize: 262144 bytes (256 KiB)\nCRC-32: " +
+                              crc_text(rom) + "\nMD5: " + hashes.md5 + "\nSHA-1: " + hashes.sha1 +
+                              "\nSHA-256: " + hashes.sha256 +
                               "\nInternal checksum: no header to check\n"
                               "Vouched for by: a second read that matched\n");
 

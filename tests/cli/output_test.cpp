@@ -182,23 +182,38 @@ TEST(DriveOutput, MountPointOnlyWhereThereIsOne) {
     EXPECT_EQ(drives_json({}), json::array());
 }
 
+const ImageHashes kHashes{0x0badf00d, "0123456789abcdef0123456789abcdef",
+                          "00112233445566778899aabbccddeeff00112233",
+                          "abababababababababababababababababababababababababababababababab"};
+
 TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
-    SavedImage image{"out.md", 131072, 0x0badf00d, std::nullopt, std::nullopt, false};
-    EXPECT_THAT(saved_image_lines(image),
-                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
-                            "Vouched for by: nothing, read once"));
+    SavedImage image{"out.md", 131072, kHashes, std::nullopt, std::nullopt, false};
+    EXPECT_THAT(
+        saved_image_lines(image),
+        ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
+                    "MD5: 0123456789abcdef0123456789abcdef",
+                    "SHA-1: 00112233445566778899aabbccddeeff00112233",
+                    "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "Vouched for by: nothing, read once"));
     EXPECT_EQ(saved_image_json(image),
               json::parse(R"j({"path": "out.md", "size": 131072, "crc32": "0x0badf00d",
+                              "md5": "0123456789abcdef0123456789abcdef",
+                              "sha1": "00112233445566778899aabbccddeeff00112233",
+                              "sha256": "abababababababababababababababababababababababababababababababab",
                               "checksum": null, "catalog_crc32": null, "verified": null,
-                              "vouched_by": "nothing"})j"));
+                              "dat_conflicts": [], "vouched_by": "nothing"})j"));
 
     image.checksum = ChecksumChecked{true, ChecksumCheck::Differs, 0x1234, 0x4321};
     image.catalog_crc = 0xf0f35c22;
-    EXPECT_THAT(saved_image_lines(image),
-                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
-                            "Internal checksum: the header says 0x1234, the image sums to 0x4321",
-                            "Catalogue image CRC-32: 0xf0f35c22, differs",
-                            "Vouched for by: nothing, read once"));
+    EXPECT_THAT(
+        saved_image_lines(image),
+        ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
+                    "MD5: 0123456789abcdef0123456789abcdef",
+                    "SHA-1: 00112233445566778899aabbccddeeff00112233",
+                    "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "Internal checksum: the header says 0x1234, the image sums to 0x4321",
+                    "Catalogue image CRC-32: 0xf0f35c22, differs",
+                    "Vouched for by: nothing, read once"));
     EXPECT_EQ(saved_image_json(image)["checksum"],
               json::parse(R"j({"in_header": true, "result": "differs", "stated": "0x1234",
                               "computed": "0x4321"})j"));
@@ -207,24 +222,35 @@ TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
 
     image.checksum = ChecksumChecked{false, ChecksumCheck::CannotCheck, 0, std::nullopt};
     image.catalog_crc_matches = true;
-    EXPECT_THAT(saved_image_lines(image),
-                ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
-                            "Internal checksum: no header to check",
-                            "Catalogue image CRC-32: 0xf0f35c22, matches",
-                            "Vouched for by: nothing, read once"));
+    EXPECT_THAT(
+        saved_image_lines(image),
+        ElementsAre("Saved: out.md", "Size: 131072 bytes (128 KiB)", "CRC-32: 0x0badf00d",
+                    "MD5: 0123456789abcdef0123456789abcdef",
+                    "SHA-1: 00112233445566778899aabbccddeeff00112233",
+                    "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "Internal checksum: no header to check",
+                    "Catalogue image CRC-32: 0xf0f35c22, matches",
+                    "Vouched for by: nothing, read once"));
 }
 
 TEST(SavedImageOutput, TheDatMatchFollowsTheCrcAndEachWitnessIsNamed) {
-    SavedImage image{"g.md", 1024, 0x12345678};
-    image.verified = DatVerified{"Game", "Game (World).md", "Sega - Mega Drive", "2024-01-02"};
+    SavedImage image{"g.md", 1024, kHashes};
+    image.hashes.crc32 = 0x12345678;
+    image.verified =
+        DatVerified{"Game", "Game (World).md", "Sega - Mega Drive", "2024-01-02", DatHash::Sha1};
     image.witness = DumpWitness::Dat;
     EXPECT_THAT(
         saved_image_lines(image),
         ElementsAre("Saved: g.md", "Size: 1024 bytes (1 KiB)", "CRC-32: 0x12345678",
-                    "Verified: Game (Sega - Mega Drive 2024-01-02)", "Vouched for by: a DAT"));
+                    "MD5: 0123456789abcdef0123456789abcdef",
+                    "SHA-1: 00112233445566778899aabbccddeeff00112233",
+                    "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "Verified: Game (Sega - Mega Drive 2024-01-02, SHA-1)",
+                    "Vouched for by: a DAT"));
     EXPECT_EQ(saved_image_json(image)["verified"],
               json::parse(R"j({"game": "Game", "rom": "Game (World).md",
-                              "dat": "Sega - Mega Drive", "version": "2024-01-02"})j"));
+                              "dat": "Sega - Mega Drive", "version": "2024-01-02",
+                              "hash": "sha1"})j"));
 
     const struct {
         DumpWitness witness;

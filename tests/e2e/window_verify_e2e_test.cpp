@@ -3,6 +3,7 @@
 // cartridge that does not read the same twice is kept nowhere.
 
 #include <zlib.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,6 +21,16 @@ using kestrel::e2e::SimMount;
 using kestrel::e2e::WindowDriver;
 
 namespace {
+
+// The SHA-1 line as Qt's own SHA-1 of the image gives it.
+QString sha1_line(const std::vector<std::uint8_t>& bytes) {
+    return "SHA-1: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Sha1)
+                   .toHex());
+}
 
 std::uint32_t crc_of(const std::vector<std::uint8_t>& rom) {
     return static_cast<std::uint32_t>(crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
@@ -104,11 +115,11 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() 
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "v.md" : "v.sms");
     QVERIFY(driver.press_dump(path));
 
-    QCOMPARE(driver.new_lines().mid(0, 8),
+    QCOMPARE(driver.new_lines().mid(0, 9),
              (QStringList{"Reading data from ROM to file:", path, "Save file success." + path,
-                          "File CRC: 0x" + QString::number(crc_of(rom), 16),
+                          "File CRC: 0x" + QString::number(crc_of(rom), 16), sha1_line(rom),
                           "Internal checksum: no header to check.",
-                          "Verified: Patterned Game (Kestrel E2E DAT 3.1)",
+                          "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
                           "Vouched for by a DAT of known-good dumps.", ">Success!"}));
     QCOMPARE(text_lines(command_log), commands);
     QCOMPARE(QFileInfo(path).size(), qint64(size));

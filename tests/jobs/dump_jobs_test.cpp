@@ -3,6 +3,7 @@
 // without leaving a bad or partial file.
 
 #include <zlib.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -62,6 +63,16 @@ QString crc_line(const Rom& rom) {
     return "File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16);
 }
 
+// The SHA-1 line as Qt's own SHA-1 of the image gives it.
+QString sha1_line(const std::vector<std::uint8_t>& bytes) {
+    return "SHA-1: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Sha1)
+                   .toHex());
+}
+
 // Reads in pieces: 1 first, then the offset each piece began at.
 QStringList md_progress(int rom_size) {
     QStringList events{progress_event(1, rom_size)};
@@ -94,6 +105,7 @@ QStringList first(const QStringList& events, int n) {
 QStringList saved(const QString& path, const Rom& rom) {
     return {log_event("Save file success." + path),
             log_event(crc_line(rom)),
+            log_event(sha1_line(rom)),
             log_event("Internal checksum: no header to check."),
             log_event("The cartridge reads the same twice, but no source knows this dump."),
             progress_event(1, 1),

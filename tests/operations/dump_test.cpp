@@ -107,7 +107,7 @@ TEST(Dump, ReadsEveryPieceAndSavesTheImage) {
         events.push_back("DumpVouched nothing");
         EXPECT_THAT(log.texts, ElementsAreArray(events));
         EXPECT_EQ(result.outcome, DumpOutcome::Saved);
-        EXPECT_EQ(result.crc, crc);
+        EXPECT_EQ(result.hashes.crc32, crc);
         EXPECT_EQ(file_bytes(rig.path("game.bin")), image);
         EXPECT_THAT(rig.dumper().commands(), ElementsAreArray(c.commands));
         EXPECT_THAT(rig.folder_entries(), ElementsAre("game.bin"));

@@ -85,7 +85,7 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, SaveFailed>)
                 return "SaveFailed";
             else if constexpr (std::is_same_v<E, ImageSaved>)
-                return "ImageSaved " + hex(e.size) + " crc " + hex(e.crc);
+                return "ImageSaved " + hex(e.size) + " crc " + hex(e.hashes.crc32);
             else if constexpr (std::is_same_v<E, MdHeaderFound>)
                 return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size);
             else if constexpr (std::is_same_v<E, SmsHeaderFound>)
@@ -97,7 +97,10 @@ std::string describe(const Event& event) {
                                        (e.computed ? hex(*e.computed) : std::string("-"));
             else if constexpr (std::is_same_v<E, DatVerified>)
                 return "DatVerified " + e.game + " / " + e.rom + " (" + e.dat_name + " " +
-                       e.dat_version + ")";
+                       e.dat_version + ", " + dat_hash_name(e.hash) + ")";
+            else if constexpr (std::is_same_v<E, DatConflictFound>)
+                return "DatConflict " + e.game + " (" + e.dat_name + " " + e.dat_version + ") " +
+                       dat_hash_name(e.hash);
             else if constexpr (std::is_same_v<E, DumpVouched>)
                 return std::string("DumpVouched ") + kWitnesses[int(e.witness)];
             else if constexpr (std::is_same_v<E, SecondReadStarted>)

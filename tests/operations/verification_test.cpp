@@ -83,7 +83,7 @@ TEST(Verification, SourcesAndTheSecondRead) {
          0,
          {saved, "Checksum no header",
           "DatVerified Kestrel Test / Kestrel Test.md (Sega - Mega "
-          "Drive 20261216)",
+          "Drive 20261216, crc32)",
           "DumpVouched dat"}},
         {"nothing vouches: read twice, alike",
          false,
@@ -101,7 +101,7 @@ TEST(Verification, SourcesAndTheSecondRead) {
          2,
          {saved, "Checksum no header",
           "DatVerified Kestrel Test / Kestrel Test.md (Sega - Mega "
-          "Drive 20261216)",
+          "Drive 20261216, crc32)",
           "DumpVouched dat"}},
     };
     for (const auto& c : cases) {

@@ -64,6 +64,11 @@ void show_dats(TabDialog& window) {
 const QByteArray kMdDat =
     one_game_dat("Sega - Mega Drive - Genesis", "20240101", "Game A", "a.md", 131072, 0x1234abcd);
 
+// An image's hashes where only the CRC-32 counts: the DATs here hold no other hash.
+kestrel::ImageHashes crc_only(std::uint32_t crc) {
+    return {crc, std::string(32, '0'), std::string(40, '0'), std::string(64, '0')};
+}
+
 }  // namespace
 
 class DatPanelTest : public QObject {
@@ -128,7 +133,10 @@ void DatPanelTest::added_files_are_remembered_until_removed() {
         QCOMPARE(items(window.dat_panel->added_list), QStringList{extra});
         QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 2);
         QCOMPARE(row(window.dat_panel->dat_list, 1).value(1), QStringLiteral("My own"));
-        QVERIFY(verification_of(window).library().find(kestrel::Console::SMS, 8192, 0x42));
+        QVERIFY(verification_of(window)
+                    .library()
+                    .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
+                    .match);
     }
     {
         TabDialog window;
@@ -139,7 +147,10 @@ void DatPanelTest::added_files_are_remembered_until_removed() {
         QTest::mouseClick(window.dat_panel->remove_button, Qt::LeftButton);
         QCOMPARE(window.dat_panel->added_list->count(), 0);
         QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 1);
-        QVERIFY(!verification_of(window).library().find(kestrel::Console::SMS, 8192, 0x42));
+        QVERIFY(!verification_of(window)
+                     .library()
+                     .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
+                     .match);
     }
     TabDialog window;
     QCOMPARE(window.dat_panel->added_list->count(), 0);

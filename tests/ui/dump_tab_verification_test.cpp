@@ -3,6 +3,7 @@
 // do not change under a running dump, and the name and folder the Dump dialog proposes.
 
 #include <zlib.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -55,6 +56,16 @@ std::uint32_t crc_of(const Bytes& bytes) {
 
 QString hex(std::uint32_t value) {
     return QString::number(value, 16);
+}
+
+// The SHA-1 line as Qt's own SHA-1 of the image gives it.
+QString sha1_line(const std::vector<std::uint8_t>& bytes) {
+    return "SHA-1: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Sha1)
+                   .toHex());
 }
 
 void show_tab(TabGui& tab) {
@@ -118,7 +129,7 @@ void DumpTabVerificationTest::dump_is_verified_data() {
     QTest::addColumn<QStringList>("checks");  // the lines between the CRC and the result
     QTest::addColumn<int>("passes");
 
-    const QString verified = QStringLiteral("Verified: Game A (Test DAT 2024.1)");
+    const QString verified = QStringLiteral("Verified: Game A (Test DAT 2024.1, CRC-32)");
     const QString by_dat = QStringLiteral("Vouched for by a DAT of known-good dumps.");
     using kestrel::SecondRead;
     QTest::newRow("listed: read once") << true << kRomSize << SecondRead::WhenUnverified
@@ -168,8 +179,8 @@ void DumpTabVerificationTest::dump_is_verified() {
     QStringList expected;
     if (passes == 2)
         expected << kReadTwice;
-    expected << "Save file success." + path << "File CRC: 0x" + hex(crc_of(rom)) << checks
-             << ">Success!";
+    expected << "Save file success." + path << "File CRC: 0x" + hex(crc_of(rom)) << sha1_line(rom)
+             << checks << ">Success!";
     QCOMPARE(dump_lines(tab, path), expected);
     QCOMPARE(device.dumper.rom_reads() - reads_before, std::size_t(passes * kRomSize / kPiece));
     QFile file(path);

@@ -15,6 +15,7 @@
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/dat_panel.h"
+#include "ui/history_panel.h"
 #include "ui/settings.h"
 #include "ui/tab_gui.h"
 
@@ -62,12 +63,14 @@ void TabDialogTest::start_up() {
     window.resize(100, 100);
     QVERIFY(window.width() >= 400 && window.height() >= 300);
 
-    QCOMPARE(window.tabs->count(), 3);
+    QCOMPARE(window.tabs->count(), 4);
     QCOMPARE(window.tabs->currentIndex(), 0);
     QCOMPARE(window.tabs->tabText(0), QStringLiteral("MD"));
     QCOMPARE(window.tabs->tabText(1), QStringLiteral("DATs"));
     QCOMPARE(window.tabs->widget(1), window.dat_panel);
-    QCOMPARE(window.tabs->tabText(2), QStringLiteral("About"));
+    QCOMPARE(window.tabs->tabText(2), QStringLiteral("History"));
+    QCOMPARE(window.tabs->widget(2), window.history_panel);
+    QCOMPARE(window.tabs->tabText(3), QStringLiteral("About"));
     QVERIFY(dump_tab(window) != nullptr);
     QCOMPARE(dump_tab(window)->console_type, int(kestrel::MD));
 }

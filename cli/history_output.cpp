@@ -1,0 +1,68 @@
+#include "cli/history_output.h"
+
+#include "cli/report_values.h"
+#include "operations/dump_history.h"
+
+namespace kestrel::cli {
+namespace {
+
+const char* outcome_text(RecordedOutcome outcome) {
+    switch (outcome) {
+        case RecordedOutcome::Saved:
+            return "saved";
+        case RecordedOutcome::Unstable:
+            return "unstable";
+        case RecordedOutcome::Failed:
+            break;
+    }
+    return "failed";
+}
+
+std::string vouched_text(const DumpRecord& record) {
+    if (!record.vouched_by)
+        return "nothing, not saved";
+    switch (*record.vouched_by) {
+        case DumpWitness::Dat:
+            return "a DAT";
+        case DumpWitness::CatalogImageCrc:
+            return "the catalogue's image CRC-32";
+        case DumpWitness::InternalChecksum:
+            return "the header's checksum";
+        case DumpWitness::SecondRead:
+            return "a second read that matched";
+        case DumpWitness::Nothing:
+            break;
+    }
+    return "nothing, read once";
+}
+
+}  // namespace
+
+std::vector<std::string> dump_record_lines(const DumpRecord& record) {
+    std::vector<std::string> lines = {record.time + "  " + console_name(record.console) + "  " +
+                                      outcome_text(record.outcome) + "  " + record.path};
+    if (record.dat)
+        lines.push_back("  Game: " + record.dat->game + " (" + record.dat->dat_name + " " +
+                        record.dat->dat_version + ", " + dat_hash_text(record.dat->hash) + ")");
+    else if (!record.title.empty())
+        lines.push_back("  Title: " + record.title);
+    for (const DatConflictFound& conflict : record.conflicts)
+        lines.push_back("  CRC-32 matches " + conflict.game + " (" + conflict.dat_name + " " +
+                        conflict.dat_version + "), but " + dat_hash_text(conflict.hash) +
+                        " differs");
+    lines.push_back("  Vouched for by: " + vouched_text(record));
+    if (record.second_read == RecordedSecondRead::Differing)
+        lines.push_back("  Second read: " + std::to_string(record.differing_bytes) +
+                        " bytes differ, the first at " + hex32(record.first_difference));
+    if (!record.failure.empty())
+        lines.push_back("  Failed: " + record.failure);
+    if (record.hashes)
+        lines.push_back("  SHA-1: " + record.hashes->sha1);
+    return lines;
+}
+
+nlohmann::json dump_record_json(const DumpRecord& record) {
+    return nlohmann::json::parse(dump_record_line(record));
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,19 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "device/append_file.h"
+
+namespace kestrel {
+
+bool append_to_file(const std::filesystem::path& file, const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    // One write: a record is never split between two, where another writer could come.
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    bool ok = written == static_cast<ssize_t>(bytes.size()) && fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,251 @@
+// kestrel-cli verify on image files on disk, its exit statuses, and kestrel-cli history after
+// a dump on the simulated dumper.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "cartridge/md_checksum.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "device/device_link.h"
+#include "device/image_hashes.h"
+#include "device/platform.h"
+#include "operations/dump_history.h"
+#include "sim/sim_dumper.h"
+#include "sim/sim_platform.h"
+#include "tests/cartridge/header_fixtures.h"
+#include "tests/support/key_window.h"
+
+namespace kestrel::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using json = nlohmann::json;
+
+class VerifyHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("kestrel-cli-verify-" + std::to_string(random()));
+        std::filesystem::create_directory(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string file = (folder_ / name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+
+    // Parses `arguments` as the program would and runs the command.
+    int run(const std::vector<std::string>& arguments) {
+        out_.str("");
+        err_.str("");
+        CommandLine line;
+        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
+            return *ended;
+        const CommandIo io{out_, err_, line.json, false};
+        return run_command(line, io);
+    }
+
+    std::filesystem::path folder_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// An MD image whose header states its checksum rightly.
+std::vector<std::uint8_t> md_with_checksum(std::size_t size) {
+    std::vector<std::uint8_t> image = test::md_image(size);
+    test::put_be16(image, 0x18E, md_checksum(image.data(), image.size()));
+    return image;
+}
+
+std::string crc_text(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", crc);
+    return text;
+}
+
+TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
+    const auto good = patterned(128 * 1024, 1);
+    const ImageHashes listed = hash_image(good.data(), good.size());
+    auto forged = good;
+    forged[100] ^= 1;
+    test::forge_crc32(forged.data(), forged.size(), listed.crc32);
+
+    const std::string dat = (folder_ / "set.dat").string();
+    std::ofstream(dat) << "clrmamepro ( name \"Sega - Mega Drive\" version 9 )\n"
+                       << "game ( name \"Listed\" rom ( name listed.md size " << good.size()
+                       << " crc " << crc_text(listed.crc32) << " md5 " << listed.md5 << " sha1 "
+                       << listed.sha1 << " ) )\n";
+    const std::string listed_file = write("listed.md", good);
+    const std::string forged_file = write("forged.bin", forged);
+    const std::string summed_file = write("summed.gen", md_with_checksum(256 * 1024));
+    const std::string unknown_file = write("unknown.md", patterned(64 * 1024, 2));
+    const std::string sms_file = write("small.sms", patterned(32 * 1024, 3));
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* text;  // a line the output holds
+    } cases[] = {
+        {"a DAT vouches, SHA-1 decides",
+         {"verify", listed_file, "--dat", dat},
+         kDone,
+         "Verified: Listed (Sega - Mega Drive 9, SHA-1)"},
+        {"the header's checksum vouches",
+         {"verify", summed_file},
+         kDone,
+         "Vouched for by: the header's checksum"},
+        {"a forged CRC-32 is a conflict",
+         {"verify", forged_file, "--dat", dat},
+         kFailed,
+         "CRC-32 matches Listed (Sega - Mega Drive 9), but SHA-1 differs: not that game's "
+         "known-good dump"},
+        {"nothing vouches", {"verify", unknown_file}, kFailed, "Vouched for by: nothing"},
+        {"one of two unvouched",
+         {"verify", listed_file, unknown_file, "--dat", dat},
+         kFailed,
+         "Vouched for by: nothing"},
+        {"a missing file",
+         {"verify", (folder_ / "gone.md").string()},
+         kFailed,
+         "Not checked: no such file"},
+        {"a folder",
+         {"verify", "--console", "md", folder_.string()},
+         kFailed,
+         "Not checked: not a regular file"},
+        {"the extension names SMS", {"verify", sms_file}, kFailed, "Console: sms"},
+        {"--console overrides",
+         {"verify", "--console", "sms", unknown_file},
+         kFailed,
+         "Console: sms"},
+        {"no console from the extension", {"verify", dat}, kBadUsage, ""},
+        {"no file", {"verify"}, kBadUsage, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.arguments), c.status) << err_.str();
+        EXPECT_THAT(out_.str(), HasSubstr(c.text));
+    }
+}
+
+TEST_F(VerifyHistoryTest, JsonCarriesTheHashesAndTheConflicts) {
+    const auto good = patterned(64 * 1024, 4);
+    const ImageHashes listed = hash_image(good.data(), good.size());
+    auto forged = good;
+    forged[7] ^= 0x80;
+    test::forge_crc32(forged.data(), forged.size(), listed.crc32);
+    const std::string dat = (folder_ / "set.dat").string();
+    std::ofstream(dat) << "clrmamepro ( name \"Set\" version 1 )\n"
+                       << "game ( name \"G\" rom ( name g.md size " << good.size() << " crc "
+                       << crc_text(listed.crc32) << " md5 " << listed.md5 << " ) )\n";
+    const std::string file = write("forged.md", forged);
+
+    EXPECT_EQ(run({"verify", file, "--dat", dat, "--json"}), kFailed);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["status"], kFailed);
+    const json& image = report["files"][0]["image"];
+    const ImageHashes hashes = hash_image(forged.data(), forged.size());
+    EXPECT_EQ(image["md5"], hashes.md5);
+    EXPECT_EQ(image["sha1"], hashes.sha1);
+    EXPECT_EQ(image["sha256"], hashes.sha256);
+    EXPECT_EQ(image["verified"], nullptr);
+    EXPECT_EQ(image["dat_conflicts"],
+              json::parse(R"([{"game": "G", "rom": "g.md", "dat": "Set", "version": "1",
+                              "hash": "md5"}])"));
+    EXPECT_EQ(image["vouched_by"], "nothing");
+}
+
+// The history in a data folder of the test's own.
+class HistoryCommandTest : public VerifyHistoryTest {
+  protected:
+    void SetUp() override {
+        VerifyHistoryTest::SetUp();
+#ifdef _WIN32
+        GTEST_SKIP() << "the data folder on Windows is the user's application data folder, "
+                        "which no variable moves";
+#else
+        const char* old = std::getenv("XDG_DATA_HOME");
+        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+#endif
+    }
+    void TearDown() override {
+#ifndef _WIN32
+        if (old_data_home_)
+            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+#endif
+        VerifyHistoryTest::TearDown();
+    }
+    std::optional<std::string> old_data_home_;
+};
+
+TEST_F(HistoryCommandTest, ADumpIsListedNewestFirstAndDamagedLinesAreCounted) {
+    EXPECT_EQ(run({"history"}), kDone);
+    EXPECT_EQ(out_.str(), "No dumps yet\n");
+
+    sim::SimPlatform platform;
+    const auto rom = md_with_checksum(128 * 1024);
+    sim::SimDumper dumper(sim::Console::MD, rom, "KESTREL",
+                          {'K', 'S', 'T', ' ', 'F', 'W', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    platform.attach('E', &dumper);
+    device_link = DeviceLink{};
+    set_platform(&platform);
+    const std::string image = (folder_ / "first.md").string();
+    const int dumped = run({"dump", "--console", "md", "--size", "128K", "-o", image});
+    set_platform(nullptr);
+    device_link = DeviceLink{};
+    ASSERT_EQ(dumped, kDone) << err_.str();
+    // A crash cut a later line short.
+    std::ofstream(default_history_file(), std::ios::app) << "{\"time\": \"20";
+
+    EXPECT_EQ(run({"history", "--json"}), kDone);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["damaged_lines"], 1);
+    ASSERT_EQ(report["dumps"].size(), 1u);
+    const json& dump = report["dumps"][0];
+    EXPECT_EQ(dump["path"], std::filesystem::absolute(image).u8string());
+    EXPECT_EQ(dump["console"], "md");
+    EXPECT_EQ(dump["size"], 128 * 1024);
+    EXPECT_EQ(dump["sha1"], hash_image(rom.data(), rom.size()).sha1);
+    EXPECT_EQ(dump["title"], "KESTREL TEST CARTRIDGE");
+    EXPECT_EQ(dump["serial"], "GM 00000001-00");
+    EXPECT_EQ(dump["vouched_by"], "checksum");
+    EXPECT_EQ(dump["outcome"], "saved");
+    EXPECT_EQ(dump["second_read"]["result"], "none");
+    EXPECT_EQ(dump["dumper"]["label"], "KESTREL");
+    EXPECT_THAT(err_.str(), HasSubstr("1 damaged line of"));
+
+    // A second record, written as the dump would, comes first.
+    DumpRecord later = *parse_dump_record(dump.dump());
+    later.path = "/roms/later.md";
+    ASSERT_TRUE(append_dump_record(default_history_file(), later));
+    EXPECT_EQ(run({"history", "--last", "1"}), kDone);
+    EXPECT_THAT(out_.str(), HasSubstr("/roms/later.md"));
+    EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("first.md")));
+    EXPECT_EQ(run({"history", "--last", "0"}), kBadUsage);
+}
+
+}  // namespace
+}  // namespace kestrel::cli

@@ -1,0 +1,111 @@
+#include "ui/history_panel.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "jobs/cartridge_lines.h"
+#include "jobs/job_texts.h"
+#include "operations/dump_history.h"
+
+namespace {
+
+enum Column { kTime, kGame, kFile, kVerifiedBy, kSha1, kColumnCount };
+
+// The column's role that holds the image's full path.
+constexpr int kPathRole = Qt::UserRole;
+
+QString game_text(const kestrel::DumpRecord& record) {
+    if (record.dat)
+        return kestrel::utf8_text(record.dat->game);
+    return kestrel::utf8_text(record.title);
+}
+
+QString verified_by_text(const kestrel::DumpRecord& record) {
+    using kestrel::DumpWitness;
+    if (record.outcome == kestrel::RecordedOutcome::Unstable)
+        return HistoryPanel::tr("not saved: the second read differed");
+    if (record.outcome == kestrel::RecordedOutcome::Failed)
+        return HistoryPanel::tr("not saved: ") + kestrel::utf8_text(record.failure);
+    if (!record.conflicts.empty() && record.vouched_by != DumpWitness::Dat)
+        return HistoryPanel::tr("DAT conflict, ") + (record.vouched_by == DumpWitness::SecondRead
+                                                         ? HistoryPanel::tr("second read")
+                                                         : HistoryPanel::tr("nothing"));
+    switch (record.vouched_by.value_or(DumpWitness::Nothing)) {
+        case DumpWitness::Dat:
+            return HistoryPanel::tr("DAT (") +
+                   kestrel::hash_text(record.dat ? record.dat->hash : kestrel::DatHash::Crc32) +
+                   ")";
+        case DumpWitness::CatalogImageCrc:
+            return HistoryPanel::tr("catalogue CRC-32");
+        case DumpWitness::InternalChecksum:
+            return HistoryPanel::tr("header checksum");
+        case DumpWitness::SecondRead:
+            return HistoryPanel::tr("second read");
+        case DumpWitness::Nothing:
+            break;
+    }
+    return HistoryPanel::tr("nothing");
+}
+
+}  // namespace
+
+HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
+    dump_list = new QTreeWidget;
+    dump_list->setColumnCount(kColumnCount);
+    dump_list->setHeaderLabels(
+        {tr("Time (UTC)"), tr("Game or title"), tr("File"), tr("Verified by"), tr("SHA-1")});
+    dump_list->setRootIsDecorated(false);
+    dump_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    dump_list->header()->setStretchLastSection(false);
+    note_label = new QLabel;
+    note_label->setWordWrap(true);
+    note_label->hide();
+
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(dump_list);
+    layout->addWidget(note_label);
+    setLayout(layout);
+    connect(dump_list, &QTreeWidget::itemDoubleClicked, this, &HistoryPanel::open_item);
+}
+
+void HistoryPanel::refresh() {
+    const std::filesystem::path file = kestrel::default_history_file();
+    const kestrel::DumpHistory history = kestrel::read_dump_history(file);
+    dump_list->clear();
+    for (const kestrel::DumpRecord& record : history.dumps) {
+        const QString path = kestrel::utf8_text(record.path);
+        auto* item = new QTreeWidgetItem(dump_list);
+        item->setText(kTime, kestrel::utf8_text(record.time));
+        item->setText(kGame, game_text(record));
+        item->setText(kFile, QFileInfo(path).fileName());
+        item->setToolTip(kFile, path);
+        item->setData(kFile, kPathRole, path);
+        item->setText(kVerifiedBy, verified_by_text(record));
+        item->setText(kSha1, record.hashes ? kestrel::utf8_text(record.hashes->sha1) : QString());
+    }
+    for (int column = 0; column < kColumnCount; ++column)
+        dump_list->resizeColumnToContents(column);
+
+    QString note;
+    if (!history.readable)
+        note = tr("The history cannot be read: ") + kestrel::utf8_text(file.u8string());
+    else if (history.damaged_lines != 0)
+        note = tr("%n damaged line(s) of the history skipped.", nullptr,
+                  static_cast<int>(history.damaged_lines));
+    note_label->setText(note);
+    note_label->setVisible(!note.isEmpty());
+}
+
+void HistoryPanel::showEvent(QShowEvent* event) {
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void HistoryPanel::open_item(QTreeWidgetItem* item) {
+    const QString path = item->data(kFile, kPathRole).toString();
+    if (!path.isEmpty())
+        emit open_folder(QFileInfo(path).absolutePath());
+}
