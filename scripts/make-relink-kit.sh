@@ -26,11 +26,13 @@ mkdir -p "$kit/obj" "$kit/lib"
 
 cd "$folder"
 link_line="$(grep -v -e '^/usr/bin/cmake ' -e ' qc ' "$rules/link.txt" | tail -n 1)"
-eval "words=($link_line)"
+# The words of a command line as CMake quotes them.
+split_words() { xargs printf '%s\n'; }
+mapfile -t words < <(split_words <<<"$link_line")
 strip_debug() { x86_64-w64-mingw32-strip --strip-debug "$1"; }
 # The program's objects, which CMake archives into objects.a and links whole.
 objects=()
-eval "listed=($(cat "$rules/objects1"*))"
+mapfile -t listed < <(cat "$rules/objects1"* | split_words)
 for object in "${listed[@]}"; do
     # Named after its path without CMake's own folders, as moc's objects share one name.
     copy="obj/$(sed -e 's|\.\./||g' -e 's|CMakeFiles/||g' -e 's|__/||g' -e 's|[^/]*\.dir/||g' -e 's|/|-|g' <<<"$object")"
@@ -77,7 +79,7 @@ for ((i = 1; i < ${#words[@]}; i++)); do
         -o) command+=("-o $program.exe"); i=$((i + 1)) ;;
         -Wl,--out-implib,*) ;;
         @*)
-            eval "more=($(cat "${word#@}"))"
+            mapfile -t more < <(split_words <"${word#@}")
             for extra in "${more[@]}"; do command+=("$(kit_word "$extra")"); done
             ;;
         *) command+=("$(kit_word "$word")") ;;
