@@ -43,7 +43,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) ${PUBLISHER}. MIT lic
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; The licences grant, they ask nothing to be agreed to: a page to read, with Next.
+!define MUI_PAGE_HEADER_TEXT "Licences"
+!define MUI_PAGE_HEADER_SUBTEXT "Kestrel ${VERSION} and the libraries built into it."
 !define MUI_LICENSEPAGE_TEXT_TOP "Kestrel's licence, and the licences of the libraries built into it."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Kestrel is free to use, copy and share. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_PAGE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
