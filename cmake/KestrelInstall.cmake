@@ -48,6 +48,29 @@ configure_file(${KESTREL_DESKTOP_SOURCE_DIR}/${KESTREL_APP_ID}.metainfo.xml.in
 install(FILES ${KESTREL_DESKTOP_BUILD_DIR}/${KESTREL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT kestrel)
 
+# The copyright file of each Debian package, in Debian's machine-readable format: the
+# copyright line and the MIT licence's terms from LICENSE (lines indented, blank ones " .").
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+if(NOT license_text MATCHES "Copyright \\(c\\) ([^\n]+)\n+(Permission .*[^\n])")
+    message(FATAL_ERROR "LICENSE holds no copyright line and MIT terms")
+endif()
+set(license_holders "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" license_terms "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " license_terms "${license_terms}")
+set(copyright ${KESTREL_DESKTOP_BUILD_DIR}/copyright)
+file(WRITE ${copyright}
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: Kestrel\n"
+    "Upstream-Contact: The Kestrel developers <${KESTREL_SUPPORT_EMAIL}>\n"
+    "Source: ${KESTREL_HOMEPAGE}\n\n"
+    "Files: *\n"
+    "Copyright: ${license_holders}\n"
+    "License: MIT\n"
+    " ${license_terms}\n")
+install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrel COMPONENT kestrel)
+install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrel-sim COMPONENT sim)
+
 include(${CMAKE_CURRENT_LIST_DIR}/KestrelIcons.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/KestrelManPages.cmake)
 kestrel_man_page(kestrel kestrel "cartridge dumper client for Mega Drive and Master System"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and runs with.
 # Usage: scripts/install-deps.sh [--windows] [--package]
-#   --windows adds MinGW-w64, Wine, zip and fonts for the offscreen tests under Wine;
+#   --windows adds MinGW-w64, Wine, zip and fonts for the offscreen tests under Wine, NSIS
+#   for the setup program and icoutils for the .exe files' icons;
 #   --package adds what scripts/package-test.sh needs to check the Debian package once
 #   installed (man, xwininfo).
 #   --sanitize adds clang and its libFuzzer and sanitizer runtimes (scripts/sanitize.sh).
@@ -19,7 +20,8 @@ packages=(
 )
 for option in "$@"; do
     case "$option" in
-        --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine zip unzip fonts-dejavu-core) ;;
+        --windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine zip unzip fonts-dejavu-core
+            nsis icoutils) ;;
         --package) packages+=(man-db x11-utils) ;;
         --sanitize) packages+=(clang-14 libclang-rt-14-dev) ;;
         *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;

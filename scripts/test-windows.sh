@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the whole program for Windows with MinGW-w64 (kestrel.exe against a static Qt that
 # scripts/build-qt-mingw.sh builds once and caches, kestrel-cli.exe, and the tests) and runs
-# its tests under Wine; then makes the Windows archive (scripts/package-windows.sh).
+# its tests under Wine; then makes the Windows archive, setup program and relink kit
+# (scripts/package-windows.sh) and tries the setup program under Wine
+# (scripts/test-windows-setup.sh).
 #
 # Usage: scripts/test-windows.sh [ctest options, e.g. -R Win32]
-#   (installs MinGW-w64 and Wine when missing; with ctest options, only those tests run and
-#   no archive is made)
+#   (installs MinGW-w64, Wine and NSIS when missing; with ctest options, only those tests
+#   run and nothing is packaged)
 #   KESTREL_BUILD_DIR          native build, for the catalogue generator and kestrel-sim
 #                              (default build/; built here when needed)
 #   KESTREL_WINDOWS_BUILD_DIR  Windows build (default build-windows/)
@@ -132,7 +134,11 @@ wineboot </dev/null >/dev/null 2>&1
 ctest --test-dir "$windows" --output-on-failure -j "$jobs" "$@"
 echo "Windows build and Wine tests took ${SECONDS}s"
 
-# The archive for Windows users, and kestrel.exe started from it on a virtual display.
+# The downloads for Windows users, kestrel.exe started from the archive on a virtual
+# display, and the setup program installed, started and uninstalled.
 if [[ $# -eq 0 ]]; then
     KESTREL_WINDOWS_BUILD_DIR="$windows" "$root/scripts/package-windows.sh"
+    version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")"
+    "$root/scripts/test-windows-setup.sh" "$windows/kestrel-$version-windows-x86_64-setup.exe" \
+        "$windows/kestrel-$version-windows-x86_64.zip"
 fi

@@ -288,8 +288,8 @@ TEST(DatLibraryRefusal, FlagsBaddumpNeverVerifies) {
     library.load(folder.path());
     ASSERT_EQ(library.dats().size(), 1u);
     EXPECT_EQ(library.dats()[0].entries.size(), 2u);
-    EXPECT_FALSE(library.find(Console::MD, 4, 1));
-    EXPECT_FALSE(library.find(Console::MD, 4, 2));
+    EXPECT_FALSE(library.lookup(Console::MD, 4, crc_only(1)).match);
+    EXPECT_FALSE(library.lookup(Console::MD, 4, crc_only(2)).match);
 }
 
 }  // namespace

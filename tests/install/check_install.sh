@@ -6,6 +6,7 @@
 #   - the programs run from the prefix alone: no RPATH or RUNPATH, no path into the build
 #     folder, every library found, and --version prints the project's version;
 #   - the man pages carry that version;
+#   - the copyright files carry the MIT licence;
 #   - the desktop entry, the icons and the AppStream metadata share one application id,
 #     the PNG icons have their folder's size, and the validators accept both files.
 # Usage: check_install.sh BUILD_DIR FILE_LIST VERSION
@@ -95,6 +96,13 @@ for png in "$prefix"/share/icons/hicolor/*/apps/"$app_id".png; do
     height=$(((header[4] << 24) | (header[5] << 16) | (header[6] << 8) | header[7]))
     [[ "${width}x${height}" == "$folder" ]] || fail "$png is ${width}x${height}"
 done
+# --- the packages' copyright files: Kestrel's licence, as LICENSE gives it ---
+for copyright in "$prefix"/share/doc/*/copyright; do
+    grep -q -x 'License: MIT' "$copyright" || fail "$copyright names no MIT licence"
+    grep -q -x ' Permission is hereby granted, free of charge, to any person obtaining a copy' \
+        "$copyright" || fail "$copyright lacks the licence's terms"
+done
+
 desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $desktop"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refuses $metainfo"
 
