@@ -34,8 +34,9 @@ strip_debug() { x86_64-w64-mingw32-strip --strip-debug "$1"; }
 objects=()
 mapfile -t listed < <(cat "$rules/objects1"* | split_words)
 for object in "${listed[@]}"; do
-    # Named after its path without CMake's own folders, as moc's objects share one name.
-    copy="obj/$(sed -e 's|\.\./||g' -e 's|CMakeFiles/||g' -e 's|__/||g' -e 's|[^/]*\.dir/||g' -e 's|/|-|g' <<<"$object")"
+    # Named after its target and path without CMake's own folders: moc's objects and Qt's
+    # plugin imports have one name in every target.
+    copy="obj/$(sed -e 's|\.\./||g' -e 's|CMakeFiles/||g' -e 's|__/||g' -e 's|\([^/]*\)\.dir/|\1-|g' -e 's|/|-|g' <<<"$object")"
     [[ -e "$kit/$copy" ]] && { echo "make-relink-kit.sh: two objects named $copy" >&2; exit 1; }
     cp "$object" "$kit/$copy"
     strip_debug "$kit/$copy"
