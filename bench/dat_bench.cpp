@@ -82,9 +82,9 @@ std::string text_dat() {
         "clrmamepro (\n\tname \"Sega - Mega Drive - Genesis\"\n\tversion 20240101\n)\n\n";
     for (const Rom& rom : roms()) {
         text += "game (\n\tname \"" + rom.game + "\"\n\tdescription \"" + rom.game +
-                "\"\n\tserial \"" + rom.serial + "\"\n\trom ( name \"" + rom.game +
-                ".md\" size " + std::to_string(rom.size) +
-                " crc " + crc_text(rom.crc) + " md5 " + rom.md5 + " sha1 " + rom.sha1 + " )\n)\n\n";
+                "\"\n\tserial \"" + rom.serial + "\"\n\trom ( name \"" + rom.game + ".md\" size " +
+                std::to_string(rom.size) + " crc " + crc_text(rom.crc) + " md5 " + rom.md5 +
+                " sha1 " + rom.sha1 + " )\n)\n\n";
     }
     return text;
 }

@@ -76,12 +76,12 @@ struct ImageSaved {
     ImageHashes hashes;
 };
 
-using Event = std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit,
-                           MdHeaderFound, SmsHeaderFound, DatSerialLooked, CartridgeUnknown,
-                           DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled,
-                           SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked,
-                           DatVerified, DatConflictFound, DumpVouched, SecondReadStarted,
-                           SecondReadDiffers>;
+using Event =
+    std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit, MdHeaderFound,
+                 SmsHeaderFound, DatSerialLooked, CartridgeUnknown, DumpStarted, PieceRead,
+                 OutOfMemory, ReadFailed, DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked,
+                 CatalogImageChecked, DatVerified, DatConflictFound, DumpVouched, SecondReadStarted,
+                 SecondReadDiffers>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;
