@@ -1,46 +1,23 @@
 #include "cli/history_output.h"
 
 #include "cli/report_values.h"
+#include "cli/text_output.h"
 #include "operations/dump_history.h"
 
 namespace kestrel::cli {
 namespace {
 
-const char* outcome_text(RecordedOutcome outcome) {
-    switch (outcome) {
-        case RecordedOutcome::Saved:
-            return "saved";
-        case RecordedOutcome::Unstable:
-            return "unstable";
-        case RecordedOutcome::Failed:
-            break;
-    }
-    return "failed";
-}
-
 std::string vouched_text(const DumpRecord& record) {
     if (!record.vouched_by)
         return "nothing, not saved";
-    switch (*record.vouched_by) {
-        case DumpWitness::Dat:
-            return "a DAT";
-        case DumpWitness::CatalogImageCrc:
-            return "the catalogue's image CRC-32";
-        case DumpWitness::InternalChecksum:
-            return "the header's checksum";
-        case DumpWitness::SecondRead:
-            return "a second read that matched";
-        case DumpWitness::Nothing:
-            break;
-    }
-    return "nothing, read once";
+    return witness_text(*record.vouched_by);
 }
 
 }  // namespace
 
 std::vector<std::string> dump_record_lines(const DumpRecord& record) {
     std::vector<std::string> lines = {record.time + "  " + console_name(record.console) + "  " +
-                                      outcome_text(record.outcome) + "  " + record.path};
+                                      recorded_outcome_name(record.outcome) + "  " + record.path};
     if (record.dat)
         lines.push_back("  Game: " + record.dat->game + " (" + record.dat->dat_name + " " +
                         record.dat->dat_version + ", " + dat_hash_text(record.dat->hash) + ")");

@@ -150,22 +150,6 @@ std::string rom_size_line(const Identification& found) {
     return line;
 }
 
-std::string witness_text(DumpWitness witness) {
-    switch (witness) {
-        case DumpWitness::Dat:
-            return "a DAT";
-        case DumpWitness::CatalogImageCrc:
-            return "the catalogue's image CRC-32";
-        case DumpWitness::InternalChecksum:
-            return "the header's checksum";
-        case DumpWitness::SecondRead:
-            return "a second read that matched";
-        case DumpWitness::Nothing:
-            break;
-    }
-    return "nothing, read once";
-}
-
 std::string dat_consoles_text(DatConsoles consoles) {
     const std::vector<std::string> names = dat_console_names(consoles);
     return names.empty() ? "for no console" : "for " + joined(names);
@@ -192,6 +176,22 @@ std::string verifies_nothing_text(const DatFile& dat) {
 }
 
 }  // namespace
+
+std::string witness_text(DumpWitness witness) {
+    switch (witness) {
+        case DumpWitness::Dat:
+            return "a DAT";
+        case DumpWitness::CatalogImageCrc:
+            return "the catalogue's image CRC-32";
+        case DumpWitness::InternalChecksum:
+            return "the header's checksum";
+        case DumpWitness::SecondRead:
+            return "a second read that matched";
+        case DumpWitness::Nothing:
+            break;
+    }
+    return "nothing, read once";
+}
 
 std::string printable(const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";

@@ -34,6 +34,9 @@ std::string printable(const std::string& text);
 // The same without the path line, for an image file verify read.
 std::vector<std::string> image_check_lines(const SavedImage& image);
 
+// What vouched for an image, as "Vouched for by:" names it.
+std::string witness_text(DumpWitness witness);
+
 // DAT files that could not be read, as the window lists them: "path:line: reason".
 std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors);
 

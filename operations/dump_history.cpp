@@ -14,18 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* outcome_name(RecordedOutcome outcome) {
-    switch (outcome) {
-        case RecordedOutcome::Saved:
-            return "saved";
-        case RecordedOutcome::Unstable:
-            return "unstable";
-        case RecordedOutcome::Failed:
-            break;
-    }
-    return "failed";
-}
-
 const char* second_read_name(RecordedSecondRead second) {
     switch (second) {
         case RecordedSecondRead::Equal:
@@ -123,7 +111,7 @@ json record_json(const DumpRecord& record) {
         second["first_offset"] = record.first_difference;
     }
     line["second_read"] = second;
-    line["outcome"] = outcome_name(record.outcome);
+    line["outcome"] = recorded_outcome_name(record.outcome);
     line["reason"] = optional_text(record.failure);
     line["dumper"] = {{"label", record.dumper_label}, {"firmware_id", record.dumper_firmware}};
     line["kestrel_version"] = record.kestrel_version;
@@ -175,8 +163,8 @@ DumpRecord record_of(const json& line) {
         record.differing_bytes = number_of(*second, "differing_bytes");
         record.first_difference = number_of(*second, "first_offset");
     }
-    record.outcome =
-        by_name(text_of(line, "outcome"), kOutcomes, outcome_name, RecordedOutcome::Failed);
+    record.outcome = by_name(text_of(line, "outcome"), kOutcomes, recorded_outcome_name,
+                             RecordedOutcome::Failed);
     record.failure = text_of(line, "reason");
     const auto dumper = line.find("dumper");
     if (dumper != line.end() && dumper->is_object()) {
@@ -204,6 +192,18 @@ std::string hex_crc32(std::uint32_t crc) {
     char text[11];
     std::snprintf(text, sizeof text, "0x%08x", crc);
     return text;
+}
+
+const char* recorded_outcome_name(RecordedOutcome outcome) {
+    switch (outcome) {
+        case RecordedOutcome::Saved:
+            return "saved";
+        case RecordedOutcome::Unstable:
+            return "unstable";
+        case RecordedOutcome::Failed:
+            break;
+    }
+    return "failed";
 }
 
 std::filesystem::path default_history_file() {

@@ -15,6 +15,9 @@
 
 namespace kestrel {
 
+// The outcome as the history writes it: "saved", "unstable" or "failed".
+const char* recorded_outcome_name(RecordedOutcome outcome);
+
 // dumps.jsonl in Kestrel's data folder; empty when the system names no data folder.
 std::filesystem::path default_history_file();
 

@@ -157,7 +157,11 @@ TEST(IdentificationOutput, DatSerialsThatNameNoGame) {
         Identification found;
         found.md_header = md_header();
         found.rom_size = 524288;
-        found.dat_serial = DatSerialLooked{c.result, c.serial, c.entries};
+        DatSerialLooked looked;
+        looked.result = c.result;
+        looked.serial = c.serial;
+        looked.entries = c.entries;
+        found.dat_serial = looked;
         const std::vector<std::string> lines = identification_lines(Console::MD, found);
         EXPECT_EQ(lines.at(lines.size() - 3), c.line);
         EXPECT_EQ(lines.back(),
