@@ -31,3 +31,9 @@ if(KESTREL_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTREL_WINE})
 endif()
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# The programs are shipped stripped (scripts/package-windows.sh): line tables (-g1) are
+# all the debug information a RelWithDebInfo build needs for backtraces, and compile in
+# three quarters of the time -g takes. (Cache entries: CMake appends its own -g to *_INIT.)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "")

@@ -31,6 +31,15 @@ options=(
     # in session management: left out, they are not compiled.
     -no-libjpeg -no-gif -no-ico -no-sm
     -no-feature-textmarkdownreader -no-feature-textmarkdownwriter -no-feature-textodfwriter
+    # Nor any of these widgets and frameworks: about 75 files of Qt's, an eighth of its
+    # build.
+    -no-feature-graphicsview -no-feature-graphicseffect -no-feature-statemachine
+    -no-feature-mdiarea -no-feature-dockwidget -no-feature-calendarwidget
+    -no-feature-colordialog -no-feature-fontdialog -no-feature-fontcombobox
+    -no-feature-wizard -no-feature-undocommand -no-feature-lcdnumber -no-feature-dial
+    -no-feature-splashscreen -no-feature-keysequenceedit -no-feature-columnview
+    -no-feature-datawidgetmapper -no-feature-errormessage -no-feature-commandlinkbutton
+    -no-feature-toolbox
     # Debian's repacked source leaves out the bundled wintab header.
     -no-feature-tabletevent
 )

@@ -3,11 +3,12 @@
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]     (no stage named: all three)
 #
 #   asan  the whole native suite with AddressSanitizer and UndefinedBehaviorSanitizer
-#         (gcc, -O1 -g) in build-asan/
+#         (gcc, -O1 -g1) in build-asan/
 #   tsan  the job, operation, command-line and end-to-end tests with ThreadSanitizer in
 #         build-tsan/ (the ctest labels of their test folders)
 #   fuzz  every fuzz target of tests/fuzz/ built with clang's libFuzzer in build-fuzz/,
-#         each run for KESTREL_FUZZ_SECONDS (default 60) from its seed corpus
+#         each run from its seed corpus for the seconds fuzz_seconds gives it, or for
+#         KESTREL_FUZZ_SECONDS each when that is set
 #
 # Any sanitizer report, failing test or fuzz crash fails the script. A fuzz crash is left
 # as build-fuzz/crashes/<target>/crash-*; copy it into tests/fuzz/regressions/<target>/ so
@@ -31,12 +32,17 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:second_deadlo
 configure() {
     local dir="$1"
     shift
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKESTREL_HARDENING=OFF "$@" >/dev/null
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKESTREL_HARDENING=OFF \
+        -DKESTREL_BENCHMARKS=OFF "$@" >/dev/null
 }
+
+# A report needs functions, files and lines, which -g1 keeps; the rest of the debug
+# information (-g) took a third of the sanitizer builds' compile time.
+debug_info="-g1"
 
 stage_asan() {
     local dir="$root/build-asan"
-    local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+    local flags="-O1 $debug_info -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
     configure "$dir" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
@@ -48,7 +54,7 @@ stage_asan() {
 
 stage_tsan() {
     local dir="$root/build-tsan"
-    local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=thread"
+    local flags="-O1 $debug_info -fno-omit-frame-pointer -fsanitize=thread"
     local folders=(jobs operations cli e2e) folder
     configure "$dir" -G "Unix Makefiles" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
@@ -64,22 +70,45 @@ stage_tsan() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "^(${labels// /|})\$"
 }
 
+# fuzz_seconds <target>: how long a target runs. Measured in 60-second runs on two cores:
+# the DAT and catalogue readers still found new paths at the end; the command blocks
+# found their last after about 20 s, the MD header after 16 s, the arguments and the SMS
+# header within a second. A target not listed here gets 60 s.
+fuzz_seconds() {
+    if [[ -n "${KESTREL_FUZZ_SECONDS:-}" ]]; then
+        echo "$KESTREL_FUZZ_SECONDS"
+        return
+    fi
+    case "$1" in
+        dat_files) echo 120 ;;
+        catalog_rows) echo 90 ;;
+        command_blocks) echo 45 ;;
+        md_header) echo 30 ;;
+        cli_arguments | sms_header) echo 15 ;;
+        *) echo 60 ;;
+    esac
+}
+
 stage_fuzz() {
     local dir="$root/build-fuzz"
-    local seconds="${KESTREL_FUZZ_SECONDS:-60}"
-    local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+    local flags="-O1 $debug_info -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
     configure "$dir" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DKESTREL_FUZZ=ON -DKESTREL_WITH_QT=OFF \
         -DCMAKE_C_FLAGS_DEBUG="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     cmake --build "$dir" -j "$jobs" --target kestrel_fuzz_targets
     # A fuzzer runs on one core: the targets run side by side, as many at once as there
-    # are jobs, and are reported in order once all have ended.
+    # are jobs, longest first so that the lanes end together, and are reported in order
+    # once all have ended.
     local program name names=() running=0
     for program in "$dir"/tests/fuzz/fuzz_*; do
         name="${program##*/fuzz_}"
-        names+=("$name")
-        fuzz_one "$dir" "$name" "$seconds" &
+        names+=("$(fuzz_seconds "$name") $name")
+    done
+    mapfile -t names < <(printf '%s\n' "${names[@]}" | sort -k1,1nr -k2)
+    names=("${names[@]#* }")
+    for name in "${names[@]}"; do
+        fuzz_one "$dir" "$name" "$(fuzz_seconds "$name")" &
         running=$((running + 1))
         if ((running >= jobs)); then
             wait -n || true
@@ -89,7 +118,7 @@ stage_fuzz() {
     wait || true
     local failed=0
     for name in "${names[@]}"; do
-        echo "== fuzz $name (${seconds}s)"
+        echo "== fuzz $name ($(fuzz_seconds "$name") s)"
         if [[ "$(cat "$dir/crashes/$name.status")" != 0 ]]; then
             tail -n 60 "$dir/crashes/$name.log"
             failed=1
