@@ -2,6 +2,7 @@
 
 #include <libmount/libmount.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace kestrel {
@@ -14,15 +15,17 @@ struct IterDeleter {
     void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
 };
 
+struct StreamCloser {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+
 std::string text_or_empty(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
-}  // namespace
-
-std::vector<MountEntry> read_mount_table(const char* path) {
+std::vector<MountEntry> entries_of(libmnt_table* parsed) {
     std::vector<MountEntry> entries;
-    std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table_from_file(path));
+    std::unique_ptr<libmnt_table, TableDeleter> table(parsed);
     std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
     if (!table || !iter) {
         return entries;
@@ -39,6 +42,30 @@ std::vector<MountEntry> read_mount_table(const char* path) {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+}  // namespace
+
+std::vector<MountEntry> read_mount_table(const char* path) {
+    return entries_of(mnt_new_table_from_file(path));
+}
+
+std::vector<MountEntry> parse_mount_table(const std::string& text, const char* name) {
+    if (text.empty()) {
+        return {};
+    }
+    std::unique_ptr<FILE, StreamCloser> stream(
+        fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
+    libmnt_table* table = mnt_new_table();
+    if (!stream || !table) {
+        mnt_unref_table(table);
+        return {};
+    }
+    if (mnt_table_parse_stream(table, stream.get(), name) != 0) {
+        mnt_unref_table(table);
+        return {};
+    }
+    return entries_of(table);
 }
 
 }  // namespace kestrel

@@ -21,4 +21,8 @@ struct MountEntry {
 // The entries of the mount table at path, in table order; empty when it cannot be read.
 std::vector<MountEntry> read_mount_table(const char* path);
 
+// The entries of a mount table already read into memory; name is the file it came from,
+// for libmount's messages.
+std::vector<MountEntry> parse_mount_table(const std::string& text, const char* name);
+
 }  // namespace kestrel

@@ -26,11 +26,12 @@ bool MountTableFile::changed() {
 }
 
 std::vector<MountEntry> MountTableFile::read() {
-    // The bytes are taken before the table is parsed: a write in between makes the next
-    // changed() true rather than hiding the write.
+    // The table is parsed from the very bytes kept for changed(). Opening the file a second
+    // time could parse a later table, and one changed back to the kept bytes (a stick
+    // mounted and taken out again) would then never be read again.
     last_bytes_ = file_bytes(path_);
     was_read_ = true;
-    return read_mount_table(path_.c_str());
+    return parse_mount_table(last_bytes_, path_.c_str());
 }
 
 KernelMountTable::KernelMountTable() : monitor_(mnt_new_monitor()) {
