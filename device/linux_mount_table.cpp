@@ -23,15 +23,14 @@ std::string text_or_empty(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
-std::vector<MountEntry> entries_of(libmnt_table* parsed) {
+std::vector<MountEntry> entries_of(libmnt_table* table) {
     std::vector<MountEntry> entries;
-    std::unique_ptr<libmnt_table, TableDeleter> table(parsed);
     std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
     if (!table || !iter) {
         return entries;
     }
     libmnt_fs* fs = nullptr;
-    while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+    while (mnt_table_next_fs(table, iter.get(), &fs) == 0) {
         MountEntry entry;
         entry.target = text_or_empty(mnt_fs_get_target(fs));
         entry.source = text_or_empty(mnt_fs_get_source(fs));
@@ -47,25 +46,18 @@ std::vector<MountEntry> entries_of(libmnt_table* parsed) {
 }  // namespace
 
 std::vector<MountEntry> read_mount_table(const char* path) {
-    return entries_of(mnt_new_table_from_file(path));
+    const std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table_from_file(path));
+    return entries_of(table.get());
 }
 
 std::vector<MountEntry> parse_mount_table(const std::string& text, const char* name) {
-    if (text.empty()) {
-        return {};
-    }
-    std::unique_ptr<FILE, StreamCloser> stream(
+    const std::unique_ptr<FILE, StreamCloser> stream(
         fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
-    libmnt_table* table = mnt_new_table();
-    if (!stream || !table) {
-        mnt_unref_table(table);
+    const std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table());
+    if (!stream || !table || mnt_table_parse_stream(table.get(), stream.get(), name) != 0) {
         return {};
     }
-    if (mnt_table_parse_stream(table, stream.get(), name) != 0) {
-        mnt_unref_table(table);
-        return {};
-    }
-    return entries_of(table);
+    return entries_of(table.get());
 }
 
 }  // namespace kestrel

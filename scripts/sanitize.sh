@@ -37,7 +37,7 @@ configure() {
 }
 
 # A report needs functions, files and lines, which -g1 keeps; the rest of the debug
-# information (-g) took a third of the sanitizer builds' compile time.
+# information (-g) took a quarter to a third of the sanitizer builds' compile time.
 debug_info="-g1"
 
 stage_asan() {
@@ -100,13 +100,11 @@ stage_fuzz() {
     # A fuzzer runs on one core: the targets run side by side, as many at once as there
     # are jobs, longest first so that the lanes end together, and are reported in order
     # once all have ended.
-    local program name names=() running=0
-    for program in "$dir"/tests/fuzz/fuzz_*; do
+    local program name names running=0
+    mapfile -t names < <(for program in "$dir"/tests/fuzz/fuzz_*; do
         name="${program##*/fuzz_}"
-        names+=("$(fuzz_seconds "$name") $name")
-    done
-    mapfile -t names < <(printf '%s\n' "${names[@]}" | sort -k1,1nr -k2)
-    names=("${names[@]#* }")
+        echo "$(fuzz_seconds "$name") $name"
+    done | sort -k1,1nr -k2 | cut -d' ' -f2)
     for name in "${names[@]}"; do
         fuzz_one "$dir" "$name" "$(fuzz_seconds "$name")" &
         running=$((running + 1))
