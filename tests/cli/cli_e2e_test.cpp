@@ -260,14 +260,18 @@ TEST_F(CliEndToEnd, ASignalStopsTheDumpWithoutAFile) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_number);
-        // With the simulator stopped the dump cannot read past its first request, so the
-        // signal surely comes while it runs; the dump goes on once the simulator does.
+        // With the simulator stopped the dump cannot get past its first request, so a
+        // signal sent while it waits there surely comes while it runs; the dump goes on
+        // once the simulator does. Waiting for that request, not only for the first line,
+        // also keeps the signal out of ThreadSanitizer's runtime, which loses one that
+        // comes while a thread first sets up its signal bookkeeping.
         kill(sim, SIGSTOP);
         CliProcess dump({"dump", "--console", "md", "--size", "16M", "-o", image});
-        const bool started = dump.wait_for_error_text("Dumping", std::chrono::seconds(10));
+        const bool started = dump.wait_for_error_text("Dumping", std::chrono::seconds(10)) &&
+                             dump.wait_until_blocked_on_fuse(std::chrono::seconds(10));
         dump.send(c.signal_number);
         kill(sim, SIGCONT);
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(started) << "the dump never waited on the stopped simulator";
         const CliResult run = dump.finish();
         EXPECT_TRUE(run.exited) << "the signal killed the program instead of stopping the dump";
         EXPECT_EQ(run.status, c.status) << run.err;

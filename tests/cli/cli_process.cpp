@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kestrel::cli::test {
 namespace {
@@ -98,6 +100,19 @@ bool CliProcess::wait_for_error_text(const std::string& text, std::chrono::milli
         read_some(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+bool CliProcess::wait_until_blocked_on_fuse(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(wchan);
+        std::string function;
+        if (std::getline(in, function) && function == "request_wait_answer")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 void CliProcess::send(int signal_number) {

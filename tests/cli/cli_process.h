@@ -31,6 +31,9 @@ class CliProcess {
     // Reads standard error until `text` appears in it; false when the run ended or the time
     // ran out first.
     bool wait_for_error_text(const std::string& text, std::chrono::milliseconds timeout);
+    // Waits until the program's main thread waits on a FUSE file system for an answer (the
+    // kernel's request_wait_answer); false when the time ran out first.
+    bool wait_until_blocked_on_fuse(std::chrono::milliseconds timeout) const;
     void send(int signal_number);
     // Waits for the end, reading everything the run still prints.
     CliResult finish();
