@@ -294,7 +294,7 @@ TEST_F(KestrelSimMountTest, BadArgumentsMountNothing) {
         bool mounted = find_mount(c.target).has_value();
         EXPECT_FALSE(mounted);
         if (mounted) {
-            std::system(("fusermount3 -u " + c.target).c_str());
+            EXPECT_EQ(std::system(("fusermount3 -u " + c.target).c_str()), 0);
         }
     }
 }
