@@ -24,11 +24,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# Test programs run under Wine. Their test cases are listed when ctest runs rather than
-# after each link, so that building needs no Wine prefix.
+# Test programs run under Wine, through a script that tries once more a program Wine failed
+# to start at all (scripts/wine-run.sh). Their test cases are listed when ctest runs rather
+# than after each link, so that building needs no Wine prefix.
 find_program(KESTREL_WINE wine)
 if(KESTREL_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTREL_WINE})
+    get_filename_component(KESTREL_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh"
+                           ABSOLUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTREL_WINE_RUN})
 endif()
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
