@@ -31,11 +31,21 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-# Runs a Windows program and waits until it and every program it started have ended (the
-# uninstaller runs from a copy of itself in the temporary folder).
+# One Wine server for the whole test. Left to itself, a server ends a few seconds after its
+# last program, and every `wine` started just then (the registry queries between the steps,
+# the next setup program) met a server on its way out: once in a long while a program
+# started at that moment ended at once with status 1, having done nothing.
+wineserver -p
+# Runs a Windows program and waits until it has ended, and with it the copy of itself that
+# an NSIS uninstaller starts from the temporary folder (%TEMP%\~nsu1.tmp\Un.exe /S _?=...;
+# Au_.exe in older NSIS) and leaves running when it returns.
 run() {
     wine "$@" </dev/null >/dev/null 2>&1 || fail "wine $* ended with $?"
-    wineserver -w
+    local waited=0
+    while pgrep -f 'nsu[0-9]*\.tmp.(Un|Au_)\.exe ' >/dev/null; do
+        ((waited++ < 1200)) || { fail "the uninstaller's copy still runs after 120 s"; break; }
+        sleep 0.1
+    done
 }
 windows_variable() { wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
@@ -81,7 +91,9 @@ entry | sed 's/^/    /'
 echo "== the installed kestrel.exe"
 (cd "$folder" && bash "$root/scripts/screenshot.sh" "$work/installed-window.png" wine "$folder/kestrel.exe") ||
     fail "the installed kestrel.exe showed no window"
+# The window is closed with its server; the next steps get a new one.
 kestrel_wine_stop
+wineserver -p
 
 echo "== uninstalling with /S"
 # What the window keeps of the user's: the DAT folder and the settings.
