@@ -26,18 +26,19 @@
 namespace kestrel {
 namespace {
 
-// The image file, written as the pieces arrive. The hashes and the write of a piece run on a
-// thread of their own, so that they overlap the read of the next piece; once the last piece
-// is written, the same thread flushes the file to the disk while the checks or a second read
-// go on. A file that cannot be made or written is only reported once every piece has been
-// read, as a failed save.
+// The image file and its hashes, both following the reads. The writes of the pieces run on a
+// thread of their own and the hashing on two more (ImageHasher), so the reads never wait for
+// either; once the last piece is written, the writer flushes the file to the disk while the
+// hashing catches up and then the checks or a second read go on. A file that cannot be made
+// or written is only reported once every piece has been read, as a failed save.
 class ImageOutput {
   public:
-    // Writes the parts of the pieces handed over that lie in the first `size` bytes of
-    // `image`.
+    // Writes and hashes the parts of the pieces handed over that lie in the first `size` bytes
+    // of `image`, which outlives the object.
     ImageOutput(const std::string& path, const std::uint8_t* image, std::uint32_t size)
         : image_(image), size_(size), ok_(file_.open(path)), writer_([this] { write_pieces(); }) {}
-    // Waits for the writer; a file never committed is removed, and not flushed first.
+    // Waits for the writer; a file never committed is removed, and not flushed first. The
+    // hashes of an image never finished are dropped.
     ~ImageOutput() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -50,22 +51,26 @@ class ImageOutput {
 
     // Hands over a piece just read; its bytes in the image stay as they are from now on.
     void add(const RomPiece& piece) {
+        if (piece.offset >= size_)
+            return;
+        const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
+        hasher_.update(image_ + piece.offset, length);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pending_.push_back(piece);
+            pending_.push_back(Span{piece.offset, length});
         }
         changed_.notify_all();
     }
 
     // No more pieces: waits until every piece handed over is written and hashed (the flush
-    // goes on beside the last of the hashing); whether the file has taken them all.
+    // goes on beside the hashing and after); whether the file has taken them all.
     bool finish() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return drained_; });
-        lock.unlock();
-        // The writer has done with the hasher; its MD5 thread may still be at work.
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return drained_; });
+        }
         hashes_ = hasher_.finish();
         return ok_;
     }
@@ -80,6 +85,11 @@ class ImageOutput {
     const ImageHashes& hashes() const { return hashes_; }
 
   private:
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
     void stop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -94,12 +104,12 @@ class ImageOutput {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
-            if (pending_.empty())
+            if (pending_.empty() || abandoned_)
                 break;
-            const RomPiece piece = pending_.front();
+            const Span span = pending_.front();
             pending_.pop_front();
             lock.unlock();
-            write(piece);
+            ok_ = ok_ && file_.write(image_ + span.offset, span.length);
             lock.lock();
         }
         drained_ = true;
@@ -111,28 +121,20 @@ class ImageOutput {
             flushed_ = file_.flush();
     }
 
-    void write(const RomPiece& piece) {
-        if (piece.offset >= size_)
-            return;
-        const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
-        hasher_.update(image_ + piece.offset, length);
-        ok_ = ok_ && file_.write(image_ + piece.offset, length);
-    }
-
     const std::uint8_t* image_;
     std::uint32_t size_;
     AtomicFile file_;
     bool ok_;               // the writer's until drained_
-    ImageHasher hasher_;    // likewise
-    ImageHashes hashes_;    // the caller's, from finish() on
     bool flushed_ = false;  // the writer's until it ends
+    ImageHasher hasher_;    // the caller's; it hashes on threads of its own
+    ImageHashes hashes_;    // the caller's, from finish() on
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<RomPiece> pending_;
-    bool finished_ = false;   // no more pieces come
-    bool drained_ = false;    // every piece handed over is written
-    bool abandoned_ = false;  // the file will not be committed: no flush
-    std::thread writer_;      // last: it starts once everything it uses is in place
+    std::deque<Span> pending_;  // written by the writer in order
+    bool finished_ = false;     // no more pieces come
+    bool drained_ = false;      // every piece handed over is written
+    bool abandoned_ = false;    // the file will not be committed: no more writes, no flush
+    std::thread writer_;        // last: it starts once everything it uses is in place
 };
 
 // Reads every piece of the dump into `image`, reporting each and calling `arrived` with it;
