@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "device/checksums.h"
+#include "device/thread_priority.h"
 
 namespace kestrel {
 namespace {
@@ -97,6 +98,8 @@ class ImageHasher::Lane {
     };
 
     void run() {
+        // Whoever hands the spans over (a dump's reads) goes first; the hashing follows.
+        run_behind_other_threads();
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });

@@ -21,8 +21,10 @@ struct ImageHashes {
 // The hashing runs on two threads of its own, so that update() returns at once and whoever
 // reads the image never waits for it: MD5, which no processor instruction speeds up, alone
 // on one; CRC-32, SHA-1 and SHA-256 (on the processor's SHA instructions where it has them)
-// on the other. The bytes given must therefore stay as they are until finish(), or until the
-// hasher is gone. Without threads to be had, the hashing runs on the caller's.
+// on the other. Both run behind the process's other threads (run_behind_other_threads), so
+// that on busy processors the reads go first. The bytes given must stay as they are until
+// finish(), or until the hasher is gone. Without threads to be had, the hashing runs on the
+// caller's.
 class ImageHasher {
   public:
     ImageHasher();
