@@ -29,8 +29,8 @@ namespace {
 // The image file and its hashes, both following the reads. The writes of the pieces run on a
 // thread of their own and the hashing on two more (ImageHasher), so the reads never wait for
 // either; once the last piece is written, the writer flushes the file to the disk while the
-// hashing catches up and then the checks or a second read go on. A file that cannot be made
-// or written is only reported once every piece has been read, as a failed save.
+// hashing catches up and the checks or a second read go on. A file that cannot be made or
+// written is only reported once every piece has been read, as a failed save.
 class ImageOutput {
   public:
     // Writes and hashes the parts of the pieces handed over that lie in the first `size` bytes
