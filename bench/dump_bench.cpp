@@ -11,15 +11,27 @@
 //       loads its DATs once at start.
 //   kestrel-dump-bench reads SIZE
 //       the dump's device-link calls alone: find the dumper, image buffer, read the pieces.
+//   kestrel-dump-bench hashes SIZE
+//       the four hashes of SIZE bytes in memory: the CPU time of each on one core
+//       ("crc_seconds", "md5_seconds", "sha1_seconds", "sha256_seconds", their sum
+//       "hashes_cpu_seconds") and the wall clock of the dump's ImageHasher ("hash_seconds").
+//   kestrel-dump-bench cpu PROGRAM [ARGUMENTS...]
+//       runs PROGRAM and prints the CPU time it used, user and system ("cpu_seconds").
 //
 // Phases: "find_seconds" the search (for dump, also the image buffer and the temporary
 // file), "buffer_seconds" the image buffer (reads), "read_seconds" the reads of the pieces
-// (a dump writes them and takes their CRC on a thread of its own meanwhile),
+// (a dump writes and hashes them on threads of their own meanwhile),
 // "second_read_seconds" the second read, "save_seconds" from the last piece to the saved
-// image (the last writes, the checks unless they run beside it, the flush, the rename and
-// the folder sync). "witness" names what vouched for the dump.
+// image (the last writes, the rest of the hashing, the checks unless they run beside it, the
+// flush, the rename and the folder sync). "witness" names what vouched for the dump.
 
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -110,26 +122,87 @@ bool run_dump(const kestrel::DumpRequest& request, PhaseTimes* times, const char
     return result.outcome == kestrel::DumpOutcome::Saved;
 }
 
-// The hashing a dump's writer does, alone: the image's pieces through the CRC-32 only, and
-// through all four hashes, on bytes already in memory.
+// CPU time of the calling thread.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU time of `hash` over the image in 128 KiB pieces, on this thread alone.
+template <class Hash>
+double cpu_of(const std::string& image, Hash hash) {
+    const double start = thread_cpu_seconds();
+    for (std::size_t offset = 0; offset < image.size(); offset += kPieceSize)
+        hash(reinterpret_cast<const std::uint8_t*>(image.data()) + offset, kPieceSize);
+    return thread_cpu_seconds() - start;
+}
+
+// The hashing of a dump, alone, on bytes already in memory: each of the four hashes on one
+// core (CPU time), and the dump's ImageHasher with its two threads (wall clock).
 int run_hashing(std::uint32_t size) {
     std::string image(size, '\0');
     for (std::uint32_t i = 0; i < size; ++i)
         image[i] = static_cast<char>(i * 2654435761u >> 24);
-    Clock::time_point start = Clock::now();
     std::uint32_t crc = 0;
-    for (std::uint32_t offset = 0; offset < size; offset += kPieceSize)
-        crc = kestrel::crc32_update(crc, image.data() + offset, kPieceSize);
-    const double crc_seconds = seconds_between(start, Clock::now());
-    start = Clock::now();
+    md5_ctx md5;
+    sha1_ctx sha1;
+    sha256_ctx sha256;
+    md5_init(&md5);
+    sha1_init(&sha1);
+    sha256_init(&sha256);
+    const double crc_seconds = cpu_of(image, [&](const std::uint8_t* data, std::size_t length) {
+        crc = kestrel::crc32_update(crc, data, static_cast<std::uint32_t>(length));
+    });
+    const double md5_seconds = cpu_of(image, [&](const std::uint8_t* data, std::size_t length) {
+        md5_update(&md5, length, data);
+    });
+    const double sha1_seconds = cpu_of(image, [&](const std::uint8_t* data, std::size_t length) {
+        sha1_update(&sha1, length, data);
+    });
+    const double sha256_seconds = cpu_of(image, [&](const std::uint8_t* data, std::size_t length) {
+        sha256_update(&sha256, length, data);
+    });
+
+    const Clock::time_point start = Clock::now();
     kestrel::ImageHasher hasher;
     for (std::uint32_t offset = 0; offset < size; offset += kPieceSize)
         hasher.update(image.data() + offset, kPieceSize);
     const kestrel::ImageHashes hashes = hasher.finish();
     const double hash_seconds = seconds_between(start, Clock::now());
     std::printf("crc_seconds %.6f\n", crc_seconds);
+    std::printf("md5_seconds %.6f\n", md5_seconds);
+    std::printf("sha1_seconds %.6f\n", sha1_seconds);
+    std::printf("sha256_seconds %.6f\n", sha256_seconds);
+    std::printf("hashes_cpu_seconds %.6f\n",
+                crc_seconds + md5_seconds + sha1_seconds + sha256_seconds);
     std::printf("hash_seconds %.6f\n", hash_seconds);
     return hashes.crc32 == crc ? 0 : 1;
+}
+
+// Runs a program and reports the CPU time it used (user and system, with its children).
+int run_timed_program(char** argv) {
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("kestrel-dump-bench: fork");
+        return 1;
+    }
+    if (child == 0) {
+        execvp(argv[0], argv);
+        std::perror(("kestrel-dump-bench: " + std::string(argv[0])).c_str());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        std::perror("kestrel-dump-bench: wait4");
+        return 1;
+    }
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+    };
+    std::printf("cpu_seconds %.6f\n", seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int usage() {
@@ -137,6 +210,7 @@ int usage() {
                  "Usage: kestrel-dump-bench dump SIZE OUTPUT [--dat FILE] [--second-read always]\n"
                  "       kestrel-dump-bench reads SIZE\n"
                  "       kestrel-dump-bench hashes SIZE\n"
+                 "       kestrel-dump-bench cpu PROGRAM [ARGUMENTS...]\n"
                  "SIZE is a whole number of 128 KiB pieces.\n");
     return 2;
 }
@@ -146,6 +220,8 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 3)
         return usage();
+    if (std::strcmp(argv[1], "cpu") == 0)
+        return run_timed_program(argv + 2);
     const bool dump_mode = std::strcmp(argv[1], "dump") == 0 && argc >= 4;
     const bool reads_mode = std::strcmp(argv[1], "reads") == 0 && argc == 3;
     const unsigned long size = std::strtoul(argv[2], nullptr, 0);

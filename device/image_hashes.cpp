@@ -1,11 +1,20 @@
 #include "device/image_hashes.h"
 
 #include <nettle/base16.h>
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "device/checksums.h"
+#include "device/thread_priority.h"
 
 namespace kestrel {
 namespace {
@@ -21,82 +30,136 @@ std::string hex_digest(const std::uint8_t* digest, std::size_t length) {
 
 }  // namespace
 
-ImageHasher::ImageHasher() {
-    md5_init(&md5_);
-    sha1_init(&sha1_);
-    sha256_init(&sha256_);
-    try {
-        md5_thread_ = std::thread([this] { digest_md5(); });
-    } catch (const std::system_error&) {
-        // No thread: update() digests MD5 itself.
+// The running state of the four hashes. Each lane touches only its own hashes, and the
+// caller reads them only once both lanes are idle.
+struct ImageHasher::Digests {
+    Digests() { start(); }
+    void start() {
+        crc = 0;
+        md5_init(&md5);
+        sha1_init(&sha1);
+        sha256_init(&sha256);
     }
-}
 
-ImageHasher::~ImageHasher() {
-    stop();
-}
+    std::uint32_t crc = 0;
+    md5_ctx md5;
+    sha1_ctx sha1;
+    sha256_ctx sha256;
+};
 
-void ImageHasher::stop() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+// A thread that digests the spans given, in order, with the function it was made with.
+class ImageHasher::Lane {
+  public:
+    using Digest = std::function<void(const std::uint8_t*, std::size_t)>;
+
+    explicit Lane(Digest digest) : digest_(std::move(digest)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread: add() digests on the caller's.
+        }
     }
-    changed_.notify_all();
-    if (md5_thread_.joinable())
-        md5_thread_.join();
-}
+    // Drops the spans not begun and waits for the one at work.
+    ~Lane() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            pending_.clear();
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
 
-void ImageHasher::digest_md5() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
-        if (pending_.empty())
+    void add(const std::uint8_t* data, std::size_t length) {
+        if (!thread_.joinable()) {
+            digest_(data, length);
             return;
-        const Span span = pending_.front();
-        pending_.pop_front();
-        md5_busy_ = true;
-        lock.unlock();
-        md5_update(&md5_, span.length, span.data);
-        lock.lock();
-        md5_busy_ = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(Span{data, length});
+        }
         changed_.notify_all();
     }
+
+    // Waits until every span given is digested.
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return pending_.empty() && !busy_; });
+    }
+
+  private:
+    struct Span {
+        const std::uint8_t* data;
+        std::size_t length;
+    };
+
+    void run() {
+        // Whoever hands the spans over (a dump's reads) goes first; the hashing follows.
+        run_behind_other_threads();
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+            if (stopping_)
+                return;
+            const Span span = pending_.front();
+            pending_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            digest_(span.data, span.length);
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    const Digest digest_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Span> pending_;  // spans the thread has not taken yet
+    bool busy_ = false;         // the thread digests a span
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once everything it uses is in place
+};
+
+ImageHasher::ImageHasher() : digests_(std::make_unique<Digests>()) {
+    Digests& d = *digests_;
+    md5_ = std::make_unique<Lane>(
+        [&d](const std::uint8_t* data, std::size_t length) { md5_update(&d.md5, length, data); });
+    rest_ = std::make_unique<Lane>([&d](const std::uint8_t* data, std::size_t length) {
+        for (std::size_t done = 0; done < length; done += kCrcChunk) {
+            const std::size_t part = std::min(kCrcChunk, length - done);
+            d.crc = crc32_update(d.crc, data + done, static_cast<std::uint32_t>(part));
+        }
+        sha1_update(&d.sha1, length, data);
+        sha256_update(&d.sha256, length, data);
+    });
 }
+
+ImageHasher::~ImageHasher() = default;
 
 void ImageHasher::update(const void* data, std::size_t length) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (md5_thread_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pending_.push_back(Span{bytes, length});
-        }
-        changed_.notify_all();
-    } else {
-        md5_update(&md5_, length, bytes);
-    }
-    for (std::size_t done = 0; done < length; done += kCrcChunk) {
-        const std::size_t part = std::min(kCrcChunk, length - done);
-        crc_ = crc32_update(crc_, bytes + done, static_cast<std::uint32_t>(part));
-    }
-    sha1_update(&sha1_, length, bytes);
-    sha256_update(&sha256_, length, bytes);
+    md5_->add(bytes, length);
+    rest_->add(bytes, length);
 }
 
 ImageHashes ImageHasher::finish() {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return pending_.empty() && !md5_busy_; });
-    }
+    md5_->wait();
+    rest_->wait();
+    Digests& d = *digests_;
     std::uint8_t md5[MD5_DIGEST_SIZE];
     std::uint8_t sha1[SHA1_DIGEST_SIZE];
     std::uint8_t sha256[SHA256_DIGEST_SIZE];
-    // Each digest call resets its context for the next image.
-    md5_digest(&md5_, sizeof md5, md5);
-    sha1_digest(&sha1_, sizeof sha1, sha1);
-    sha256_digest(&sha256_, sizeof sha256, sha256);
-    ImageHashes hashes{crc_, hex_digest(md5, sizeof md5), hex_digest(sha1, sizeof sha1),
+    md5_digest(&d.md5, sizeof md5, md5);
+    sha1_digest(&d.sha1, sizeof sha1, sha1);
+    sha256_digest(&d.sha256, sizeof sha256, sha256);
+    ImageHashes hashes{d.crc, hex_digest(md5, sizeof md5), hex_digest(sha1, sizeof sha1),
                        hex_digest(sha256, sizeof sha256)};
-    crc_ = 0;
+    d.start();
     return hashes;
 }
 

@@ -2,17 +2,10 @@
 // The four hashes of an image that DATs list and ROM managers match on: CRC-32, MD5, SHA-1
 // and SHA-256, computed in one pass as the image's pieces arrive.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-
-#include <nettle/md5.h>
-#include <nettle/sha1.h>
-#include <nettle/sha2.h>
 
 namespace kestrel {
 
@@ -25,13 +18,17 @@ struct ImageHashes {
 };
 
 // Takes an image's bytes in order, in pieces of any size, and gives its hashes at the end.
-// MD5, which no processor instruction speeds up, runs on a thread of its own beside the
-// caller's CRC-32, SHA-1 and SHA-256 (done with the processor's SHA instructions where it
-// has them): so the pieces given must stay as they are until finish(). Without a thread to
-// be had, MD5 runs on the caller's.
+// The hashing runs on two threads of its own, so that update() returns at once and whoever
+// reads the image never waits for it: MD5, which no processor instruction speeds up, alone
+// on one; CRC-32, SHA-1 and SHA-256 (on the processor's SHA instructions where it has them)
+// on the other. Both run behind the process's other threads (run_behind_other_threads), so
+// that on busy processors the reads go first. The bytes given must stay as they are until
+// finish(), or until the hasher is gone. Without threads to be had, the hashing runs on the
+// caller's.
 class ImageHasher {
   public:
     ImageHasher();
+    // Drops the bytes not hashed yet (a dump given up): waits only for the piece at work.
     ~ImageHasher();
     ImageHasher(const ImageHasher&) = delete;
     ImageHasher& operator=(const ImageHasher&) = delete;
@@ -39,27 +36,15 @@ class ImageHasher {
     // The next bytes of the image; they stay as they are until finish().
     void update(const void* data, std::size_t length);
 
-    // The hashes of every byte given so far; the hasher starts over afterwards.
+    // Waits until every byte given is hashed, and gives the hashes; the hasher starts over.
     ImageHashes finish();
 
   private:
-    struct Span {
-        const std::uint8_t* data;
-        std::size_t length;
-    };
-    void digest_md5();
-    void stop();
-
-    std::uint32_t crc_ = 0;
-    md5_ctx md5_;  // the MD5 thread's while it runs
-    sha1_ctx sha1_;
-    sha256_ctx sha256_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Span> pending_;  // spans the MD5 thread has not taken yet
-    bool md5_busy_ = false;     // the MD5 thread works on a span
-    bool stopping_ = false;
-    std::thread md5_thread_;  // last: it starts once everything it uses is in place
+    struct Digests;
+    class Lane;
+    std::unique_ptr<Digests> digests_;
+    std::unique_ptr<Lane> md5_;   // MD5 alone
+    std::unique_ptr<Lane> rest_;  // CRC-32, SHA-1 and SHA-256
 };
 
 // The hashes of `length` bytes held in memory.

@@ -26,18 +26,19 @@
 namespace kestrel {
 namespace {
 
-// The image file, written as the pieces arrive. The hashes and the write of a piece run on a
-// thread of their own, so that they overlap the read of the next piece; once the last piece
-// is written, the same thread flushes the file to the disk while the checks or a second read
-// go on. A file that cannot be made or written is only reported once every piece has been
-// read, as a failed save.
+// The image file and its hashes, both following the reads. The writes of the pieces run on a
+// thread of their own and the hashing on two more (ImageHasher), so the reads never wait for
+// either; once the last piece is written, the writer flushes the file to the disk while the
+// hashing catches up and the checks or a second read go on. A file that cannot be made or
+// written is only reported once every piece has been read, as a failed save.
 class ImageOutput {
   public:
-    // Writes the parts of the pieces handed over that lie in the first `size` bytes of
-    // `image`.
+    // Writes and hashes the parts of the pieces handed over that lie in the first `size` bytes
+    // of `image`, which outlives the object.
     ImageOutput(const std::string& path, const std::uint8_t* image, std::uint32_t size)
         : image_(image), size_(size), ok_(file_.open(path)), writer_([this] { write_pieces(); }) {}
-    // Waits for the writer; a file never committed is removed, and not flushed first.
+    // Waits for the writer; a file never committed is removed, and not flushed first. The
+    // hashes of an image never finished are dropped.
     ~ImageOutput() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -50,36 +51,47 @@ class ImageOutput {
 
     // Hands over a piece just read; its bytes in the image stay as they are from now on.
     void add(const RomPiece& piece) {
+        if (piece.offset >= size_)
+            return;
+        const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
+        hasher_.update(image_ + piece.offset, length);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pending_.push_back(piece);
+            pending_.push_back(Span{piece.offset, length});
         }
         changed_.notify_all();
     }
 
-    // No more pieces: waits until every piece handed over is written and hashed (the flush
-    // goes on beside the last of the hashing); whether the file has taken them all.
-    bool finish() {
+    // No more pieces: waits until every piece handed over is written (the flush follows on the
+    // writer's thread, the hashing on its own); whether the file has taken them all.
+    bool finish_writing() {
         std::unique_lock<std::mutex> lock(mutex_);
         finished_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return drained_; });
-        lock.unlock();
-        // The writer has done with the hasher; its MD5 thread may still be at work.
-        hashes_ = hasher_.finish();
         return ok_;
     }
 
-    // After finish(): waits for the flush and puts the image in place; false when any write,
-    // the flush or the commit failed.
+    // After finish_writing(): the hashes of the image, once every piece is hashed.
+    const ImageHashes& hashes() {
+        if (!hashes_)
+            hashes_ = hasher_.finish();
+        return *hashes_;
+    }
+
+    // After finish_writing(): waits for the flush and puts the image in place; false when any
+    // write, the flush or the commit failed.
     bool commit() {
         stop();
         return ok_ && flushed_ && file_.commit();
     }
-    // After finish(): the hashes of the image.
-    const ImageHashes& hashes() const { return hashes_; }
 
   private:
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
     void stop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -94,12 +106,12 @@ class ImageOutput {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
-            if (pending_.empty())
+            if (pending_.empty() || abandoned_)
                 break;
-            const RomPiece piece = pending_.front();
+            const Span span = pending_.front();
             pending_.pop_front();
             lock.unlock();
-            write(piece);
+            ok_ = ok_ && file_.write(image_ + span.offset, span.length);
             lock.lock();
         }
         drained_ = true;
@@ -111,28 +123,20 @@ class ImageOutput {
             flushed_ = file_.flush();
     }
 
-    void write(const RomPiece& piece) {
-        if (piece.offset >= size_)
-            return;
-        const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
-        hasher_.update(image_ + piece.offset, length);
-        ok_ = ok_ && file_.write(image_ + piece.offset, length);
-    }
-
     const std::uint8_t* image_;
     std::uint32_t size_;
     AtomicFile file_;
-    bool ok_;               // the writer's until drained_
-    ImageHasher hasher_;    // likewise
-    ImageHashes hashes_;    // the caller's, from finish() on
-    bool flushed_ = false;  // the writer's until it ends
+    bool ok_;                            // the writer's until drained_
+    bool flushed_ = false;               // the writer's until it ends
+    ImageHasher hasher_;                 // the caller's; it hashes on threads of its own
+    std::optional<ImageHashes> hashes_;  // the caller's, once hashed
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<RomPiece> pending_;
-    bool finished_ = false;   // no more pieces come
-    bool drained_ = false;    // every piece handed over is written
-    bool abandoned_ = false;  // the file will not be committed: no flush
-    std::thread writer_;      // last: it starts once everything it uses is in place
+    std::deque<Span> pending_;  // written by the writer in order
+    bool finished_ = false;     // no more pieces come
+    bool drained_ = false;      // every piece handed over is written
+    bool abandoned_ = false;    // the file will not be committed: no more writes, no flush
+    std::thread writer_;        // last: it starts once everything it uses is in place
 };
 
 // Reads every piece of the dump into `image`, reporting each and calling `arrived` with it;
@@ -153,6 +157,41 @@ std::optional<DumpOutcome> read_pieces(const DumpRequest& request, std::uint8_t*
         }
     }
     return std::nullopt;
+}
+
+// How a second read of the cartridge went.
+struct SecondReadResult {
+    std::optional<DumpOutcome> ended;  // it failed, was cancelled or found no memory
+    std::uint32_t differing = 0;       // bytes that read differently the second time
+    std::uint32_t first_difference = 0;
+};
+
+// Reads the cartridge a second time into memory of its own and compares it with the first
+// `request.rom_size` bytes of `image`.
+SecondReadResult read_again(const DumpRequest& request, const std::uint8_t* image,
+                            std::uint32_t buffer_size, const EventSink& events) {
+    const std::uint32_t size = request.rom_size;
+    events(SecondReadStarted{size});
+    DumpBuffer again(buffer_size);
+    if (!again.valid()) {
+        events(OutOfMemory{});
+        return {DumpOutcome::OutOfMemory};
+    }
+    SecondReadResult result;
+    result.ended = read_pieces(request, again.data(), true, events, [&](const RomPiece& piece) {
+        const std::uint32_t piece_end = std::min(piece.offset + piece.length, size);
+        // A piece that reads the same, as nearly all do, is cleared by one memcmp; only one
+        // that differs is gone through byte by byte.
+        if (piece_end <= piece.offset ||
+            std::memcmp(again.data() + piece.offset, image + piece.offset,
+                        piece_end - piece.offset) == 0)
+            return;
+        for (std::uint32_t i = piece.offset; i < piece_end; ++i) {
+            if (again.data()[i] != image[i] && result.differing++ == 0)
+                result.first_difference = i;
+        }
+    });
+    return result;
 }
 
 // What the history keeps of a dump that has begun to read the cartridge; its outcome, its
@@ -244,7 +283,13 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     if (auto ended = read_pieces(request, image.data(), false, events,
                                  [&](const RomPiece& piece) { output.add(piece); }))
         return end(*ended, std::move(record), failure_name(*ended));
-    const bool written = output.finish();
+    const bool written = output.finish_writing();
+    // An image that cannot be saved is not worth a second read. One asked for every time needs
+    // nothing of the first read's hashes or checks: it begins at once, and the hashing of the
+    // first read finishes behind it.
+    std::optional<SecondReadResult> second;
+    if (written && request.second_read == SecondRead::Always)
+        second = read_again(request, image.data(), buffer_size, events);
     const ImageHashes& hashes = output.hashes();
     record.hashes = hashes;
     add_header(record, image.data(), size);
@@ -265,36 +310,16 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     const bool twice = request.second_read == SecondRead::Always ||
                        (checks_decide && witness_of(checks.get(), dat) == DumpWitness::Nothing);
 
-    // An image that cannot be saved is not worth a second read.
     if (written && twice) {
-        events(SecondReadStarted{size});
-        DumpBuffer again(buffer_size);
-        if (!again.valid()) {
-            events(OutOfMemory{});
-            return end(DumpOutcome::OutOfMemory, std::move(record), "out_of_memory");
-        }
-        std::uint32_t differing = 0;
-        std::uint32_t first_difference = 0;
-        if (auto ended =
-                read_pieces(request, again.data(), true, events, [&](const RomPiece& piece) {
-                    const std::uint32_t piece_end = std::min(piece.offset + piece.length, size);
-                    // A piece that reads the same, as nearly all do, is cleared by one memcmp;
-                    // only one that differs is gone through byte by byte.
-                    if (piece_end <= piece.offset ||
-                        std::memcmp(again.data() + piece.offset, image.data() + piece.offset,
-                                    piece_end - piece.offset) == 0)
-                        return;
-                    for (std::uint32_t i = piece.offset; i < piece_end; ++i) {
-                        if (again.data()[i] != image.data()[i] && differing++ == 0)
-                            first_difference = i;
-                    }
-                }))
-            return end(*ended, std::move(record), failure_name(*ended));
-        if (differing != 0) {
+        if (!second)
+            second = read_again(request, image.data(), buffer_size, events);
+        if (second->ended)
+            return end(*second->ended, std::move(record), failure_name(*second->ended));
+        if (second->differing != 0) {
             record.second_read = RecordedSecondRead::Differing;
-            record.differing_bytes = differing;
-            record.first_difference = first_difference;
-            events(SecondReadDiffers{differing, first_difference});
+            record.differing_bytes = second->differing;
+            record.first_difference = second->first_difference;
+            events(SecondReadDiffers{second->differing, second->first_difference});
             return end(DumpOutcome::Unstable, std::move(record));
         }
         record.second_read = RecordedSecondRead::Equal;

@@ -12,7 +12,7 @@ packages=(
     build-essential cmake pkg-config clang-format
     qtbase5-dev qtbase5-dev-tools
     zlib1g-dev libmount-dev libudev-dev libfuse3-dev fuse3
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libdeflate-dev nettle-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev rhash libpugixml-dev libdeflate-dev nettle-dev
     libcli11-dev nlohmann-json3-dev
     xvfb xauth librsvg2-bin
     help2man desktop-file-utils appstream dpkg-dev

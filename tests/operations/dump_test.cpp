@@ -171,6 +171,17 @@ TEST(Dump, UnfinishedDumpsLeaveTheOldFileAsItWas) {
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(file_bytes(rig.path("game.bin")), kOldFile);
         EXPECT_THAT(rig.folder_entries(), ElementsAre("game.bin"));
+        // No hash of a part of the image, in the result, the events or the history.
+        EXPECT_EQ(result.hashes.crc32, 0u);
+        EXPECT_EQ(result.hashes.md5, "");
+        EXPECT_EQ(result.hashes.sha1, "");
+        EXPECT_EQ(result.hashes.sha256, "");
+        for (const std::string& text : log.texts)
+            EXPECT_EQ(text.rfind("ImageSaved", 0), std::string::npos) << text;
+        ASSERT_TRUE(result.record.has_value());
+        EXPECT_FALSE(result.record->hashes.has_value());
+        EXPECT_EQ(result.record->failure,
+                  c.outcome == DumpOutcome::Canceled ? "canceled" : "read_failed");
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "catalog/dat_library.h"
 #include "device/checksums.h"
+#include "device/image_hashes.h"
 #include "operation_rig.h"
 #include "operations/dump.h"
 #include "tests/sim/sim_fixtures.h"
@@ -123,42 +124,65 @@ TEST(Verification, SourcesAndTheSecondRead) {
     }
 }
 
+// A second read begins before the first read's hashes are done when it is asked for every
+// time, and after them when the checks decide on it: either way the history keeps the hashes
+// of the whole first read, and the events are the same.
+const SecondRead kBothWays[] = {SecondRead::WhenUnverified, SecondRead::Always};
+
 TEST(Verification, UnstableCartridgeSavesNothing) {
-    OperationRig rig(sim::Console::MD, patterned_rom(kSize));
-    sim::SimFaults faults;
-    faults.unstable_reads = 4096;  // a bit flips in one byte of every 4096, changing by read
-    rig.dumper().set_faults(faults);
-    write_bytes(rig.path("game.md"), kOldFile);
+    const std::vector<std::uint8_t> rom = patterned_rom(kSize);
+    for (const SecondRead mode : kBothWays) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        OperationRig rig(sim::Console::MD, rom);
+        sim::SimFaults faults;
+        faults.unstable_reads = 4096;  // a bit flips in one byte of every 4096, changing by read
+        rig.dumper().set_faults(faults);
+        write_bytes(rig.path("game.md"), kOldFile);
 
-    const DumpRun run = dump(rig, SecondRead::WhenUnverified, nullptr);
+        const DumpRun run = dump(rig, mode, nullptr);
 
-    EXPECT_EQ(run.result.outcome, DumpOutcome::Unstable);
-    ASSERT_FALSE(run.events.empty());
-    // Every read flips one byte in each 4096, a different one each read: the two reads of a
-    // piece differ in two bytes of every 4096, 128 over the image, the first in the first
-    // 4096 bytes.
-    unsigned count = 0;
-    unsigned first = 0;
-    ASSERT_EQ(
-        std::sscanf(run.events.back().c_str(), "SecondReadDiffers %u from 0x%x", &count, &first), 2)
-        << run.events.back();
-    EXPECT_EQ(count, 128u);
-    EXPECT_LT(first, 4096u);
-    EXPECT_EQ(file_bytes(rig.path("game.md")), kOldFile);
-    EXPECT_THAT(rig.folder_entries(), ElementsAre("game.md"));
+        EXPECT_EQ(run.result.outcome, DumpOutcome::Unstable);
+        ASSERT_FALSE(run.events.empty());
+        // Every read flips one byte in each 4096, a different one each read: the two reads of
+        // a piece differ in two bytes of every 4096, 128 over the image, the first in the
+        // first 4096 bytes.
+        unsigned count = 0;
+        unsigned first = 0;
+        ASSERT_EQ(std::sscanf(run.events.back().c_str(), "SecondReadDiffers %u from 0x%x", &count,
+                              &first),
+                  2)
+            << run.events.back();
+        EXPECT_EQ(count, 128u);
+        EXPECT_LT(first, 4096u);
+        ASSERT_TRUE(run.result.record.has_value());
+        ASSERT_TRUE(run.result.record->hashes.has_value());
+        EXPECT_EQ(run.result.record->hashes->sha1.size(), 40u);
+        EXPECT_EQ(run.result.record->differing_bytes, 128u);
+        EXPECT_EQ(file_bytes(rig.path("game.md")), kOldFile);
+        EXPECT_THAT(rig.folder_entries(), ElementsAre("game.md"));
+    }
 }
 
 TEST(Verification, CancelDuringTheSecondReadSavesNothing) {
-    OperationRig rig(sim::Console::MD, patterned_rom(kSize));
-    write_bytes(rig.path("game.md"), kOldFile);
-    int pieces = 0;
-    const DumpRun run =
-        dump(rig, SecondRead::WhenUnverified, nullptr, [&] { return ++pieces == 3; });
-    EXPECT_EQ(run.result.outcome, DumpOutcome::Canceled);
-    EXPECT_THAT(run.events.back(), "DumpCanceled");
-    EXPECT_EQ(run.second_reads, 1);
-    EXPECT_EQ(file_bytes(rig.path("game.md")), kOldFile);
-    EXPECT_THAT(rig.folder_entries(), ElementsAre("game.md"));
+    const std::vector<std::uint8_t> rom = patterned_rom(kSize);
+    const ImageHashes whole = hash_image(rom.data(), rom.size());
+    for (const SecondRead mode : kBothWays) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        OperationRig rig(sim::Console::MD, rom);
+        write_bytes(rig.path("game.md"), kOldFile);
+        int pieces = 0;
+        const DumpRun run = dump(rig, mode, nullptr, [&] { return ++pieces == 3; });
+        EXPECT_EQ(run.result.outcome, DumpOutcome::Canceled);
+        EXPECT_THAT(run.events.back(), "DumpCanceled");
+        EXPECT_EQ(run.second_reads, 1);
+        // The first read was whole: the history keeps its hashes.
+        ASSERT_TRUE(run.result.record.has_value());
+        ASSERT_TRUE(run.result.record->hashes.has_value());
+        EXPECT_EQ(run.result.record->hashes->md5, whole.md5);
+        EXPECT_EQ(run.result.record->failure, "canceled");
+        EXPECT_EQ(file_bytes(rig.path("game.md")), kOldFile);
+        EXPECT_THAT(rig.folder_entries(), ElementsAre("game.md"));
+    }
 }
 
 }  // namespace
