@@ -76,6 +76,8 @@ class ImageOutput {
         stop();
         return ok_ && flushed_ && file_.commit();
     }
+    // After a failed finish() or commit(): why the file failed.
+    const FileError& error() const { return file_.error(); }
     // After finish(): the hashes of the image.
     const ImageHashes& hashes() const { return hashes_; }
 
@@ -301,7 +303,7 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     }
 
     if (!output.commit()) {
-        events(SaveFailed{});
+        events(SaveFailed{output.error()});
         return end(DumpOutcome::SaveFailed, std::move(record), "save_failed");
     }
     const ImageChecks& checked = checks.get();
