@@ -608,6 +608,42 @@ TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
     EXPECT_THAT(none.err, HasSubstr("no save memory found on the cartridge"));
 }
 
+// A save file that cannot be made, or one to write that cannot be read, says why.
+TEST_F(CliSramEndToEnd, AFileThatCannotBeMadeOrReadSaysWhy) {
+    e2e::TempFolder sram;
+    SimMount mount("md", kestrel::test::md_cartridge(256 * 1024, 0x13572468), "CLI SRAM CAUSE",
+                   {"--sram", sram.write_file("game.srm", save_pattern(6))});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string missing_folder = mount.folder().file("missing/game.srm");
+    const std::string missing_file = mount.folder().file("none.srm");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+        std::string cause;
+    } cases[] = {
+        {{"sram", "read", "--console", "md", "--ram-size", "8K", "-o", missing_folder},
+         "the save file could not be saved to " + missing_folder +
+             "; a file already there is as it was",
+         "no such folder"},
+        {{"sram", "write", "--console", "md", "--ram-size", "8K", "--yes", missing_file},
+         "the save file " + missing_file + " could not be read; nothing was written",
+         "no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliResult text = run_cli(c.arguments);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_THAT(text.err, HasSubstr(c.message + ". Cause: " + c.cause + "\n"));
+        auto with_json = c.arguments;
+        with_json.push_back("--json");
+        const CliResult report = run_cli(with_json);
+        EXPECT_EQ(report.status, 1);
+        const json parsed = json::parse(report.out);
+        EXPECT_EQ(parsed["error"], c.message);
+        EXPECT_EQ(parsed["cause"], c.cause);
+    }
+}
+
 TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
     const auto old_save = save_pattern(5);
     const auto new_save = save_pattern(77);
