@@ -1,5 +1,5 @@
 // Figures of saving a dumped image: a 5 MiB MD image written in its forty 128 KiB pieces
-// through AtomicFile (temporary file, one fdatasync, rename, folder fsync), next to the
+// through AtomicFile (unnamed file, one fdatasync, link, rename, folder fsync), next to the
 // least any durable save costs: the same pieces written over the file in place and one
 // fdatasync. Both replace a 5 MiB file in a folder under /tmp.
 

@@ -1,6 +1,7 @@
 #include "cli/command_io.h"
 
 #include "cli/exit_status.h"
+#include "cli/file_cause.h"
 
 namespace kestrel::cli {
 
@@ -32,6 +33,16 @@ int CommandIo::fail(nlohmann::json& report, int status, const std::string& messa
     }
     out.flush();
     return status;
+}
+
+int CommandIo::fail(nlohmann::json& report, int status, const std::string& message,
+                    const FileError& cause) const {
+    const std::string reason = file_cause_text(cause);
+    if (json) {
+        report["cause"] = reason;
+        return fail(report, status, message);
+    }
+    return fail(report, status, message + ". Cause: " + reason);
 }
 
 std::string json_text(const nlohmann::json& value) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device/file_error.h"
+
 namespace kestrel::cli {
 
 struct CommandIo {
@@ -27,6 +29,10 @@ struct CommandIo {
     // Ends a command that failed with `status`: the message goes into `report` as its
     // "error" in JSON mode, or to `err` as "kestrel-cli: message".
     int fail(nlohmann::json& report, int status, const std::string& message) const;
+    // Likewise for a file that could not be read, written, made or renamed: the system's
+    // reason follows the message, as "Cause: …" in text and as the report's "cause".
+    int fail(nlohmann::json& report, int status, const std::string& message,
+             const FileError& cause) const;
 };
 
 // The JSON text of `value` on one line. Text that is not valid UTF-8 (a drive label made

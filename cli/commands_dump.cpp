@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
+#include "cli/file_cause.h"
 #include "cli/image_folder.h"
 #include "cli/json_output.h"
 #include "cli/move_file.h"
@@ -95,7 +96,8 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
         case DumpOutcome::SaveFailed:
             return io.fail(report, kFailed,
                            "the image could not be saved to " + line.output_path +
-                               "; a file already there is as it was");
+                               "; a file already there is as it was",
+                           record.save_error.value_or(FileError{}));
         case DumpOutcome::Canceled:
             return io.fail(report, signal_exit_status(signal_number),
                            "dump stopped by a signal; nothing was saved");
@@ -111,9 +113,11 @@ void keep_in_history(std::optional<DumpRecord> record, const CommandIo& io) {
     if (!record)
         return;
     const std::filesystem::path file = default_history_file();
-    if (!append_dump_record(file, *record))
+    FileError cause;
+    if (!append_dump_record(file, *record, cause))
         io.message({"kestrel-cli: the dump could not be added to the history " +
-                    (file.empty() ? std::string("(no data folder)") : file.u8string())});
+                    (file.empty() ? std::string("(no data folder)") : file.u8string()) +
+                    ". Cause: " + file_cause_text(cause)});
 }
 
 }  // namespace

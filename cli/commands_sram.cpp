@@ -145,7 +145,8 @@ int run_sram_read(const CommandLine& line, const CommandIo& io) {
     if (result.outcome != SaveMemoryOutcome::Done || !record.file) {
         return io.fail(report, kFailed,
                        "the save file could not be saved to " + line.output_path +
-                           "; a file already there is as it was");
+                           "; a file already there is as it was",
+                       record.file_error.value_or(FileError{}));
     }
     report["save"] = save_file_json(line.output_path, *record.file);
     if (!io.json)
@@ -181,16 +182,17 @@ int run_sram_write(const CommandLine& line, const CommandIo& io) {
         case SaveMemoryOutcome::Done:
             break;
         case SaveMemoryOutcome::FileFailed:
-            return io.fail(report, kFailed,
-                           "the save file " + line.save_file +
-                               " could not be read; nothing "
-                               "was written");
+            return io.fail(
+                report, kFailed,
+                "the save file " + line.save_file + " could not be read; nothing was written",
+                record.file_error.value_or(FileError{}));
         case SaveMemoryOutcome::FileDoesNotFit:
             return io.fail(report, kFailed, record.refusal + "; nothing was written");
         case SaveMemoryOutcome::BackupFailed:
             return io.fail(report, kFailed,
                            "the cartridge's save could not be kept in " +
-                               record.backup_path.value_or("a backup") + "; nothing was written");
+                               record.backup_path.value_or("a backup") + "; nothing was written",
+                           record.file_error.value_or(FileError{}));
         default:
             if (!io.json && record.backup_path)
                 io.message({"Backup: " + *record.backup_path});

@@ -25,6 +25,10 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                     backup_path = e.path;
                 } else if constexpr (std::is_same_v<Kind, BackupFailed>) {
                     backup_path = e.path;
+                    file_error = e.cause;
+                } else if constexpr (std::is_same_v<Kind, SaveFileFailed> ||
+                                     std::is_same_v<Kind, SaveFileUnreadable>) {
+                    file_error = e.cause;
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryWritten>) {
                     written = e;
                 } else if constexpr (std::is_same_v<Kind, SaveVerifyFailed>) {

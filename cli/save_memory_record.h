@@ -21,6 +21,7 @@ struct SaveMemoryRecord {
     std::optional<std::uint32_t> failed_at;    // a read or write failed at this save byte
     std::optional<BackupWrittenBack> written_back;
     std::string refusal;  // why the save memory cannot be reached or the file not taken
+    std::optional<FileError> file_error;  // why the save file or the backup failed
 
     // A sink that records into this object and hands the bytes done of the total to
     // `on_progress`, reading and writing alike.

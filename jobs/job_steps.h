@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "jobs/cartridge_lines.h"
+#include "jobs/file_cause_text.h"
 #include "jobs/job_texts.h"
 #include "operations/dump.h"
 #include "operations/dump_history.h"
@@ -58,8 +59,9 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.log(Job::tr("Read ROM error at 0x") + hex_text(failed->offset));
     } else if (std::holds_alternative<DumpCanceled>(event)) {
         emit job.log(Job::tr("Dump canceled."));
-    } else if (std::holds_alternative<SaveFailed>(event)) {
+    } else if (const auto* not_saved = std::get_if<SaveFailed>(&event)) {
         emit job.log(Job::tr("Save file error.") + job.file_name);
+        emit job.log(file_cause_line<Job>(not_saved->cause));
     } else if (const auto* saved = std::get_if<ImageSaved>(&event)) {
         emit job.log(Job::tr("Save file success.") + job.file_name);
         emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->hashes.crc32));
@@ -87,9 +89,12 @@ void run_dump(Job& job, Console console, BarValue bar_value) {
     });
     if (result.record) {
         const std::filesystem::path history = default_history_file();
-        if (!append_dump_record(history, *result.record))
+        FileError cause;
+        if (!append_dump_record(history, *result.record, cause)) {
             emit job.log(Job::tr("The dump could not be added to the history ") +
                          utf8_text(history.u8string()));
+            emit job.log(file_cause_line<Job>(cause));
+        }
     }
     emit job.set_progress(1, 1);
     emit job.error(result.outcome == DumpOutcome::Saved ? 1 : 0);

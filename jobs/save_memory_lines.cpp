@@ -1,5 +1,6 @@
 #include "jobs/save_memory_lines.h"
 
+#include "jobs/file_cause_text.h"
 #include "jobs/job_steps.h"
 #include "jobs/save_memory_job.h"
 
@@ -66,15 +67,17 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
         emit job.log(Job::tr("Write SRAM error at 0x") + hex_text(failed_write->offset));
     } else if (std::holds_alternative<SaveMemoryCanceled>(event)) {
         emit job.log(Job::tr("Canceled; nothing was written."));
-    } else if (std::holds_alternative<SaveFileFailed>(event)) {
+    } else if (const auto* not_saved = std::get_if<SaveFileFailed>(&event)) {
         emit job.log(Job::tr("Save file error.") + job.file_name);
+        emit job.log(file_cause_line<Job>(not_saved->cause));
     } else if (const auto* saved = std::get_if<SaveFileWritten>(&event)) {
         emit job.log(Job::tr("Save file success.") + job.file_name);
         emit job.log(Job::tr("Layout: ") + save_layout_text(saved->layout));
         emit job.log(Job::tr("File size: %1 bytes").arg(saved->size));
         emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->crc));
-    } else if (std::holds_alternative<SaveFileUnreadable>(event)) {
+    } else if (const auto* unreadable = std::get_if<SaveFileUnreadable>(&event)) {
         emit job.log(Job::tr("Can not read file ") + job.file_name);
+        emit job.log(file_cause_line<Job>(unreadable->cause));
     } else if (const auto* misfit = std::get_if<SaveFileDoesNotFit>(&event)) {
         emit job.log(Job::tr("The file holds %1 bytes, which fits no layout of a save memory of "
                              "%2 bytes; nothing was written.")
@@ -97,6 +100,7 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
     } else if (const auto* backup_failed = std::get_if<BackupFailed>(&event)) {
         emit job.log(Job::tr("Can not keep the cartridge save in ") +
                      path_text(backup_failed->path) + Job::tr("; nothing was written."));
+        emit job.log(file_cause_line<Job>(backup_failed->cause));
     } else if (const auto* verify = std::get_if<SaveVerifyFailed>(&event)) {
         emit job.log(Job::tr("Read back differs at 0x%1 (%2 bytes differ).")
                          .arg(hex_text(verify->offset))

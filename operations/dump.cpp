@@ -85,6 +85,8 @@ class ImageOutput {
         stop();
         return ok_ && flushed_ && file_.commit();
     }
+    // After a failed finish_writing() or commit(): why the file failed.
+    const FileError& error() const { return file_.error(); }
 
   private:
     struct Span {
@@ -326,7 +328,7 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     }
 
     if (!output.commit()) {
-        events(SaveFailed{});
+        events(SaveFailed{output.error()});
         return end(DumpOutcome::SaveFailed, std::move(record), "save_failed");
     }
     const ImageChecks& checked = checks.get();

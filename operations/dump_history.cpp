@@ -222,14 +222,23 @@ std::optional<DumpRecord> parse_dump_record(std::string_view line) {
     return record_of(parsed);
 }
 
-bool append_dump_record(const std::filesystem::path& file, const DumpRecord& record) {
-    if (file.empty())
+bool append_dump_record(const std::filesystem::path& file, const DumpRecord& record,
+                        FileError& cause) {
+    if (file.empty()) {
+        cause = FileError{FileErrorKind::NoSuchFolder, {}};  // the system names no data folder
         return false;
+    }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     // A line a crash cut short has no line end: the record starts a line of its own rather
     // than be joined to it and lost with it.
-    return append_to_file(file, (ends_open(file) ? "\n" : "") + dump_record_line(record) + "\n");
+    return append_to_file(file, (ends_open(file) ? "\n" : "") + dump_record_line(record) + "\n",
+                          cause);
+}
+
+bool append_dump_record(const std::filesystem::path& file, const DumpRecord& record) {
+    FileError cause;
+    return append_dump_record(file, record, cause);
 }
 
 DumpHistory read_dump_history(const std::filesystem::path& file) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/file_error.h"
 #include "operations/dump_record.h"
 
 namespace kestrel {
@@ -29,8 +30,11 @@ std::string dump_record_line(const DumpRecord& record);
 std::optional<DumpRecord> parse_dump_record(std::string_view line);
 
 // Appends the record to `file`, making its folder when missing; after a last line a crash cut
-// short, on a line of its own. False when it could not be written; the dump it records
-// stands either way.
+// short, on a line of its own. False when it could not be written, and `cause` says why; the
+// dump it records stands either way.
+bool append_dump_record(const std::filesystem::path& file, const DumpRecord& record,
+                        FileError& cause);
+// The same, where the cause does not matter.
 bool append_dump_record(const std::filesystem::path& file, const DumpRecord& record);
 
 struct DumpHistory {

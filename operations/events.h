@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "device/file_error.h"
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
 #include "operations/dat_serial_events.h"
@@ -66,8 +67,11 @@ struct ReadFailed {
 // The dump stopped on a cancel request; nothing is saved.
 struct DumpCanceled {};
 
-// The image could not be saved; whatever was at the path is as it was.
-struct SaveFailed {};
+// The image could not be saved; whatever was at the path is as it was. `cause` is what the
+// system said of the first step that failed.
+struct SaveFailed {
+    FileError cause;
+};
 
 // The image of `size` bytes was saved whole; `hashes` are its CRC-32, MD5, SHA-1 and
 // SHA-256.

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "device/file_error.h"
 #include "operations/events.h"
 #include "operations/save_layout.h"
 
@@ -53,8 +54,11 @@ struct SaveWriteFailed {
 // The operation stopped on a cancel request before changing anything.
 struct SaveMemoryCanceled {};
 
-// The save file could not be written; whatever was at the path is as it was.
-struct SaveFileFailed {};
+// The save file could not be written; whatever was at the path is as it was. `cause` is what
+// the system said.
+struct SaveFileFailed {
+    FileError cause;
+};
 
 // The save file of `size` bytes was written whole in `layout`; `crc` is its CRC-32.
 struct SaveFileWritten {
@@ -63,8 +67,10 @@ struct SaveFileWritten {
     SaveLayout layout;
 };
 
-// The file to write could not be read.
-struct SaveFileUnreadable {};
+// The file to write could not be read, for `cause`.
+struct SaveFileUnreadable {
+    FileError cause;
+};
 
 // The file to write has `size` bytes, which fits no layout of a save memory of `bytes`.
 struct SaveFileDoesNotFit {
@@ -92,9 +98,10 @@ struct BackupSaved {
     std::string path;
 };
 
-// The backup could not be written; nothing was sent to the cartridge.
+// The backup could not be written, for `cause`; nothing was sent to the cartridge.
 struct BackupFailed {
     std::string path;
+    FileError cause;
 };
 
 // Reading back after the write found `count` bytes different, the first at `offset`.

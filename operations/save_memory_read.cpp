@@ -46,7 +46,7 @@ SaveMemoryResult read_save_memory(const SaveMemoryReadRequest& request,
     AtomicFile file;
     if (!file.open(request.path) || !file.write(file_bytes.data(), file_bytes.size()) ||
         !file.commit()) {
-        events(SaveFileFailed{});
+        events(SaveFileFailed{file.error()});
         return end(SaveMemoryOutcome::FileFailed);
     }
     const std::uint32_t crc =

@@ -9,6 +9,7 @@
 
 #include "device/atomic_file.h"
 #include "device/checksums.h"
+#include "device/file_error.h"
 #include "operations/save_backup.h"
 #include "operations/save_memory_bus.h"
 #include "operations/save_memory_session.h"
@@ -28,19 +29,29 @@ SaveMemoryResult end(SaveMemoryOutcome outcome, std::uint32_t bytes = 0, std::ui
     return result;
 }
 
-std::optional<Bytes> read_whole_file(const std::string& path) {
+// The file's bytes; none, and in `error` why, when it cannot be read. The stream's failures
+// leave the system's error of the call that failed (errno, or GetLastError() on Windows).
+std::optional<Bytes> read_whole_file(const std::string& path, FileError& error) {
     std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-    if (!file)
+    if (!file) {
+        error = last_file_error();
         return std::nullopt;
+    }
     Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    if (file.bad()) {
+        error = last_file_error();
         return std::nullopt;
+    }
     return bytes;
 }
 
-bool save_file(const std::string& path, const Bytes& bytes) {
+// Saves `bytes` at `path` all or nothing; false, and in `error` why, when it cannot.
+bool save_file(const std::string& path, const Bytes& bytes, FileError& error) {
     AtomicFile file;
-    return file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit();
+    if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
+        return true;
+    error = file.error();
+    return false;
 }
 
 // The save memory against what should be in it: the first differing byte and the count.
@@ -113,9 +124,10 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
         return end(session.outcome());
     const SaveMemoryPlace& place = *session.place();
 
-    const std::optional<Bytes> file = read_whole_file(request.path);
+    FileError file_error;
+    const std::optional<Bytes> file = read_whole_file(request.path, file_error);
     if (!file) {
-        events(SaveFileUnreadable{});
+        events(SaveFileUnreadable{file_error});
         return end(SaveMemoryOutcome::FileFailed, place.bytes);
     }
     const SaveShape shape = save_shape(place);
@@ -141,8 +153,8 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
 
     // Kept in the layout the user's file has, so that it can be written back the same way.
     const std::string backup = backup_path_for(request.path, request.console, std::time(nullptr));
-    if (!save_file(backup, encode_save(*current, wanted.layout, shape))) {
-        events(BackupFailed{backup});
+    if (!save_file(backup, encode_save(*current, wanted.layout, shape), file_error)) {
+        events(BackupFailed{backup, file_error});
         return end(SaveMemoryOutcome::BackupFailed, place.bytes);
     }
     events(BackupSaved{backup});

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "kestrel_version.h"
 #include "tests/cli/cli_process.h"
@@ -282,6 +285,99 @@ TEST_F(CliEndToEnd, ASignalStopsTheDumpWithoutAFile) {
     }
 }
 
+// Whether process `pid` holds open a file in `folder` with bytes written to it: a name there,
+// or an unnamed file ("/folder/#inode (deleted)").
+bool writes_into(pid_t pid, const std::string& folder) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        struct stat status {};
+        if (!error && target.rfind(folder + "/", 0) == 0 && stat(fd.path().c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode) && status.st_size > 0)
+            return true;
+    }
+    return false;
+}
+
+// Killed mid-dump as a crash or a power cut would end it: the old image stays whole and
+// nothing else is left in its folder.
+TEST_F(CliEndToEnd, ADumpKilledMidWayLeavesNothingBehind) {
+    SimMount mount("md", kestrel::test::md_cartridge(16 * kMiB, 0x12345678), "CLI KILLED");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const pid_t sim = sim_process(mount.mount_point());
+    ASSERT_GT(sim, 0);
+    const std::string folder = mount.folder().file("images");
+    std::filesystem::create_directory(folder);
+    const std::vector<std::uint8_t> old_image(4096, 0xa5);
+    const std::string image = mount.folder().write_file("images/old.md", old_image);
+
+    for (int kill_number = 0; kill_number < 3; ++kill_number) {
+        SCOPED_TRACE(kill_number);
+        CliProcess dump({"dump", "--console", "md", "--size", "16M", "-o", image});
+        bool writing = false;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!writing && std::chrono::steady_clock::now() < give_up) {
+            writing = writes_into(dump.pid(), folder);
+            if (!writing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Stopped there, the simulator holds the dump half-way while it is killed.
+        kill(sim, SIGSTOP);
+        dump.send(SIGKILL);
+        const CliResult run = dump.finish();
+        kill(sim, SIGCONT);
+        ASSERT_TRUE(writing) << "the dump never wrote into the folder: " << run.err;
+        EXPECT_FALSE(run.exited);
+        EXPECT_EQ(file_bytes(image), old_image);
+        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"old.md"});
+    }
+}
+
+// A dump whose image cannot be saved says what the system said, in text and in JSON.
+TEST_F(CliEndToEnd, ADumpThatCannotBeSavedSaysWhy) {
+    const auto rom = kestrel::test::md_cartridge(256 * 1024, 0x12345678);
+    SimMount mount("md", rom, "CLI CAUSE");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string read_only = mount.folder().file("read-only");
+    const std::string full = mount.folder().file("full");
+    std::filesystem::create_directory(read_only);
+    std::filesystem::create_directory(full);
+    // The test program has a mount table of its own; kestrel-cli inherits it.
+    if (::mount("kestrel-test", read_only.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0 ||
+        ::mount("kestrel-test", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+    const struct {
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        {mount.folder().file("missing/game.md"), "no such folder"},
+        {read_only + "/game.md", "read-only file system"},
+        {full + "/game.md", "no space left on the device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string message =
+            "the image could not be saved to " + c.path + "; a file already there is as it was";
+        const std::vector<std::string> arguments = {"dump", "--console", "md",  "--size",
+                                                    "256K", "-o",        c.path};
+        const CliResult text = run_cli(arguments);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_THAT(text.err, HasSubstr("kestrel-cli: " + message + ". Cause: " + c.cause + "\n"));
+        auto with_json = arguments;
+        with_json.push_back("--json");
+        const CliResult report = run_cli(with_json);
+        EXPECT_EQ(report.status, 1);
+        const json parsed = json::parse(report.out);
+        EXPECT_EQ(parsed["error"], message);
+        EXPECT_EQ(parsed["cause"], c.cause);
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(full));
+    umount2(read_only.c_str(), MNT_DETACH);
+    umount2(full.c_str(), MNT_DETACH);
+}
+
 TEST_F(CliEndToEnd, AProgressBarOnlyOnATerminal) {
     SimMount mount("sms", kestrel::test::sms_cartridge(256 * 1024, 0x12345678), "CLI BAR");
     ASSERT_TRUE(mount.mounted()) << mount.error();
@@ -510,6 +606,42 @@ TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
     const CliResult none = run_cli({"sram", "read", "--console", "md", "-o", bus});
     EXPECT_EQ(none.status, 1);
     EXPECT_THAT(none.err, HasSubstr("no save memory found on the cartridge"));
+}
+
+// A save file that cannot be made, or one to write that cannot be read, says why.
+TEST_F(CliSramEndToEnd, AFileThatCannotBeMadeOrReadSaysWhy) {
+    e2e::TempFolder sram;
+    SimMount mount("md", kestrel::test::md_cartridge(256 * 1024, 0x13572468), "CLI SRAM CAUSE",
+                   {"--sram", sram.write_file("game.srm", save_pattern(6))});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string missing_folder = mount.folder().file("missing/game.srm");
+    const std::string missing_file = mount.folder().file("none.srm");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+        std::string cause;
+    } cases[] = {
+        {{"sram", "read", "--console", "md", "--ram-size", "8K", "-o", missing_folder},
+         "the save file could not be saved to " + missing_folder +
+             "; a file already there is as it was",
+         "no such folder"},
+        {{"sram", "write", "--console", "md", "--ram-size", "8K", "--yes", missing_file},
+         "the save file " + missing_file + " could not be read; nothing was written",
+         "no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliResult text = run_cli(c.arguments);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_THAT(text.err, HasSubstr(c.message + ". Cause: " + c.cause + "\n"));
+        auto with_json = c.arguments;
+        with_json.push_back("--json");
+        const CliResult report = run_cli(with_json);
+        EXPECT_EQ(report.status, 1);
+        const json parsed = json::parse(report.out);
+        EXPECT_EQ(parsed["error"], c.message);
+        EXPECT_EQ(parsed["cause"], c.cause);
+    }
 }
 
 TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {

@@ -300,15 +300,20 @@ void DumpJobsTest::failed_save_data() {
     QTest::addColumn<sim::Console>("console");
     QTest::addColumn<QString>("name");  // relative to the test folder
     QTest::addColumn<bool>("name_is_folder");
-    QTest::newRow("md, folder does not exist") << sim::Console::MD << "missing/game.md" << false;
-    QTest::newRow("sms, folder does not exist") << sim::Console::SMS << "missing/game.sms" << false;
-    QTest::newRow("md, path is a folder") << sim::Console::MD << "game.md" << true;
+    QTest::addColumn<QString>("cause");  // the line after the spec's own
+    QTest::newRow("md, folder does not exist")
+        << sim::Console::MD << "missing/game.md" << false << "Cause: no such folder";
+    QTest::newRow("sms, folder does not exist")
+        << sim::Console::SMS << "missing/game.sms" << false << "Cause: no such folder";
+    QTest::newRow("md, path is a folder")
+        << sim::Console::MD << "game.md" << true << "Cause: a folder has that name";
 }
 
 void DumpJobsTest::failed_save() {
     QFETCH(sim::Console, console);
     QFETCH(QString, name);
     QFETCH(bool, name_is_folder);
+    QFETCH(QString, cause);
     const int rom_size = console == sim::Console::MD ? kPiece : 65536;
     JobRig rig(console, cartridge(console, rom_size));
     QTemporaryDir folder;
@@ -325,7 +330,8 @@ void DumpJobsTest::failed_save() {
 
     const QStringList progress =
         console == sim::Console::MD ? md_progress(rom_size) : sms_progress(rom_size);
-    QCOMPARE(trace.events(), progress + failed("Save file error." + path));
+    QCOMPARE(trace.events(),
+             progress + QStringList{log_event("Save file error." + path)} + failed(cause));
     QCOMPARE(entries(folder.path()), before);
     if (name_is_folder)
         QCOMPARE(file_contents(path + "/kept.txt"), QByteArray("kept"));

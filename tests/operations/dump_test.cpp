@@ -190,10 +190,15 @@ TEST(Dump, PathThatCannotBeWrittenIsReportedAfterTheReads) {
     std::filesystem::create_directory(rig.path("folder"));
     EventLog log;
     const DumpResult result = dump(Console::MD, 256 * kKiB, rig.path("folder"), log);
-    EXPECT_THAT(log.texts, ElementsAre("DumpStarted 0x40000", "PieceRead 0x0+0x20000/0x40000",
-                                       "PieceRead 0x20000+0x20000/0x40000", "SaveFailed"));
+    EXPECT_THAT(log.texts,
+                ElementsAre("DumpStarted 0x40000", "PieceRead 0x0+0x20000/0x40000",
+                            "PieceRead 0x20000+0x20000/0x40000", "SaveFailed IsAFolder"));
     EXPECT_EQ(result.outcome, DumpOutcome::SaveFailed);
     EXPECT_THAT(rig.folder_entries(), ElementsAre("folder"));
+
+    EventLog missing;
+    dump(Console::MD, 256 * kKiB, rig.path("missing/game.md"), missing);
+    EXPECT_EQ(missing.texts.back(), "SaveFailed NoSuchFolder");
 }
 
 TEST(Dump, NoDumperReportsOnlyThatAndWritesNothing) {

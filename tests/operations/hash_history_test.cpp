@@ -196,6 +196,26 @@ TEST(DumpHistory, ADamagedLineIsSkippedAndCounted) {
     EXPECT_EQ(history.dumps[1].path, "/roms/one.sms");
 }
 
+TEST(DumpHistory, AHistoryThatCannotBeWrittenSaysWhy) {
+    OperationRig rig;
+    std::ofstream(rig.path("data"), std::ios::binary) << "a file where the data folder goes";
+    const struct {
+        std::filesystem::path file;
+        FileErrorKind cause;
+    } cases[] = {
+        {std::filesystem::path(rig.path("data")) / "dumps.jsonl", FileErrorKind::NoSuchFolder},
+        {{}, FileErrorKind::NoSuchFolder},  // the system names no data folder
+        {rig.path(""), FileErrorKind::IsAFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.u8string());
+        FileError cause;
+        EXPECT_FALSE(append_dump_record(
+            c.file, sample_record("/roms/one.sms", "2026-01-01T00:00:00Z"), cause));
+        EXPECT_EQ(cause.kind, c.cause);
+    }
+}
+
 TEST(DumpHistory, AMissingFileIsAnEmptyHistory) {
     OperationRig rig;
     const DumpHistory history = read_dump_history(rig.path("none.jsonl"));

@@ -10,6 +10,7 @@
 
 #include "device/device_link.h"
 #include "device/platform.h"
+#include "tests/operations/file_error_name.h"
 
 namespace kestrel::test {
 namespace {
@@ -83,7 +84,7 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, DumpCanceled>)
                 return "DumpCanceled";
             else if constexpr (std::is_same_v<E, SaveFailed>)
-                return "SaveFailed";
+                return "SaveFailed " + file_error_name(e.cause);
             else if constexpr (std::is_same_v<E, ImageSaved>)
                 return "ImageSaved " + hex(e.size) + " crc " + hex(e.hashes.crc32);
             else if constexpr (std::is_same_v<E, MdHeaderFound>)

@@ -202,6 +202,18 @@ TEST(ReadSaveMemory, CancelLeavesNoFile) {
     EXPECT_THAT(rig.folder_entries(), IsEmpty());
 }
 
+TEST(ReadSaveMemory, AFileThatCannotBeMadeSaysWhy) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom_with_save_field(512 * kKiB, {}),
+                      {64 * kKiB, 0x200001, sim::SaveLanes::Odd}, save_pattern(64 * kKiB, 1));
+    SaveEventLog log;
+    EXPECT_EQ(read_to(rig, Console::MD, "missing/game.srm", log, SaveLayout::Packed,
+                      {false, 64 * kKiB, 128 * kKiB})
+                  .outcome,
+              SaveMemoryOutcome::FileFailed);
+    EXPECT_EQ(log.texts.back(), "SaveFileFailed NoSuchFolder");
+    EXPECT_THAT(rig.folder_entries(), IsEmpty());
+}
+
 TEST(ReadSaveMemory, WithoutADumperReportsIt) {
     SaveMemoryRig rig(sim::Console::MD, {}, {}, {});
     set_platform(nullptr);

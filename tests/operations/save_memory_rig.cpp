@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "device/device_link.h"
+#include "tests/operations/file_error_name.h"
 
 namespace kestrel::test {
 namespace {
@@ -76,12 +77,12 @@ std::string describe(const SaveMemoryEvent& event) {
             else if constexpr (std::is_same_v<E, SaveMemoryCanceled>)
                 return "SaveMemoryCanceled";
             else if constexpr (std::is_same_v<E, SaveFileFailed>)
-                return "SaveFileFailed";
+                return "SaveFileFailed " + file_error_name(e.cause);
             else if constexpr (std::is_same_v<E, SaveFileWritten>)
                 return "SaveFileWritten " + hex(e.size) + " crc " + hex(e.crc) + " " +
                        layout_name(e.layout);
             else if constexpr (std::is_same_v<E, SaveFileUnreadable>)
-                return "SaveFileUnreadable";
+                return "SaveFileUnreadable " + file_error_name(e.cause);
             else if constexpr (std::is_same_v<E, SaveFileDoesNotFit>)
                 return "SaveFileDoesNotFit " + hex(e.size) + " for " + hex(e.bytes);
             else if constexpr (std::is_same_v<E, SaveFileWouldLoseBytes>)
@@ -93,7 +94,7 @@ std::string describe(const SaveMemoryEvent& event) {
             else if constexpr (std::is_same_v<E, BackupSaved>)
                 return "BackupSaved";
             else if constexpr (std::is_same_v<E, BackupFailed>)
-                return "BackupFailed";
+                return "BackupFailed " + file_error_name(e.cause);
             else if constexpr (std::is_same_v<E, SaveVerifyFailed>)
                 return "SaveVerifyFailed " + hex(e.offset) + " x" + std::to_string(e.count);
             else if constexpr (std::is_same_v<E, BackupWrittenBack>)

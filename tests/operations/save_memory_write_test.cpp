@@ -170,6 +170,17 @@ TEST(WriteSaveMemory, RefusesAFileThatFitsNoLayoutBeforeSendingAnyWrite) {
     }
 }
 
+TEST(WriteSaveMemory, AFileThatCannotBeReadSaysWhyAndNothingIsSent) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, save_pattern(kSave, 0x01));
+    std::size_t writes = 0;
+    rig.watched().on_command_write = [&](const void*, std::uint32_t) { ++writes; };
+    SaveEventLog log;
+    EXPECT_EQ(write_from(rig, Console::MD, "missing.srm", log).outcome,
+              SaveMemoryOutcome::FileFailed);
+    EXPECT_EQ(log.texts.back(), "SaveFileUnreadable NoSuchFile");
+    EXPECT_EQ(writes, 0u);
+}
+
 TEST(WriteSaveMemory, KeepsTheBackupBeforeTheFirstWriteIsSent) {
     SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, save_pattern(kSave, 0x01));
     write_file(rig.path("game.srm"), save_pattern(kSave, 0x90));
