@@ -27,6 +27,8 @@ EventSink OperationRecord::sink(std::function<void(const PieceRead&)> on_piece) 
                     witness = e.witness;
                 } else if constexpr (std::is_same_v<Kind, SecondReadDiffers>) {
                     differs = e;
+                } else if constexpr (std::is_same_v<Kind, DumperStillInUse>) {
+                    still_in_use = e;
                 } else if constexpr (std::is_same_v<Kind, PieceRead>) {
                     if (on_piece)
                         on_piece(e);

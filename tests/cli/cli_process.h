@@ -35,6 +35,7 @@ class CliProcess {
     // kernel's request_wait_answer); false when the time ran out first.
     bool wait_until_blocked_on_fuse(std::chrono::milliseconds timeout) const;
     void send(int signal_number);
+    pid_t pid() const { return pid_; }
     // Waits for the end, reading everything the run still prints.
     CliResult finish();
 
