@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,7 +36,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr char kFirmware[16] = {'K', 'S', 'T', 'R', 'L', '-', 'F', 'W', '1'};
+constexpr std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
 
 // The simulated dumper on drive E under a volume name of its own, as a drive of the system
 // is: another holder of that name's lock keeps operations off it.
@@ -104,7 +105,7 @@ TEST_F(DumperHoldTest, EveryOperationNamesTheHolderAndGivesUpAfterItsWait) {
         "DumperStillInUse " + current_program_name() + " " + std::to_string(getpid()) + " 300 ms";
 
     EventLog dump_log;
-    DumpRequest request{Console::SMS, 256 * 1024, image_path()};
+    DumpRequest request{Console::SMS, 256 * 1024, image_path(), {}};
     request.dumper_wait = wait;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(dump_rom(request, dump_log.sink()).outcome, DumpOutcome::DumperInUse);
@@ -124,11 +125,12 @@ TEST_F(DumperHoldTest, EveryOperationNamesTheHolderAndGivesUpAfterItsWait) {
     save.console = Console::SMS;
     save.path = runtime_ + "/game.sav";
     save.dumper_wait = wait;
-    EXPECT_EQ(
-        read_save_memory(
-            save, [&](const SaveMemoryEvent& event) { save_events.push_back(describe(event)); })
-            .outcome,
-        SaveMemoryOutcome::DumperInUse);
+    const auto save_sink = [&](const SaveMemoryEvent& event) {
+        save_events.push_back(std::holds_alternative<DumperInUse>(event)        ? "DumperInUse"
+                              : std::holds_alternative<DumperStillInUse>(event) ? "DumperStillInUse"
+                                                                                : "other");
+    };
+    EXPECT_EQ(read_save_memory(save, save_sink).outcome, SaveMemoryOutcome::DumperInUse);
     EXPECT_THAT(save_events, ElementsAre("DumperInUse", "DumperStillInUse"));
 
     // Nothing at all reached the dumper while it was another's.
@@ -140,7 +142,7 @@ TEST_F(DumperHoldTest, AWaitingDumpGoesOnOnceTheHolderLetsGo) {
     std::promise<void> told;
     std::atomic<bool> said{false};
     std::vector<std::string> texts;
-    DumpRequest request{Console::SMS, 256 * 1024, image_path()};
+    DumpRequest request{Console::SMS, 256 * 1024, image_path(), {}};
     request.dumper_wait = std::chrono::seconds(30);
     auto dump = std::async(std::launch::async, [&] {
         return dump_rom(request, [&](const Event& event) {
