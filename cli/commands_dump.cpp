@@ -6,6 +6,7 @@
 #include "cli/cancel_signals.h"
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
+#include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
 #include "cli/file_cause.h"
 #include "cli/image_folder.h"
@@ -26,11 +27,23 @@ namespace {
 // cartridge. Sets `status` when the run ends here.
 std::optional<Identification> identify_first(const CommandLine& line, bool into_folder,
                                              const DatLibrary& dats, const CommandIo& io,
-                                             nlohmann::json& report, int& status) {
+                                             const CancelSignals& signals, nlohmann::json& report,
+                                             int& status) {
     if (line.size && !into_folder)
         return std::nullopt;
     OperationRecord record;
-    const Identification found = identify_cartridge(line.console, record.sink(), &dats);
+    const Identification found =
+        identify_cartridge(line.console, telling_dumper_waits(io, record.sink()), &dats,
+                           {kDumperWait, [&signals] { return signals.caught() != 0; }});
+    if (found.dumper_in_use) {
+        status = fail_dumper_in_use(record.still_in_use.value_or(DumperStillInUse{}), io, report);
+        return std::nullopt;
+    }
+    if (found.canceled) {
+        status = io.fail(report, signal_exit_status(signals.caught()),
+                         "dump stopped by a signal before it began; nothing was saved");
+        return std::nullopt;
+    }
     if (!found.device_found || !record.device) {
         status = io.fail(report, kNoDumper, no_dumper_message(line));
         return std::nullopt;
@@ -103,6 +116,8 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
                            "dump stopped by a signal; nothing was saved");
         case DumpOutcome::Unstable:
             return unstable_dump(record.differs.value_or(SecondReadDiffers{0, 0}), io, report);
+        case DumpOutcome::DumperInUse:
+            return fail_dumper_in_use(record.still_in_use.value_or(DumperStillInUse{}), io, report);
         default:
             return io.fail(report, kFailed, "the dump failed; nothing was saved");
     }
@@ -130,7 +145,7 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     int status = kDone;
     const LoadedDats dats = load_dats_telling(line.dat_files, io);
     const std::optional<Identification> found =
-        identify_first(line, into_folder, dats.library, io, report, status);
+        identify_first(line, into_folder, dats.library, io, signals, report, status);
     if (status != kDone)
         return status;
     const std::uint32_t size = line.size ? *line.size : found->rom_size.value_or(0);
@@ -141,7 +156,7 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     std::optional<ProgressBar> bar;
     bool second_pass = false;
     OperationRecord record;
-    const EventSink events = record.sink([&](const PieceRead& piece) {
+    const EventSink events = telling_dumper_waits(io, record.sink([&](const PieceRead& piece) {
         if (piece.second && !second_pass) {
             second_pass = true;
             if (bar)
@@ -153,7 +168,7 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
         if (bar)
             bar->show(std::min(piece.offset + piece.length, piece.size), piece.size,
                       ProgressBar::Clock::now());
-    });
+    }));
     if (io.progress_bar)
         bar.emplace(io.err, ProgressBar::Clock::now());
     const std::string written =

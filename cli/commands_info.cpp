@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
+#include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/operation_record.h"
@@ -12,8 +13,11 @@ int run_info(const CommandLine& line, const CommandIo& io) {
     select_drive(line);
     const LoadedDats dats = load_dats_telling(line.dat_files, io);
     OperationRecord record;
-    const Identification found = identify_cartridge(line.console, record.sink(), &dats.library);
+    const Identification found =
+        identify_cartridge(line.console, telling_dumper_waits(io, record.sink()), &dats.library);
     nlohmann::json report = {{"command", "info"}, {"console", console_name(line.console)}};
+    if (found.dumper_in_use)
+        return fail_dumper_in_use(record.still_in_use.value_or(DumperStillInUse{}), io, report);
     if (!found.device_found || !record.device)
         return io.fail(report, kNoDumper, no_dumper_message(line));
 

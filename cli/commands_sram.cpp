@@ -4,6 +4,7 @@
 
 #include "cli/cancel_signals.h"
 #include "cli/commands.h"
+#include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/progress_bar.h"
@@ -64,6 +65,8 @@ std::optional<int> shared_failure(const SaveMemoryResult& result, const SaveMemo
     switch (result.outcome) {
         case SaveMemoryOutcome::NoDevice:
             return io.fail(report, kNoDumper, no_dumper_message(line));
+        case SaveMemoryOutcome::DumperInUse:
+            return fail_dumper_in_use(record.still_in_use.value_or(DumperStillInUse{}), io, report);
         case SaveMemoryOutcome::NoSaveMemory:
             return io.fail(report, kFailed,
                            (record.refusal.empty() ? "no save memory found" : record.refusal) +
@@ -134,8 +137,9 @@ int run_sram_read(const CommandLine& line, const CommandIo& io) {
     request.path = line.output_path;
     request.canceled = [&signals] { return signals.caught() != 0; };
     const SaveMemoryResult result = read_save_memory(
-        request,
-        record.sink([&](std::uint32_t done, std::uint32_t total) { progress.show(done, total); }));
+        request, telling_dumper_waits(io, record.sink([&](std::uint32_t done, std::uint32_t total) {
+            progress.show(done, total);
+        })));
     progress.finish();
     if (result.outcome != SaveMemoryOutcome::NoDevice)
         report["device"] = device_json(device_information());
@@ -169,8 +173,9 @@ int run_sram_write(const CommandLine& line, const CommandIo& io) {
     request.path = line.save_file;
     request.canceled = [&signals] { return signals.caught() != 0; };
     const SaveMemoryResult result = write_save_memory(
-        request,
-        record.sink([&](std::uint32_t done, std::uint32_t total) { progress.show(done, total); }));
+        request, telling_dumper_waits(io, record.sink([&](std::uint32_t done, std::uint32_t total) {
+            progress.show(done, total);
+        })));
     progress.finish();
     if (result.outcome != SaveMemoryOutcome::NoDevice)
         report["device"] = device_json(device_information());

@@ -29,6 +29,8 @@ EventSink OperationRecord::sink(std::function<void(const PieceRead&)> on_piece) 
                     differs = e;
                 } else if constexpr (std::is_same_v<Kind, SaveFailed>) {
                     save_error = e.cause;
+                } else if constexpr (std::is_same_v<Kind, DumperStillInUse>) {
+                    still_in_use = e;
                 } else if constexpr (std::is_same_v<Kind, PieceRead>) {
                     if (on_piece)
                         on_piece(e);

@@ -22,6 +22,7 @@ struct OperationRecord {
     std::optional<DumpWitness> witness;                // what vouched for the saved image
     std::optional<SecondReadDiffers> differs;          // the second read did not match
     std::optional<FileError> save_error;               // why the image could not be saved
+    std::optional<DumperStillInUse> still_in_use;      // another program kept the dumper
 
     // A sink that records into this object and hands every piece read to `on_piece`.
     EventSink sink(std::function<void(const PieceRead&)> on_piece = {});

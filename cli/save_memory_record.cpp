@@ -38,6 +38,8 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                     failed_at = e.offset;
                 } else if constexpr (std::is_same_v<Kind, BackupWrittenBack>) {
                     written_back = e;
+                } else if constexpr (std::is_same_v<Kind, DumperStillInUse>) {
+                    still_in_use = e;
                 } else if constexpr (std::is_same_v<Kind, NoSaveMemory>) {
                     refusal = "no save memory found on the cartridge";
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryIsEeprom>) {

@@ -48,9 +48,9 @@ std::vector<RemovableVolume> removable_volumes(const std::vector<MountEntry>& mo
             continue;
         }
         if (is_simulated_dumper(*mount)) {
-            volumes.push_back({mount->target, mount->source});
+            volumes.push_back({mount->target, mount->source, mount->devno});
         } else if (facts.is_hotpluggable(*mount)) {
-            volumes.push_back({mount->target, facts.label(*mount)});
+            volumes.push_back({mount->target, facts.label(*mount), mount->devno});
         }
     }
     return volumes;

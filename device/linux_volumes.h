@@ -21,6 +21,7 @@ constexpr const char* kSimulatedDumperFsType = "fuse.kestrel-sim";
 struct RemovableVolume {
     std::string mount_point;
     std::string label;
+    dev_t devno = 0;  // device number of the files on it
 };
 
 // The removable volumes among mounts, sorted by mount point and cut to the first 23, so

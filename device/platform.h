@@ -42,6 +42,11 @@ class Platform {
     // Where the drive root ("E:") is mounted in the system's own file tree, for platforms
     // whose drives are mounted volumes; empty where the letter is the drive's only name.
     virtual std::string mount_point(const char* /*root*/) { return {}; }
+    // A name of the drive's volume that every program on the machine finds the same while it
+    // is plugged in, known before anything is sent to it (letters, digits, '-', '{', '}'):
+    // what keeps two programs off one dumper at once. Empty where no other program can reach
+    // the drive (a dumper held in this program's memory).
+    virtual std::string volume_identity(const char* /*root*/) { return {}; }
 };
 
 // The platform the device link uses: the operating system's own unless one was installed.

@@ -1,5 +1,7 @@
 #include "device/platform_linux.h"
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -62,6 +64,16 @@ std::string LinuxPlatform::mount_point(const char* root) {
     const std::shared_ptr<const DriveMap::Volumes> volumes = drives_.volumes();
     const RemovableVolume* volume = volume_for_letter(*volumes, drive_letter_of(root));
     return volume ? volume->mount_point : std::string();
+}
+
+std::string LinuxPlatform::volume_identity(const char* root) {
+    const std::shared_ptr<const DriveMap::Volumes> volumes = drives_.volumes();
+    const RemovableVolume* volume = volume_for_letter(*volumes, drive_letter_of(root));
+    if (!volume) {
+        return {};
+    }
+    return "dev-" + std::to_string(major(volume->devno)) + "-" +
+           std::to_string(minor(volume->devno));
 }
 
 namespace {

@@ -33,6 +33,10 @@ class LinuxPlatform : public Platform {
                std::uint32_t* count) override;
     void close(FileHandle file) override;
     std::string mount_point(const char* root) override;
+    // The device number of the file system mounted there ("dev-8-17"): the block device's for
+    // a disk, the kernel's own for a FUSE mount, the same in every mount namespace and
+    // through every bind mount of it.
+    std::string volume_identity(const char* root) override;
 
   private:
     // The file a path names: a drive path resolved on its volume, any other path as it is.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "device/win32_platform.h"
 
@@ -183,6 +184,20 @@ void Win32Platform::close(FileHandle file) {
         api_.flush_file_buffers(open->handle);
     }
     api_.close_handle(open->handle);
+}
+
+std::string Win32Platform::volume_identity(const char* root) {
+    const RootPath path(root);
+    char name[MAX_PATH + 1] = {};
+    if (api_.get_volume_name_for_volume_mount_point(path.text, name, sizeof name)) {
+        const char* open = std::strchr(name, '{');
+        const char* close = open != nullptr ? std::strchr(open, '}') : nullptr;
+        if (close != nullptr) {
+            return "volume-" + std::string(open, close + 1);
+        }
+    }
+    return std::string("drive-") +
+           static_cast<char>(std::toupper(static_cast<unsigned char>(path.text[0])));
 }
 
 bool Win32Platform::move_to(const OpenFile& file, std::uint64_t offset) {

@@ -28,6 +28,9 @@ struct Win32Api {
     decltype(&::FlushFileBuffers) flush_file_buffers = ::FlushFileBuffers;
     // Releases a handle.
     decltype(&::CloseHandle) close_handle = ::CloseHandle;
+    // The volume GUID path ("\\?\Volume{...}\") of a root.
+    decltype(&::GetVolumeNameForVolumeMountPointA) get_volume_name_for_volume_mount_point =
+        ::GetVolumeNameForVolumeMountPointA;
 };
 
 }  // namespace kestrel

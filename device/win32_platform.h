@@ -25,6 +25,9 @@ class Win32Platform : public Platform {
     bool write(FileHandle file, const void* data, std::uint32_t length,
                std::uint32_t* count) override;
     void close(FileHandle file) override;
+    // The volume's GUID ("volume-{...}"), or the drive letter ("drive-E") where the volume has
+    // none: letters of removable drives are the machine's, the same for every program.
+    std::string volume_identity(const char* root) override;
 
   private:
     struct OpenFile;

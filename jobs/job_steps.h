@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,11 +19,39 @@
 
 namespace kestrel {
 
+// Whole seconds of a wait, rounded up.
+inline qint64 wait_seconds(std::chrono::milliseconds wait) {
+    return (wait.count() + 999) / 1000;
+}
+
+// The lines of a wait for a dumper that another program holds, shared by every job. False
+// for any other event.
+template <class Job, class AnyEvent>
+bool log_dumper_wait(Job& job, const AnyEvent& event) {
+    const auto holder = [](const std::string& program, std::int64_t process_id) {
+        return process_id == 0 ? Job::tr("another program")
+                               : Job::tr("%1 (process %2)").arg(utf8_text(program)).arg(process_id);
+    };
+    if (const auto* in_use = std::get_if<DumperInUse>(&event)) {
+        emit job.log(Job::tr("The dumper is in use by %1; waiting for it, up to %2 s.")
+                         .arg(holder(in_use->program, in_use->process_id))
+                         .arg(wait_seconds(in_use->wait)));
+    } else if (const auto* still = std::get_if<DumperStillInUse>(&event)) {
+        emit job.log(Job::tr("The dumper is still in use by %1 after %2 s; nothing was done.")
+                         .arg(holder(still->program, still->process_id))
+                         .arg(wait_seconds(still->waited)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The lines every identify run shares: no device, the device header, a cartridge that the
 // catalogue does not know. False for any other event.
 template <class Job>
 bool log_identify_event(Job& job, const Event& event) {
-    if (std::holds_alternative<DeviceNotFound>(event)) {
+    if (log_dumper_wait(job, event)) {
+    } else if (std::holds_alternative<DeviceNotFound>(event)) {
         emit job.log(Job::tr("Can not open dump device."));
     } else if (const auto* device = std::get_if<DeviceInformation>(&event)) {
         emit job.log(Job::tr("--Device information--"));
@@ -43,7 +72,8 @@ bool log_identify_event(Job& job, const Event& event) {
 // after a piece.
 template <class Job, class BarValue>
 void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
-    if (std::holds_alternative<DeviceNotFound>(event)) {
+    if (log_dumper_wait(job, event)) {
+    } else if (std::holds_alternative<DeviceNotFound>(event)) {
         emit job.log(Job::tr("Can not open dump device."));
     } else if (std::holds_alternative<OutOfMemory>(event)) {
         emit job.log(Job::tr("Not enough memory to hold the ROM."));

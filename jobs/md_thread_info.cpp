@@ -37,6 +37,8 @@ void mdThreadInfo::run() {
                 log_dat_serial(*this, Console::MD, *looked);
             }
         },
-        dats);
+        dats, {kDumperWait, [this] { return cancel_flag || isInterruptionRequested(); }});
+    if (identification.canceled)
+        emit log(tr("Info canceled."));
     emit title_learned(md_cartridge_title(identification));
 }

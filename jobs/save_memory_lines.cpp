@@ -44,7 +44,8 @@ QString save_layout_choice_text(SaveLayout layout) {
 
 void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) {
     using Job = SaveMemoryJob;
-    if (std::holds_alternative<DeviceNotFound>(event)) {
+    if (log_dumper_wait(job, event)) {
+    } else if (std::holds_alternative<DeviceNotFound>(event)) {
         emit job.log(Job::tr("Can not open dump device."));
     } else if (const auto* found = std::get_if<SaveMemoryFound>(&event)) {
         emit job.log(Job::tr("Save memory: %1 bytes").arg(found->bytes));

@@ -34,6 +34,8 @@ void smsThreadInfo::run() {
                 log_dat_serial(*this, Console::SMS, *looked);
             }
         },
-        dats);
+        dats, {kDumperWait, [this] { return cancel_flag || isInterruptionRequested(); }});
+    if (identification.canceled)
+        emit log(tr("Info canceled."));
     emit title_learned(sms_cartridge_title(identification));
 }

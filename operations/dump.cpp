@@ -20,6 +20,7 @@
 #include "kestrel_version.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
+#include "operations/dumper_hold.h"
 #include "operations/image_checks.h"
 #include "operations/rom_pieces.h"
 
@@ -259,9 +260,13 @@ const char* failure_name(DumpOutcome outcome) {
 }  // namespace
 
 DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
-    std::lock_guard<std::mutex> device_in_use(device_lock());
-    if (!find_dumper(events))
-        return end(DumpOutcome::NoDevice);
+    const DumperHold dumper({request.dumper_wait, request.canceled}, events);
+    if (dumper.outcome() == DumperHoldOutcome::Canceled)
+        events(DumpCanceled{});
+    if (dumper.outcome() != DumperHoldOutcome::Held)
+        return end(dumper.outcome() == DumperHoldOutcome::InUse      ? DumpOutcome::DumperInUse
+                   : dumper.outcome() == DumperHoldOutcome::Canceled ? DumpOutcome::Canceled
+                                                                     : DumpOutcome::NoDevice);
 
     const std::uint32_t size = request.rom_size;
     const std::uint32_t buffer_size = image_buffer_size(request.console, size);

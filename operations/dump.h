@@ -8,6 +8,7 @@
 #include "catalog/dat_library.h"
 #include "device/console.h"
 #include "operations/dump_record.h"
+#include "operations/dumper_wait.h"
 #include "operations/events.h"
 
 namespace kestrel {
@@ -27,10 +28,22 @@ struct DumpRequest {
     CancelCheck canceled;              // asked after every piece; may be empty
     const DatLibrary* dats = nullptr;  // the DATs to verify the image against, if any
     SecondRead second_read = SecondRead::WhenUnverified;
+    // How long to wait for a dumper that another program holds (canceled by `canceled`).
+    std::chrono::milliseconds dumper_wait = kDumperWait;
 };
 
-// How a dump ended. Unstable: the second read differed from the first.
-enum class DumpOutcome { Saved, NoDevice, OutOfMemory, ReadFailed, Canceled, SaveFailed, Unstable };
+// How a dump ended. Unstable: the second read differed from the first. DumperInUse: another
+// program held the dumper for the whole wait.
+enum class DumpOutcome {
+    Saved,
+    NoDevice,
+    OutOfMemory,
+    ReadFailed,
+    Canceled,
+    SaveFailed,
+    Unstable,
+    DumperInUse
+};
 
 struct DumpResult {
     DumpOutcome outcome = DumpOutcome::NoDevice;
@@ -41,7 +54,9 @@ struct DumpResult {
     std::optional<DumpRecord> record;
 };
 
-// Reads `rom_size` bytes of the cartridge, holding the device for the whole run, and saves
+// Reads `rom_size` bytes of the cartridge, holding the dumper for the whole run (waiting for
+// another program that holds it: DumperInUse, then DumperStillInUse or DumpCanceled when the
+// wait ends without it), and saves
 // them to `path` as they arrive through a temporary file that replaces the path only once
 // every byte has been read and written. Reports DumpStarted, a PieceRead after every read
 // and then one of ImageSaved, SaveFailed, ReadFailed, DumpCanceled, OutOfMemory or

@@ -3,6 +3,7 @@
 // they happen. The front ends word them: the window's jobs as their log lines and signals,
 // kestrel-cli as its own lines and JSON. Nothing here is text for a person.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,22 @@ struct DeviceNotFound {};
 struct DeviceInformation {
     std::string label;
     std::string firmware_id;
+};
+
+// Another program holds the dumper: `program`, process `process_id` (empty and 0 where its
+// lock file does not say). This one waits for it, up to `wait`; nothing is sent meanwhile.
+struct DumperInUse {
+    std::string program;
+    std::int64_t process_id = 0;
+    std::chrono::milliseconds wait{0};
+};
+
+// The dumper was still held by another program when the wait of `waited` ran out; nothing
+// was sent to it.
+struct DumperStillInUse {
+    std::string program;
+    std::int64_t process_id = 0;
+    std::chrono::milliseconds waited{0};
 };
 
 // The key window matched md_catalog[index].
@@ -81,11 +98,11 @@ struct ImageSaved {
 };
 
 using Event =
-    std::variant<DeviceNotFound, DeviceInformation, MdCatalogHit, SmsCatalogHit, MdHeaderFound,
-                 SmsHeaderFound, DatSerialLooked, CartridgeUnknown, DumpStarted, PieceRead,
-                 OutOfMemory, ReadFailed, DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked,
-                 CatalogImageChecked, DatVerified, DatConflictFound, DumpVouched, SecondReadStarted,
-                 SecondReadDiffers>;
+    std::variant<DeviceNotFound, DumperInUse, DumperStillInUse, DeviceInformation, MdCatalogHit,
+                 SmsCatalogHit, MdHeaderFound, SmsHeaderFound, DatSerialLooked, CartridgeUnknown,
+                 DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled, SaveFailed,
+                 ImageSaved, ChecksumChecked, CatalogImageChecked, DatVerified, DatConflictFound,
+                 DumpVouched, SecondReadStarted, SecondReadDiffers>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -1,7 +1,5 @@
 #include "operations/identify.h"
 
-#include <mutex>
-
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
 #include "device/checksums.h"
@@ -10,6 +8,7 @@
 #include "operations/dat_serial_identify.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
+#include "operations/dumper_hold.h"
 #include "operations/header_identify.h"
 
 namespace kestrel {
@@ -93,11 +92,13 @@ void identify_sms(Identification& found, const DatLibrary* dats, const EventSink
 
 }  // namespace
 
-Identification identify_cartridge(Console console, const EventSink& events,
-                                  const DatLibrary* dats) {
-    std::lock_guard<std::mutex> device_in_use(device_lock());
+Identification identify_cartridge(Console console, const EventSink& events, const DatLibrary* dats,
+                                  const DumperWait& wait) {
+    const DumperHold dumper(wait, events);
     Identification found;
-    if (!find_dumper(events))
+    found.dumper_in_use = dumper.outcome() == DumperHoldOutcome::InUse;
+    found.canceled = dumper.outcome() == DumperHoldOutcome::Canceled;
+    if (dumper.outcome() != DumperHoldOutcome::Held)
         return found;
     found.device_found = true;
     events(device_information());

@@ -10,6 +10,7 @@
 #include "catalog/dat_library.h"
 #include "device/console.h"
 #include "operations/cartridge_header_events.h"
+#include "operations/dumper_wait.h"
 #include "operations/events.h"
 
 namespace kestrel {
@@ -17,6 +18,8 @@ namespace kestrel {
 // What an identify run learned.
 struct Identification {
     bool device_found = false;
+    bool dumper_in_use = false;                // another program held the dumper for the whole wait
+    bool canceled = false;                     // the wait for the dumper was canceled
     std::uint32_t key_crc = 0;                 // CRC-32 of the key window
     std::optional<std::size_t> catalog_index;  // entry of the console's catalogue
     std::optional<std::uint32_t> rom_size;     // the size a dump should read, when known
@@ -27,13 +30,14 @@ struct Identification {
     std::optional<DatSerialLooked> dat_serial;
 };
 
-// Identifies the cartridge in the dumper, holding the device for the whole run. Reports
+// Identifies the cartridge in the dumper, holding the dumper for the whole run (waiting for
+// another program that holds it, as `wait` says: dumper_hold.h). Reports
 // DeviceNotFound, or DeviceInformation followed by the catalogue's answer, a hit
 // (MdCatalogHit, SmsCatalogHit); where the catalogue leaves the cartridge unknown, what
 // its header says (MdHeaderFound, SmsHeaderFound) and what `dats` (may be null) say of
 // its serial (DatSerialLooked); and CartridgeUnknown when none of them tells the size. The
 // DATs' size, where they agree on one, is the size a dump should read.
 Identification identify_cartridge(Console console, const EventSink& events,
-                                  const DatLibrary* dats = nullptr);
+                                  const DatLibrary* dats = nullptr, const DumperWait& wait = {});
 
 }  // namespace kestrel

@@ -124,11 +124,12 @@ struct SaveMemoryWritten {
 };
 
 using SaveMemoryEvent =
-    std::variant<DeviceNotFound, SaveMemoryFound, NoSaveMemory, SaveMemoryIsEeprom,
-                 SaveMemorySharesRom, SaveBytesRead, SaveBytesWritten, SaveReadFailed,
-                 SaveWriteFailed, SaveMemoryCanceled, SaveFileFailed, SaveFileWritten,
-                 SaveFileUnreadable, SaveFileDoesNotFit, SaveFileWouldLoseBytes, SaveFileLayout,
-                 BackupSaved, BackupFailed, SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
+    std::variant<DeviceNotFound, DumperInUse, DumperStillInUse, SaveMemoryFound, NoSaveMemory,
+                 SaveMemoryIsEeprom, SaveMemorySharesRom, SaveBytesRead, SaveBytesWritten,
+                 SaveReadFailed, SaveWriteFailed, SaveMemoryCanceled, SaveFileFailed,
+                 SaveFileWritten, SaveFileUnreadable, SaveFileDoesNotFit, SaveFileWouldLoseBytes,
+                 SaveFileLayout, BackupSaved, BackupFailed, SaveVerifyFailed, BackupWrittenBack,
+                 SaveMemoryWritten>;
 
 // Receives a save-memory operation's events on its own thread, as they happen.
 using SaveMemoryEventSink = std::function<void(const SaveMemoryEvent&)>;

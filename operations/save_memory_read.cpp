@@ -20,7 +20,8 @@ SaveMemoryResult end(SaveMemoryOutcome outcome, std::uint32_t bytes = 0, std::ui
 
 SaveMemoryResult read_save_memory(const SaveMemoryReadRequest& request,
                                   const SaveMemoryEventSink& events) {
-    SaveMemorySession session(request.console, request.md, events);
+    SaveMemorySession session(request.console, request.md, {request.dumper_wait, request.canceled},
+                              events);
     if (!session.place())
         return end(session.outcome());
     const SaveMemoryPlace& place = *session.place();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/console.h"
+#include "operations/dumper_wait.h"
 #include "operations/events.h"
 #include "operations/save_layout.h"
 #include "operations/save_memory_events.h"
@@ -18,6 +19,8 @@ struct SaveMemoryReadRequest {
     SaveLayout layout = kDefaultSaveLayout;  // MD; SMS files are always packed
     std::string path;                        // the file system's bytes (UTF-8 on Windows)
     CancelCheck canceled;                    // asked after every piece; may be empty
+    // How long to wait for a dumper that another program holds (canceled by `canceled`).
+    std::chrono::milliseconds dumper_wait = kDumperWait;
 };
 
 // Finds the save memory, reads it whole with SaveBytesRead after every piece and saves it

@@ -9,6 +9,7 @@ namespace kestrel {
 enum class SaveMemoryOutcome {
     Done,            // read to the file, or written and read back equal
     NoDevice,        // no dumper
+    DumperInUse,     // another program held the dumper for the whole wait
     NoSaveMemory,    // none found, or one the device cannot reach (EEPROM, ROM past 2 MiB)
     ReadFailed,      // reading the save memory failed; nothing changed
     Canceled,        // stopped before anything changed

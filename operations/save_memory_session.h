@@ -1,10 +1,10 @@
 #pragma once
-// What Read SRAM and Write SRAM share before they move a byte: the device held, the dumper
-// found, SMS RAM access held, and the save memory located.
+// What Read SRAM and Write SRAM share before they move a byte: the dumper found and held, SMS RAM
+// access held, and the save memory located.
 
-#include <mutex>
 #include <optional>
 
+#include "operations/dumper_hold.h"
 #include "operations/save_memory_location.h"
 #include "operations/save_memory_result.h"
 #include "operations/sms_ram_access.h"
@@ -13,8 +13,9 @@ namespace kestrel {
 
 class SaveMemorySession {
   public:
-    // Holds the device, finds the dumper and the save memory; `outcome` says what stopped it.
-    SaveMemorySession(Console console, const MdSaveSettings& settings,
+    // Finds and holds the dumper (waiting for another program as `wait` says), then finds
+    // the save memory; `outcome` says what stopped it.
+    SaveMemorySession(Console console, const MdSaveSettings& settings, const DumperWait& wait,
                       const SaveMemoryEventSink& events);
 
     // The save memory; none when the session could not start (then see outcome()).
@@ -24,7 +25,7 @@ class SaveMemorySession {
     SmsRamAccess* sms() { return sms_ ? &*sms_ : nullptr; }
 
   private:
-    std::lock_guard<std::mutex> device_in_use_;
+    DumperHold dumper_;
     std::optional<SmsRamAccess> sms_;  // put back before the device is let go
     std::optional<SaveMemoryPlace> place_;
     SaveMemoryOutcome outcome_ = SaveMemoryOutcome::Done;

@@ -119,7 +119,8 @@ class SaveWriter {
 
 SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
                                    const SaveMemoryEventSink& events) {
-    SaveMemorySession session(request.console, request.md, events);
+    SaveMemorySession session(request.console, request.md, {request.dumper_wait, request.canceled},
+                              events);
     if (!session.place())
         return end(session.outcome());
     const SaveMemoryPlace& place = *session.place();

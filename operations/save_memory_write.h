@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/console.h"
+#include "operations/dumper_wait.h"
 #include "operations/events.h"
 #include "operations/save_memory_events.h"
 #include "operations/save_memory_location.h"
@@ -19,6 +20,8 @@ struct SaveMemoryWriteRequest {
     MdSaveSettings md;     // MD: the panel, when the header says nothing
     std::string path;      // the save file: the file system's bytes (UTF-8 on Windows)
     CancelCheck canceled;  // asked while reading, before anything is written; may be empty
+    // How long to wait for a dumper that another program holds (canceled by `canceled`).
+    std::chrono::milliseconds dumper_wait = kDumperWait;
 };
 
 // Finds the save memory, takes the file by its size and content (SaveFileLayout; or

@@ -7,13 +7,17 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "kestrel_version.h"
@@ -680,6 +684,144 @@ TEST_F(CliSramEndToEnd, NoDumperEndsWithThree) {
     const CliResult write = run_cli({"sram", "write", "--console", "md", "/tmp/x", "--yes"});
     EXPECT_EQ(write.status, 3);
     EXPECT_THAT(write.err, HasSubstr("no dumper found"));
+}
+
+// The programs' runtime folder made one of the test's own (their dumper locks are made in
+// it), put back as it was at the end.
+class RuntimeFolder {
+  public:
+    explicit RuntimeFolder(std::string path) : path_(std::move(path)) {
+        mkdir(path_.c_str(), 0700);
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            old_ = old;
+        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (old_)
+            setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+    // What the lock file of the dumper mounted at mount_point says: the device number of the
+    // mounted file system names it.
+    std::string lock_record(const std::string& mount_point) const {
+        struct stat facts {};
+        if (stat(mount_point.c_str(), &facts) != 0)
+            return {};
+        std::ifstream in(path_ + "/kestrel/dumper-dev-" + std::to_string(major(facts.st_dev)) +
+                         "-" + std::to_string(minor(facts.st_dev)) + ".lock");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    std::string path_;
+    std::optional<std::string> old_;
+};
+
+std::vector<std::string> sms_dump(const std::string& image) {
+    return {"dump", "--console", "sms", "--size", "512K", "--no-second-read", "-o", image};
+}
+
+// Stops `dump` (SIGSTOP) once its lock record shows it holds the dumper; false when it
+// let go of it before (a dump that ran to its end first).
+bool stopped_while_holding(const CliProcess& dump, const RuntimeFolder& runtime,
+                           const std::string& mount_point) {
+    const std::string mine = "kestrel-cli\n" + std::to_string(dump.pid()) + "\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (runtime.lock_record(mount_point) == mine) {
+            kill(dump.pid(), SIGSTOP);
+            // Stopped, it cannot let go: a record still its own means it holds the dumper.
+            if (runtime.lock_record(mount_point) == mine)
+                return true;
+            kill(dump.pid(), SIGCONT);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+TEST_F(CliEndToEnd, TwoDumpsOfOneDumperBothSaveTheExactImage) {
+    const auto rom = kestrel::test::sms_cartridge(512 * 1024, 0x12345678);
+    SimMount mount("sms", rom, "CLI TWO");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const RuntimeFolder runtime(mount.folder().file("runtime"));
+    const std::string first_image = mount.folder().file("first.sms");
+    const std::string second_image = mount.folder().file("second.sms");
+
+    // Side by side, as they come.
+    for (int round = 0; round < 3; ++round) {
+        CliProcess first(sms_dump(first_image));
+        CliProcess second(sms_dump(second_image));
+        const CliResult first_run = first.finish();
+        const CliResult second_run = second.finish();
+        EXPECT_EQ(first_run.status, 0) << first_run.err;
+        EXPECT_EQ(second_run.status, 0) << second_run.err;
+        EXPECT_TRUE(file_bytes(first_image) == rom) << "round " << round;
+        EXPECT_TRUE(file_bytes(second_image) == rom) << "round " << round;
+    }
+
+    // One surely comes while the other holds the dumper: the first is stopped there. It may
+    // end before the test sees it holding; then it is tried again.
+    bool waited = false;
+    for (int attempt = 0; attempt < 5 && !waited; ++attempt) {
+        std::filesystem::remove(first_image);
+        std::filesystem::remove(second_image);
+        CliProcess first(sms_dump(first_image));
+        if (!stopped_while_holding(first, runtime, mount.mount_point())) {
+            EXPECT_EQ(first.finish().status, 0);
+            continue;
+        }
+        CliProcess second(sms_dump(second_image));
+        waited = second.wait_for_error_text(
+            "kestrel-cli: the dumper is in use by kestrel-cli "
+            "(process " +
+                std::to_string(first.pid()) + "); waiting for it, up to 60 s (Ctrl-C stops)\n",
+            std::chrono::seconds(10));
+        kill(first.pid(), SIGCONT);
+        const CliResult first_run = first.finish();
+        const CliResult second_run = second.finish();
+        ASSERT_TRUE(waited) << second_run.err;
+        EXPECT_EQ(first_run.status, 0) << first_run.err;
+        EXPECT_EQ(second_run.status, 0) << second_run.err;
+        EXPECT_TRUE(file_bytes(first_image) == rom);
+        EXPECT_TRUE(file_bytes(second_image) == rom);
+        EXPECT_EQ(second_run.out.find("in use"), std::string::npos);  // results stay clean
+    }
+    EXPECT_TRUE(waited) << "no dump was ever seen holding the dumper";
+}
+
+TEST_F(CliEndToEnd, ALockLeftByAKilledDumpIsFreeAgain) {
+    const auto rom = kestrel::test::sms_cartridge(512 * 1024, 0x12345678);
+    SimMount mount("sms", rom, "CLI KILLED");
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const RuntimeFolder runtime(mount.folder().file("runtime"));
+    const std::string image = mount.folder().file("after.sms");
+
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+        CliProcess holder(sms_dump(mount.folder().file("killed.sms")));
+        if (!stopped_while_holding(holder, runtime, mount.mount_point())) {
+            holder.finish();
+            continue;
+        }
+        holder.send(SIGKILL);
+        const CliResult gone = holder.finish();
+        EXPECT_FALSE(gone.exited);
+        killed = true;
+        // The file still names the dead holder; only its lock is gone.
+        EXPECT_EQ(runtime.lock_record(mount.mount_point()),
+                  "kestrel-cli\n" + std::to_string(holder.pid()) + "\n");
+    }
+    ASSERT_TRUE(killed) << "no dump was ever seen holding the dumper";
+
+    const auto started = std::chrono::steady_clock::now();
+    const CliResult after = run_cli(sms_dump(image));
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_THAT(after.err, Not(HasSubstr("in use")));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(file_bytes(image) == rom);
 }
 
 }  // namespace

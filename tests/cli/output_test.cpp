@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "cli/command_io.h"
+#include "cli/dumper_wait_output.h"
+#include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/text_output.h"
 
@@ -366,6 +369,32 @@ TEST(SizeText, WholeMibAndKibNamed) {
 TEST(JsonText, BytesThatAreNotUtf8AreReplacedNotRefused) {
     const json value = {{"label", std::string("DUMP\xff")}};
     EXPECT_EQ(json_text(value), "{\"label\":\"DUMP\xef\xbf\xbd\"}");
+}
+
+TEST(DumperWaitOutput, TheWaitOnStandardErrorAndTheGiveUpAsTheFailure) {
+    const DumperStillInUse still{"kestrel", 4242, std::chrono::milliseconds(60000)};
+    for (bool as_json : {false, true}) {
+        std::ostringstream out, err;
+        const CommandIo io{out, err, as_json};
+        const EventSink sink = telling_dumper_waits(io, [](const Event&) {});
+        sink(DumperInUse{"kestrel", 4242, std::chrono::milliseconds(60000)});
+        EXPECT_EQ(err.str(),
+                  "kestrel-cli: the dumper is in use by kestrel (process 4242); "
+                  "waiting for it, up to 60 s (Ctrl-C stops)\n");
+        EXPECT_EQ(out.str(), "");
+        nlohmann::json report = {{"command", "dump"}};
+        EXPECT_EQ(fail_dumper_in_use(still, io, report), kDumperInUse);
+        const std::string error =
+            "the dumper is still in use by kestrel (process 4242) after 60 s; nothing was done";
+        if (as_json) {
+            const json parsed = json::parse(out.str());
+            EXPECT_EQ(parsed["error"], error);
+            EXPECT_EQ(parsed["status"], 4);
+            EXPECT_EQ(parsed["holder"], json({{"program", "kestrel"}, {"process_id", 4242}}));
+        } else {
+            EXPECT_THAT(err.str(), ::testing::EndsWith("kestrel-cli: " + error + "\n"));
+        }
+    }
 }
 
 }  // namespace

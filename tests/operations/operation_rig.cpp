@@ -64,6 +64,12 @@ std::string describe(const Event& event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, DeviceNotFound>)
                 return "DeviceNotFound";
+            else if constexpr (std::is_same_v<E, DumperInUse>)
+                return "DumperInUse " + e.program + " " + std::to_string(e.process_id) + " " +
+                       std::to_string(e.wait.count()) + " ms";
+            else if constexpr (std::is_same_v<E, DumperStillInUse>)
+                return "DumperStillInUse " + e.program + " " + std::to_string(e.process_id) + " " +
+                       std::to_string(e.waited.count()) + " ms";
             else if constexpr (std::is_same_v<E, DeviceInformation>)
                 return "DeviceInformation " + e.label + " / " + e.firmware_id;
             else if constexpr (std::is_same_v<E, MdCatalogHit>)

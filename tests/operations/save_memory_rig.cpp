@@ -58,6 +58,9 @@ std::string describe(const SaveMemoryEvent& event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, DeviceNotFound>)
                 return "DeviceNotFound";
+            else if constexpr (std::is_same_v<E, DumperInUse> ||
+                               std::is_same_v<E, DumperStillInUse>)
+                return std::is_same_v<E, DumperInUse> ? "DumperInUse" : "DumperStillInUse";
             else if constexpr (std::is_same_v<E, SaveMemoryFound>)
                 return "SaveMemoryFound " + hex(e.bytes);
             else if constexpr (std::is_same_v<E, NoSaveMemory>)
