@@ -15,8 +15,9 @@ bool is_blank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Skips the byte order mark and the blanks before the first character, and picks the
-// reader by that character. The mark is no part of either format: neither reader sees it.
+}  // namespace
+
+// The mark is no part of either format: neither reader sees it.
 DatParseResult read_dat(DatSource& source, const std::string& path) {
     DatBytes bytes(source);
     if (bytes.look(kByteOrderMark.size()) == kByteOrderMark) {
@@ -44,8 +45,6 @@ DatParseResult read_dat(DatSource& source, const std::string& path) {
     }
     return result;
 }
-
-}  // namespace
 
 void add_unread(DatFile& dat, std::size_t line, std::string what) {
     ++dat.unread_count;

@@ -10,6 +10,11 @@
 
 namespace kestrel {
 
+// parse_dat and read_dat_file: the byte order mark and the blanks before the first
+// character skipped, the reader picked by that character, the consoles decided; a source
+// that fails is an error (line 0) whatever was read before.
+DatParseResult read_dat(DatSource& source, const std::string& path);
+
 // Each reads the rest of `bytes`, whose first line is line `line` of the file.
 DatParseResult read_xml_dat(DatBytes& bytes, std::size_t line, const std::string& path);
 DatParseResult read_text_dat(DatBytes& bytes, std::size_t line, const std::string& path);
