@@ -77,9 +77,11 @@ using DatParseResult = std::variant<DatFile, DatError>;
 // when the header does not. Never throws on bad input.
 DatParseResult parse_dat(const char* text, std::size_t length, const std::string& path);
 
-// Reads and parses the file at `path`. A folder, a FIFO, a device or any other file that
-// is not a regular one, and a file larger than kMaxDatFileBytes, is refused (line 0) with
-// the reason before anything is read from it.
+// Reads and parses the file at `path` a piece at a time, never holding it whole. A folder,
+// a FIFO, a device or any other file that is not a regular one, and a file larger than
+// kMaxDatFileBytes, is refused (line 0) with the reason before anything is read from it,
+// as found on the opened file (dat_file_source.h); so is a file that cannot be read to
+// its end.
 DatParseResult read_dat_file(const std::filesystem::path& path);
 
 }  // namespace kestrel

@@ -96,4 +96,21 @@ std::optional<std::string> add_rom(DatFile& dat, const std::string& game, const 
     return std::nullopt;
 }
 
+void make_room_for_entry(DatFile& dat, std::uint64_t taken, std::uint64_t size) {
+    std::vector<DatEntry>& entries = dat.entries;
+    if (entries.size() < entries.capacity()) {
+        return;
+    }
+    const std::size_t held = entries.size();
+    std::size_t room = held + held / 8 + 16;
+    // Once a few entries show how many bytes one takes; a file no larger than
+    // kMaxDatFileBytes keeps the figure small.
+    if (held >= 32 && taken > 0 && size > taken) {
+        const double expected =
+            static_cast<double>(held) * static_cast<double>(size) / static_cast<double>(taken);
+        room = std::max(room, static_cast<std::size_t>(expected * 1.05) + 16);
+    }
+    entries.reserve(room);
+}
+
 }  // namespace kestrel

@@ -7,7 +7,8 @@
 // file, and blocks that are left are skipped by counting parentheses, so that no input
 // nests deeper on the stack than header, game and ROM do. Keys are lower case, as ROM
 // managers write and read them; a ROM or game key in another case, or a `key=value`, makes
-// the ROM unread with the reason rather than silently dropped.
+// the ROM unread with the reason rather than silently dropped. In a ROM, a bare word
+// "baddump" or "nodump" (in any case) is that flag without a key, as ckmame reads it.
 
 #include <initializer_list>
 #include <optional>
@@ -59,7 +60,8 @@ std::optional<std::string> misspelling(const std::string& key,
 
 class TextReader {
   public:
-    TextReader(std::string_view text, DatFile& dat) : tokens_(text), dat_(dat) {}
+    TextReader(DatBytes& bytes, std::size_t line, DatFile& dat)
+        : bytes_(bytes), tokens_(bytes, line), dat_(dat) {}
 
     // Reads every top-level block; a failure of the file's structure stops it.
     std::optional<Failure> run() {
@@ -96,14 +98,21 @@ class TextReader {
 
   private:
     // A key of an open block and its value: a word or a string, or a nested block whose
-    // '(' has been read. `done` when the block's ')' came instead.
+    // '(' has been read. `done` when the block's ')' came instead. A ROM's bare flag word
+    // comes as its key with no value (`flag`).
     struct Item {
         bool done = false;
+        bool flag = false;
         DatToken key;
         DatToken value;
     };
 
-    std::optional<Failure> next_item(const DatToken& block, Item& item) {
+    static bool is_flag_word(const std::string& word) {
+        const std::string low = lower(word);
+        return low == "baddump" || low == "nodump";
+    }
+
+    std::optional<Failure> next_item(const DatToken& block, Item& item, bool flags = false) {
         item.key = tokens_.next();
         if (item.key.kind == DatToken::Kind::Close) {
             item.done = true;
@@ -114,6 +123,10 @@ class TextReader {
         }
         if (item.key.kind != DatToken::Kind::Word) {
             return unexpected(item.key, "a key");
+        }
+        item.flag = flags && is_flag_word(item.key.text);
+        if (item.flag) {
+            return std::nullopt;
         }
         // `size=4` holds its value; `name="x"` has it in the string that follows.
         const std::size_t equals = item.key.text.find('=');
@@ -209,11 +222,16 @@ class TextReader {
         DatRomText rom;
         std::string serial;
         for (Item item; !item.done;) {
-            if (auto failure = next_item(block, item)) {
+            if (auto failure = next_item(block, item, true)) {
                 return failure;
             }
             if (item.done) {
                 break;
+            }
+            if (item.flag) {
+                // A flag that the dump is bad stands whatever status came before.
+                rom.status = lower(item.key.text);
+                continue;
             }
             if (item.value.kind == DatToken::Kind::Open) {
                 if (auto failure = skip_block(item.key)) {
@@ -245,6 +263,7 @@ class TextReader {
             }
         }
         const std::size_t entries = dat_.entries.size();
+        make_room_for_entry(dat_, bytes_.taken(), bytes_.source().size());
         if (auto wrong = add_rom(dat_, game, rom)) {
             add_unread(dat_, block.line, std::move(*wrong));
         } else if (dat_.entries.size() > entries) {
@@ -306,19 +325,26 @@ class TextReader {
         }
     }
 
+    DatBytes& bytes_;
     DatTokenizer tokens_;
     DatFile& dat_;
 };
 
 }  // namespace
 
-DatParseResult parse_text_dat(const char* text, std::size_t length, const std::string& path) {
+DatParseResult read_text_dat(DatBytes& bytes, std::size_t line, const std::string& path) {
     DatFile dat;
     dat.path = path;
-    if (auto failure = TextReader(std::string_view(text, length), dat).run()) {
+    if (auto failure = TextReader(bytes, line, dat).run()) {
         return DatError{path, failure->line, failure->what};
     }
     return dat;
+}
+
+DatParseResult parse_text_dat(const char* text, std::size_t length, const std::string& path) {
+    DatTextSource source(std::string_view(text, length), kDatTextPiece);
+    DatBytes bytes(source);
+    return read_text_dat(bytes, 1, path);
 }
 
 }  // namespace kestrel

@@ -3,29 +3,36 @@
 namespace kestrel {
 namespace {
 
-bool is_space(char c) {
+bool is_space(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool ends_word(char c) {
+    return is_space(c) || c == '(' || c == ')' || c == '"';
 }
 
 }  // namespace
 
-// A line ends at "\n", "\r\n" or a "\r" alone (old Mac files): the pair counts once.
-bool DatTokenizer::ends_line(std::size_t at) const {
-    return text_[at] == '\n' ||
-           (text_[at] == '\r' && (at + 1 == text_.size() || text_[at + 1] != '\n'));
+// A line ends at "\n", "\r\n" or a "\r" alone (old Mac files): the pair counts once, at
+// its "\n". Called with the byte just taken.
+void DatTokenizer::count_line_end(int taken) {
+    line_ += taken == '\n' || (taken == '\r' && bytes_.peek() != '\n');
 }
 
 DatToken DatTokenizer::next() {
-    while (at_ < text_.size() && is_space(text_[at_])) {
-        line_ += ends_line(at_);
-        ++at_;
-    }
-    if (at_ >= text_.size()) {
+    if (failed_) {
         return DatToken{DatToken::Kind::End, {}, line_};
     }
-    const char c = text_[at_];
+    int c;
+    while ((c = bytes_.peek()) != -1 && is_space(c)) {
+        bytes_.skip();
+        count_line_end(c);
+    }
+    if (c == -1) {
+        return DatToken{DatToken::Kind::End, {}, line_};
+    }
     if (c == '(' || c == ')') {
-        ++at_;
+        bytes_.skip();
         return DatToken{c == '(' ? DatToken::Kind::Open : DatToken::Kind::Close, {}, line_};
     }
     return c == '"' ? string_token() : word_token();
@@ -33,30 +40,40 @@ DatToken DatTokenizer::next() {
 
 DatToken DatTokenizer::string_token() {
     DatToken token{DatToken::Kind::String, {}, line_};
-    for (++at_; at_ < text_.size(); ++at_) {
-        line_ += ends_line(at_);
-        char c = text_[at_];
+    bytes_.skip();  // the opening quote
+    for (int c; (c = bytes_.peek()) != -1;) {
+        bytes_.skip();
+        count_line_end(c);
         if (c == '"') {
-            ++at_;
             return token;
         }
-        if (c == '\\' && at_ + 1 < text_.size() &&
-            (text_[at_ + 1] == '"' || text_[at_ + 1] == '\\')) {
-            c = text_[++at_];
+        if (c == '\\') {
+            const int escaped = bytes_.peek();
+            if (escaped == '"' || escaped == '\\') {
+                bytes_.skip();
+                c = escaped;
+            }
         }
-        token.text += c;
+        token.text += static_cast<char>(c);
     }
-    at_ = text_.size();
+    failed_ = true;
     return DatToken{DatToken::Kind::Error, "unterminated string", token.line};
 }
 
 DatToken DatTokenizer::word_token() {
-    const std::size_t start = at_;
-    while (at_ < text_.size() && !is_space(text_[at_]) && text_[at_] != '(' && text_[at_] != ')' &&
-           text_[at_] != '"') {
-        ++at_;
+    DatToken token{DatToken::Kind::Word, {}, line_};
+    for (std::string_view piece; !(piece = bytes_.piece()).empty();) {
+        std::size_t length = 0;
+        while (length < piece.size() && !ends_word(piece[length])) {
+            ++length;
+        }
+        token.text.append(piece.data(), length);
+        bytes_.skip(length);
+        if (length < piece.size()) {
+            break;
+        }
     }
-    return DatToken{DatToken::Kind::Word, std::string(text_.substr(start, at_ - start)), line_};
+    return token;
 }
 
 }  // namespace kestrel

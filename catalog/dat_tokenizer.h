@@ -4,11 +4,13 @@
 // A word runs up to white space, a parenthesis or a quote. A string runs from '"' to the
 // next '"' that is not escaped; inside it \" stands for a quote and \\ for a backslash,
 // and any other backslash is kept as it is (names hold Windows paths). Strings may span
-// lines. Lines end with LF, CR LF or CR alone.
+// lines. Lines end with LF, CR LF or CR alone. The bytes come a piece at a time
+// (dat_bytes.h): a token may span pieces.
 
 #include <cstddef>
 #include <string>
-#include <string_view>
+
+#include "catalog/dat_bytes.h"
 
 namespace kestrel {
 
@@ -21,7 +23,8 @@ struct DatToken {
 
 class DatTokenizer {
   public:
-    explicit DatTokenizer(std::string_view text) : text_(text) {}
+    // `line` is the line the bytes start on.
+    explicit DatTokenizer(DatBytes& bytes, std::size_t line = 1) : bytes_(bytes), line_(line) {}
 
     // The next token; End at the end of the text, and again after it. After an Error the
     // rest of the text is not read.
@@ -30,11 +33,11 @@ class DatTokenizer {
   private:
     DatToken string_token();
     DatToken word_token();
-    bool ends_line(std::size_t at) const;
+    void count_line_end(int taken);
 
-    std::string_view text_;
-    std::size_t at_ = 0;
-    std::size_t line_ = 1;
+    DatBytes& bytes_;
+    std::size_t line_;
+    bool failed_ = false;
 };
 
 }  // namespace kestrel

@@ -16,25 +16,28 @@ std::string vouched_text(const DumpRecord& record) {
 }  // namespace
 
 std::vector<std::string> dump_record_lines(const DumpRecord& record) {
-    std::vector<std::string> lines = {record.time + "  " + console_name(record.console) + "  " +
-                                      recorded_outcome_name(record.outcome) + "  " + record.path};
+    // The history is a file anyone may have edited: every text of it is made printable.
+    std::vector<std::string> lines = {printable(record.time) + "  " + console_name(record.console) +
+                                      "  " + recorded_outcome_name(record.outcome) + "  " +
+                                      printable(record.path)};
     if (record.dat)
-        lines.push_back("  Game: " + record.dat->game + " (" + record.dat->dat_name + " " +
-                        record.dat->dat_version + ", " + dat_hash_text(record.dat->hash) + ")");
+        lines.push_back("  Game: " + printable(record.dat->game) + " (" +
+                        printable(record.dat->dat_name) + " " + printable(record.dat->dat_version) +
+                        ", " + dat_hash_text(record.dat->hash) + ")");
     else if (!record.title.empty())
-        lines.push_back("  Title: " + record.title);
+        lines.push_back("  Title: " + printable(record.title));
     for (const DatConflictFound& conflict : record.conflicts)
-        lines.push_back("  CRC-32 matches " + conflict.game + " (" + conflict.dat_name + " " +
-                        conflict.dat_version + "), but " + dat_hash_text(conflict.hash) +
-                        " differs");
+        lines.push_back("  CRC-32 matches " + printable(conflict.game) + " (" +
+                        printable(conflict.dat_name) + " " + printable(conflict.dat_version) +
+                        "), but " + dat_hash_text(conflict.hash) + " differs");
     lines.push_back("  Vouched for by: " + vouched_text(record));
     if (record.second_read == RecordedSecondRead::Differing)
         lines.push_back("  Second read: " + std::to_string(record.differing_bytes) +
                         " bytes differ, the first at " + hex32(record.first_difference));
     if (!record.failure.empty())
-        lines.push_back("  Failed: " + record.failure);
+        lines.push_back("  Failed: " + printable(record.failure));
     if (record.hashes)
-        lines.push_back("  SHA-1: " + record.hashes->sha1);
+        lines.push_back("  SHA-1: " + printable(record.hashes->sha1));
     return lines;
 }
 

@@ -12,12 +12,6 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-bool is_c1_control(const std::string& text, std::size_t at) {
-    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
-           static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-           static_cast<unsigned char>(text[at + 1]) <= 0x9F;
-}
-
 void add_md_entry(std::vector<std::string>& lines, const MdCatalogEntry& entry) {
     lines.push_back("Cartridge: " + gbk_to_utf8(entry.title));
     if (*entry.alt_title != '\0')
@@ -103,10 +97,10 @@ std::string dat_size_text(std::uint64_t bytes) {
 void add_dat_serial(std::vector<std::string>& lines, const DatSerialLooked& looked) {
     switch (looked.result) {
         case DatSerialResult::NotListed:
-            lines.push_back("DAT: no entry has the serial " + looked.serial);
+            lines.push_back("DAT: no entry has the serial " + printable(looked.serial));
             return;
         case DatSerialResult::Shared:
-            lines.push_back("DAT: the serial " + looked.serial + " is shared by " +
+            lines.push_back("DAT: the serial " + printable(looked.serial) + " is shared by " +
                             std::to_string(looked.entries) +
                             " entries and names no game; it is not used");
             return;
@@ -114,8 +108,9 @@ void add_dat_serial(std::vector<std::string>& lines, const DatSerialLooked& look
             break;
     }
     for (const DatCandidate& candidate : looked.candidates) {
-        lines.push_back("DAT: " + candidate.game + ", " + dat_size_text(candidate.size) + " (" +
-                        candidate.dat_name + " " + candidate.dat_version + ")");
+        lines.push_back("DAT: " + printable(candidate.game) + ", " + dat_size_text(candidate.size) +
+                        " (" + printable(candidate.dat_name) + " " +
+                        printable(candidate.dat_version) + ")");
     }
 }
 
@@ -191,33 +186,6 @@ std::string witness_text(DumpWitness witness) {
             break;
     }
     return "nothing, read once";
-}
-
-std::string printable(const std::string& text) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        const bool c1 = is_c1_control(text, at);
-        if (c >= 0x20 && c != 0x7F && !c1) {
-            out += text[at];
-            continue;
-        }
-        const unsigned code = c1 ? static_cast<unsigned char>(text[++at]) : c;
-        if (code == '\n') {
-            out += "\\n";
-        } else if (code == '\t') {
-            out += "\\t";
-        } else if (code == '\r') {
-            out += "\\r";
-        } else {
-            out += c1 ? "\\u00" : "\\x";
-            out += kDigits[code >> 4];
-            out += kDigits[code & 15];
-        }
-    }
-    return out;
 }
 
 std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors) {
@@ -306,11 +274,12 @@ std::vector<std::string> image_check_lines(const SavedImage& image) {
                                       "MD5: " + image.hashes.md5, "SHA-1: " + image.hashes.sha1,
                                       "SHA-256: " + image.hashes.sha256};
     if (const std::optional<DatVerified>& dat = image.verified)
-        lines.push_back("Verified: " + dat->game + " (" + dat->dat_name + " " + dat->dat_version +
-                        ", " + dat_hash_text(dat->hash) + ")");
+        lines.push_back("Verified: " + printable(dat->game) + " (" + printable(dat->dat_name) +
+                        " " + printable(dat->dat_version) + ", " + dat_hash_text(dat->hash) + ")");
     for (const DatConflictFound& conflict : image.conflicts)
-        lines.push_back("CRC-32 matches " + conflict.game + " (" + conflict.dat_name + " " +
-                        conflict.dat_version + "), but " + dat_hash_text(conflict.hash) +
+        lines.push_back("CRC-32 matches " + printable(conflict.game) + " (" +
+                        printable(conflict.dat_name) + " " + printable(conflict.dat_version) +
+                        "), but " + dat_hash_text(conflict.hash) +
                         " differs: not that game's known-good dump");
     if (const std::optional<ChecksumChecked>& sum = image.checksum) {
         if (!sum->header)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/dat_library.h"
+#include "catalog/printable_text.h"
 #include "cli/report_values.h"
 #include "cli/save_memory_record.h"
 #include "operations/dumper_drives.h"
@@ -25,11 +26,6 @@ std::vector<std::string> identification_lines(Console console, const Identificat
 
 // The saved image: path, size, its hashes and what its checks found.
 std::vector<std::string> saved_image_lines(const SavedImage& image);
-
-// Text from a file, fit for a terminal: control characters (C0, DEL and C1) written as
-// "\n", "\t", "\r", "\x1b" or "\u009b", so that a name can neither move the cursor nor
-// send the terminal a command.
-std::string printable(const std::string& text);
 
 // The same without the path line, for an image file verify read.
 std::vector<std::string> image_check_lines(const SavedImage& image);

@@ -169,12 +169,12 @@ void log_image_check(Job& job, const Event& event) {
                                  "covers."));
         }
     } else if (const auto* dat = std::get_if<DatVerified>(&event)) {
-        emit job.log(Job::tr("Verified: ") + utf8_text(dat->game) + " (" +
-                     utf8_text(dat->dat_name) + " " + utf8_text(dat->dat_version) + ", " +
+        emit job.log(Job::tr("Verified: ") + shown_text(dat->game) + " (" +
+                     shown_text(dat->dat_name) + " " + shown_text(dat->dat_version) + ", " +
                      hash_text(dat->hash) + ")");
     } else if (const auto* conflict = std::get_if<DatConflictFound>(&event)) {
-        emit job.log(Job::tr("CRC-32 matches ") + utf8_text(conflict->game) + " (" +
-                     utf8_text(conflict->dat_name) + " " + utf8_text(conflict->dat_version) +
+        emit job.log(Job::tr("CRC-32 matches ") + shown_text(conflict->game) + " (" +
+                     shown_text(conflict->dat_name) + " " + shown_text(conflict->dat_version) +
                      Job::tr("), but ") + hash_text(conflict->hash) +
                      Job::tr(" differs: not that game's known-good dump."));
     } else if (const auto* vouched = std::get_if<DumpVouched>(&event)) {

@@ -31,7 +31,7 @@ QString dat_bus_text(SizeCheck check) {
 
 template <class Job>
 void log_dat_serial(Job& job, Console console, const DatSerialLooked& looked) {
-    const QString serial = utf8_text(looked.serial);
+    const QString serial = shown_text(looked.serial);
     if (looked.result == DatSerialResult::NotListed) {
         emit job.log(Job::tr("DAT: no entry has the serial ") + serial);
         return;
@@ -43,9 +43,9 @@ void log_dat_serial(Job& job, Console console, const DatSerialLooked& looked) {
         return;
     }
     for (const DatCandidate& candidate : looked.candidates) {
-        emit job.log(Job::tr("DAT: ") + utf8_text(candidate.game) + ", " +
-                     dat_size_text(candidate.size) + " (" + utf8_text(candidate.dat_name) + " " +
-                     utf8_text(candidate.dat_version) + ")");
+        emit job.log(Job::tr("DAT: ") + shown_text(candidate.game) + ", " +
+                     dat_size_text(candidate.size) + " (" + shown_text(candidate.dat_name) + " " +
+                     shown_text(candidate.dat_version) + ")");
     }
     if (!looked.rom_size)
         return;

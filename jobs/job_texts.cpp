@@ -3,10 +3,16 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include "catalog/printable_text.h"
+
 namespace kestrel {
 
 QString utf8_text(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+QString shown_text(const std::string& bytes) {
+    return utf8_text(printable(bytes));
 }
 
 QString gbk_text(const char* bytes) {

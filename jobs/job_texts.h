@@ -9,6 +9,9 @@ namespace kestrel {
 
 // A text of the device or the core: UTF-8 bytes.
 QString utf8_text(const std::string& bytes);
+// A text that came from a file (a DAT, the dump history), as the window shows it: its
+// control characters and stray bytes escaped (catalog/printable_text.h).
+QString shown_text(const std::string& bytes);
 // A catalogue text, whose bytes are GBK whatever the system's own 8-bit codec is.
 QString gbk_text(const char* bytes);
 // A value in lower-case hexadecimal without leading zeros.

@@ -2,7 +2,8 @@
 # Unpacks a source package from Debian's archive into a folder, with Debian's own patches
 # applied, for the MinGW-w64 cross build of what Debian ships for Linux only.
 #
-# Usage: scripts/fetch-debian-source.sh PACKAGE VERSION FOLDER   (as root)
+# Usage: scripts/fetch-debian-source.sh PACKAGE VERSION FOLDER   (as root; an empty VERSION
+#        takes the newest the archive serves)
 #
 # The deb-src entry of Debian's archive is seen by this script's apt runs alone: its list,
 # its package lists and the downloads live in a temporary folder removed at the end, so the
@@ -25,9 +26,9 @@ apt_options=(
     -o Dir::State::Lists="$work/lists"
     -o APT::Sandbox::User=root
 )
-echo "Fetching the source of $package $version from Debian's archive" >&2
+echo "Fetching the source of $package ${version:-(newest)} from Debian's archive" >&2
 apt-get "${apt_options[@]}" update -qq
-(cd "$work" && apt-get "${apt_options[@]}" source -qq "$package=$version" >/dev/null)
+(cd "$work" && apt-get "${apt_options[@]}" source -qq "$package${version:+=$version}" >/dev/null)
 unpacked=("$work/$package"-*/)
 mkdir -p "$(dirname "$dest")"
 rm -rf "$dest"

@@ -49,7 +49,7 @@ notices=(
     /usr/share/doc/gcc-mingw-w64-base/copyright:gcc-copyright.txt
     /usr/share/doc/libdeflate-dev/copyright:libdeflate-copyright.txt
     /usr/share/doc/nettle-dev/copyright:nettle-copyright.txt
-    /usr/share/doc/libpugixml-dev/copyright:pugixml-copyright.txt
+    /usr/share/doc/libexpat1-dev/copyright:expat-copyright.txt
     /usr/share/doc/libcli11-dev/copyright:cli11-copyright.txt
     /usr/share/doc/nlohmann-json3-dev/copyright:nlohmann-json-copyright.txt
 )

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/dat_library.h"
+#include "jobs/job_texts.h"
 #include "ui/dump_verification.h"
 
 namespace {
@@ -44,7 +45,7 @@ QString entries_text(const kestrel::DatFile& dat) {
 QString unread_tooltip(const kestrel::DatFile& dat) {
     QStringList lines;
     for (const kestrel::DatUnread& rom : dat.unread)
-        lines << QObject::tr("line %1: %2").arg(rom.line).arg(QString::fromStdString(rom.what));
+        lines << QObject::tr("line %1: %2").arg(rom.line).arg(kestrel::shown_text(rom.what));
     if (dat.unread_count > dat.unread.size())
         lines << QObject::tr("and %1 more").arg(dat.unread_count - dat.unread.size());
     return lines.join('\n');
@@ -60,8 +61,9 @@ QTreeWidget* make_table(const QStringList& columns, QWidget* parent) {
 }
 
 // A row whose first column shows the file's name, with its whole path as the tooltip.
+// A DAT's texts are shown escaped, its path too (a file name may hold anything).
 QTreeWidgetItem* file_row(QTreeWidget* table, const std::string& path, QStringList rest) {
-    const QString full = QString::fromStdString(path);
+    const QString full = kestrel::shown_text(path);
     rest.prepend(QFileInfo(full).fileName());
     auto* item = new QTreeWidgetItem(table, rest);
     item->setToolTip(0, full);
@@ -163,7 +165,7 @@ void DatPanel::refresh() {
     for (const kestrel::DatFile& dat : verification_->library().dats()) {
         QTreeWidgetItem* item =
             file_row(dat_list, dat.path,
-                     {QString::fromStdString(dat.name), QString::fromStdString(dat.version),
+                     {kestrel::shown_text(dat.name), kestrel::shown_text(dat.version),
                       entries_text(dat), consoles_text(dat.consoles)});
         item->setToolTip(3, unread_tooltip(dat));
     }
@@ -171,7 +173,7 @@ void DatPanel::refresh() {
     for (const kestrel::DatError& error : verification_->library().errors()) {
         file_row(error_list, error.path,
                  {error.line == 0 ? QString() : QString::number(error.line),
-                  QString::fromStdString(error.what)});
+                  kestrel::shown_text(error.what)});
     }
     added_list->clear();
     added_list->addItems(verification_->added_files());

@@ -17,10 +17,11 @@ enum Column { kTime, kGame, kFile, kVerifiedBy, kSha1, kColumnCount };
 // The column's role that holds the image's full path.
 constexpr int kPathRole = Qt::UserRole;
 
+// The history is a file anyone may have edited: its texts are shown escaped.
 QString game_text(const kestrel::DumpRecord& record) {
     if (record.dat)
-        return kestrel::utf8_text(record.dat->game);
-    return kestrel::utf8_text(record.title);
+        return kestrel::shown_text(record.dat->game);
+    return kestrel::shown_text(record.title);
 }
 
 QString verified_by_text(const kestrel::DumpRecord& record) {
@@ -28,7 +29,7 @@ QString verified_by_text(const kestrel::DumpRecord& record) {
     if (record.outcome == kestrel::RecordedOutcome::Unstable)
         return HistoryPanel::tr("not saved: the second read differed");
     if (record.outcome == kestrel::RecordedOutcome::Failed)
-        return HistoryPanel::tr("not saved: ") + kestrel::utf8_text(record.failure);
+        return HistoryPanel::tr("not saved: ") + kestrel::shown_text(record.failure);
     if (!record.conflicts.empty() && record.vouched_by != DumpWitness::Dat)
         return HistoryPanel::tr("DAT conflict, ") + (record.vouched_by == DumpWitness::SecondRead
                                                          ? HistoryPanel::tr("second read")
@@ -62,6 +63,7 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
     dump_list->header()->setStretchLastSection(false);
     note_label = new QLabel;
     note_label->setWordWrap(true);
+    note_label->setTextFormat(Qt::PlainText);
     note_label->hide();
 
     auto* layout = new QVBoxLayout;
@@ -76,15 +78,17 @@ void HistoryPanel::refresh() {
     const kestrel::DumpHistory history = kestrel::read_dump_history(file);
     dump_list->clear();
     for (const kestrel::DumpRecord& record : history.dumps) {
+        // The path as it is opens the file; shown, it is escaped.
         const QString path = kestrel::utf8_text(record.path);
+        const QString shown_path = kestrel::shown_text(record.path);
         auto* item = new QTreeWidgetItem(dump_list);
-        item->setText(kTime, kestrel::utf8_text(record.time));
+        item->setText(kTime, kestrel::shown_text(record.time));
         item->setText(kGame, game_text(record));
-        item->setText(kFile, QFileInfo(path).fileName());
-        item->setToolTip(kFile, path);
+        item->setText(kFile, QFileInfo(shown_path).fileName());
+        item->setToolTip(kFile, shown_path);
         item->setData(kFile, kPathRole, path);
         item->setText(kVerifiedBy, verified_by_text(record));
-        item->setText(kSha1, record.hashes ? kestrel::utf8_text(record.hashes->sha1) : QString());
+        item->setText(kSha1, record.hashes ? kestrel::shown_text(record.hashes->sha1) : QString());
     }
     for (int column = 0; column < kColumnCount; ++column)
         dump_list->resizeColumnToContents(column);

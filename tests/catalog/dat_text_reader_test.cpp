@@ -131,5 +131,35 @@ TEST(DatTextReader, ALargestSizeAndAnUnusualCrcCaseAreValid) {
     EXPECT_EQ(dat.entries[0].crc, 0xabcdef09u);
 }
 
+// A bare "baddump" or "nodump" word in a ROM is that flag, as ckmame reads it, wherever it
+// stands and in any case; the rest of the DAT loads.
+TEST(DatTextReader, ABareFlagWordMarksTheRom) {
+    const struct {
+        const char* rom;
+        bool verifies;
+    } cases[] = {
+        {"rom ( name x size 1 crc 00000000 baddump )", false},
+        {"rom ( name x size 1 crc 00000000 nodump )", false},
+        {"rom ( name x baddump size 1 crc 00000000 )", false},
+        {"rom ( name x size 1 crc 00000000 BadDump )", false},
+        {"rom ( name x size 1 crc 00000000 status verified nodump )", false},
+        {"rom ( name x size 1 crc 00000000 )", true},
+        {"rom ( name baddump size 1 crc 00000000 )", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rom);
+        const DatFile dat = parsed(std::string("game ( name g ") + c.rom +
+                                   " )\ngame ( name h rom ( name y size 2 crc 2 ) )\n");
+        ASSERT_EQ(dat.entries.size(), 2u);
+        EXPECT_EQ(dat.entries[0].verifies, c.verifies);
+        EXPECT_EQ(dat.entries[1].game, "h");
+        EXPECT_EQ(dat.unread_count, 0u);
+    }
+    // Without a size or a CRC-32 such a ROM is left out quietly, as with "status".
+    const DatFile quiet = parsed("game ( name g rom ( name x nodump ) )");
+    EXPECT_TRUE(quiet.entries.empty());
+    EXPECT_EQ(quiet.unread_count, 0u);
+}
+
 }  // namespace
 }  // namespace kestrel

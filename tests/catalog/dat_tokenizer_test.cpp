@@ -2,6 +2,8 @@
 
 #include "catalog/dat_tokenizer.h"
 
+#include "catalog/dat_readers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -27,8 +29,10 @@ void PrintTo(const Expected& token, std::ostream* out) {
     *out << kinds[static_cast<int>(token.kind)] << " \"" << token.text << "\" line " << token.line;
 }
 
-std::vector<Expected> tokens_of(const std::string& text) {
-    DatTokenizer tokenizer(text);
+std::vector<Expected> tokens_of(const std::string& text, std::size_t piece) {
+    DatTextSource source(text, piece);
+    DatBytes bytes(source);
+    DatTokenizer tokenizer(bytes);
     std::vector<Expected> tokens;
     for (;;) {
         DatToken token = tokenizer.next();
@@ -83,14 +87,20 @@ TEST(DatTokenizer, GivesTheTokensOfEachInput) {
          R"("abc\")",
          {{Kind::Error, "unterminated string", 1}, {Kind::End, "", 1}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(tokens_of(c.input), c.tokens);
+    // The bytes come in pieces: a token across the pieces' ends reads as one.
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, kDatTextPiece}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            EXPECT_EQ(tokens_of(c.input, piece), c.tokens);
+        }
     }
 }
 
 TEST(DatTokenizer, StaysAtTheEnd) {
-    DatTokenizer tokenizer("x");
+    DatTextSource source("x", 1);
+    DatBytes bytes(source);
+    DatTokenizer tokenizer(bytes);
     tokenizer.next();
     EXPECT_EQ(tokenizer.next().kind, Kind::End);
     EXPECT_EQ(tokenizer.next().kind, Kind::End);

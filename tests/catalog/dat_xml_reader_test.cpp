@@ -89,6 +89,11 @@ TEST(DatXmlReader, MalformedFilesNameTheLine) {
         {"unquoted attribute", "<datafile>\n\n<game name=g/></datafile>", 3, "bad XML"},
         {"not a DAT", "<?xml version=\"1.0\"?>\n<html>\n</html>", 2, "the root element is <html>"},
         {"CR-only line ends", "<datafile>\r<game name=\"g\">\r</datafile>", 3, "bad XML"},
+        {"an entity declared (expanded, it could grow without bound)",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY a \"aaaa\">\n]>\n"
+         "<datafile><game name=\"&a;\"/></datafile>",
+         3, "declares an entity"},
+        {"never closed, after blank lines", "\n\n<datafile>\n", 3, "bad XML"},
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.name);

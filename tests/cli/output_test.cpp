@@ -12,6 +12,7 @@
 #include "cli/command_io.h"
 #include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
+#include "cli/history_output.h"
 #include "cli/json_output.h"
 #include "cli/text_output.h"
 
@@ -310,6 +311,39 @@ TEST(DatLibraryOutput, DatsAndUnreadableFilesWithTheirLines) {
     EXPECT_GT(report["unreadable"][0]["line"].get<int>(), 0);
     EXPECT_EQ(report["unreadable"][1]["line"], nullptr);
     EXPECT_THAT(dat_library_lines("", DatLibrary{}), ElementsAre("DAT folder: none", "No DATs"));
+}
+
+// A DAT's names reach the terminal escaped wherever they are printed: the Verified: line,
+// a conflict, and the history's record of both.
+TEST(SavedImageOutput, DatTextsAreEscaped) {
+    SavedImage image{"g.md", 1024, kHashes};
+    image.verified = DatVerified{"Game\x1b]0;owned\x07", "g.md", "Sega\r\nSaved: x",
+                                 "1\xC2\x9B"
+                                 "2J",
+                                 DatHash::Sha1};
+    image.conflicts.push_back(
+        DatConflictFound{"Other\x1b[2J", "o.md", "Sega - Mega Drive", "v\x7f", DatHash::Md5});
+    image.witness = DumpWitness::Dat;
+    const std::vector<std::string> lines = saved_image_lines(image);
+    EXPECT_THAT(lines, ::testing::Contains("Verified: Game\\x1b]0;owned\\x07 "
+                                           "(Sega\\r\\nSaved: x 1\\u009b2J, SHA-1)"));
+    EXPECT_THAT(lines, ::testing::Contains("CRC-32 matches Other\\x1b[2J (Sega - Mega Drive "
+                                           "v\\x7f), but MD5 differs: not that game's "
+                                           "known-good dump"));
+
+    DumpRecord record;
+    record.time = "2026-12-17T06:23:41Z";
+    record.path = "/roms/a\x1b[1m.md";
+    record.dat = image.verified;
+    record.conflicts = image.conflicts;
+    record.outcome = RecordedOutcome::Failed;
+    record.failure = "save_failed\n";
+    EXPECT_THAT(dump_record_lines(record),
+                ElementsAre("2026-12-17T06:23:41Z  md  failed  /roms/a\\x1b[1m.md",
+                            "  Game: Game\\x1b]0;owned\\x07 (Sega\\r\\nSaved: x 1\\u009b2J, SHA-1)",
+                            "  CRC-32 matches Other\\x1b[2J (Sega - Mega Drive v\\x7f), but MD5 "
+                            "differs",
+                            "  Vouched for by: nothing, not saved", "  Failed: save_failed\\n"));
 }
 
 // What a DAT file holds reaches the terminal with its control characters escaped.

@@ -2,7 +2,8 @@
 // Properties: every entry's size and CRC-32 come back unchanged from a DAT written out
 // for it in either format; digests are lower-case hexadecimal of their length; an error
 // and every unread ROM name a line within the text (LF, CR LF or CR alone ending a line);
-// only the first few unread ROMs are kept, all counted.
+// only the first few unread ROMs are kept, all counted; read in pieces of a few bytes, the
+// text gives what it gives read whole.
 
 #include <algorithm>
 #include <cinttypes>
@@ -95,11 +96,34 @@ void check(const DatParseResult& result, const std::uint8_t* data, std::size_t s
     }
 }
 
+// The same result, whatever the pieces the bytes came in.
+void check_same(const DatParseResult& whole, const DatParseResult& pieces) {
+    KESTREL_FUZZ_CHECK(whole.index() == pieces.index());
+    if (const auto* error = std::get_if<DatError>(&whole)) {
+        KESTREL_FUZZ_CHECK(error->line == std::get<DatError>(pieces).line);
+        KESTREL_FUZZ_CHECK(error->what == std::get<DatError>(pieces).what);
+        return;
+    }
+    const DatFile& a = std::get<DatFile>(whole);
+    const DatFile& b = std::get<DatFile>(pieces);
+    KESTREL_FUZZ_CHECK(a.name == b.name && a.version == b.version);
+    KESTREL_FUZZ_CHECK(a.entries.size() == b.entries.size());
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        KESTREL_FUZZ_CHECK(a.entries[i].game == b.entries[i].game);
+        KESTREL_FUZZ_CHECK(a.entries[i].crc == b.entries[i].crc);
+        KESTREL_FUZZ_CHECK(a.entries[i].serial == b.entries[i].serial);
+    }
+    KESTREL_FUZZ_CHECK(a.unread_count == b.unread_count);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
-    check(kestrel::parse_dat(text, size, kPath), data, size);
+    const DatParseResult whole = kestrel::parse_dat(text, size, kPath);
+    check(whole, data, size);
+    kestrel::DatTextSource pieces(std::string_view(text, size), 7);
+    check_same(whole, kestrel::read_dat(pieces, kPath));
     check(kestrel::parse_xml_dat(text, size, kPath), data, size);
     check(kestrel::parse_text_dat(text, size, kPath), data, size);
     return 0;
