@@ -39,4 +39,5 @@ void mdThreadInfo::run() {
         },
         dats);
     emit title_learned(md_cartridge_title(identification));
+    emit serial_game_learned(serial_game_title(identification));
 }

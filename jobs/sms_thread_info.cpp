@@ -36,4 +36,5 @@ void smsThreadInfo::run() {
         },
         dats);
     emit title_learned(sms_cartridge_title(identification));
+    emit serial_game_learned(serial_game_title(identification));
 }
