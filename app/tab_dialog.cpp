@@ -61,8 +61,10 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
     tabs->addTab(dat_panel, tr("DATs"));
     history_panel = new HistoryPanel;
     tabs->addTab(history_panel, tr("History"));
-    connect(history_panel, &HistoryPanel::open_folder, this,
-            [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    connect(history_panel, &HistoryPanel::open_folder, this, [this](const QString& folder) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            history_panel->folder_not_opened(folder);
+    });
     // A dump that ends adds to the history: shown at once when the tab is in view.
     for (QThread* job : {static_cast<QThread*>(dump_tab->md_dump_job),
                          static_cast<QThread*>(dump_tab->sms_dump_job)}) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "catalog/dat_library.h"
+#include "catalog/dat_name_tags.h"
 
 namespace kestrel {
 namespace {
@@ -134,11 +135,28 @@ std::optional<DatSerialLookup> look_up(const DatLibrary& dats, Console console,
             lookup.candidates.push_back({&dat, &entry});
     }
     lookup.entries = lookup.candidates.size();
+    // Retail entries first: the others are candidates only when no retail entry is.
+    const auto retail = std::stable_partition(
+        lookup.candidates.begin(), lookup.candidates.end(), [](const auto& candidate) {
+            return !pre_release_or_re_release(candidate.entry->game) &&
+                   !pre_release_or_re_release(candidate.entry->rom);
+        });
+    if (retail != lookup.candidates.begin()) {
+        lookup.others = static_cast<std::size_t>(lookup.candidates.end() - retail);
+        lookup.candidates.erase(retail, lookup.candidates.end());
+    }
+    std::vector<std::string_view> titles;
+    for (const DatSerialCandidate& candidate : lookup.candidates) {
+        const std::string_view title = dat_name_title(candidate.entry->game);
+        if (std::find(titles.begin(), titles.end(), title) == titles.end())
+            titles.push_back(title);
+    }
     if (lookup.entries == 0) {
         lookup.result = DatSerialLookup::Result::NotListed;
-    } else if (placeholder_serial(serial) || lookup.entries > kMaxSerialCandidates) {
+    } else if (placeholder_serial(serial) || titles.size() > kMaxSerialTitles) {
         lookup.result = DatSerialLookup::Result::Shared;
         lookup.candidates.clear();
+        lookup.others = 0;
     } else {
         lookup.result = DatSerialLookup::Result::Found;
     }

@@ -7,9 +7,12 @@
 // Master System headers hold the product code as a number ("5106"): it is compared with the
 // first run of digits of a DAT serial, leading zeros left out ("MK-5106-50" gives 5106).
 //
-// A serial that many entries share says nothing of the cartridge: placeholders ("00000000-00",
-// "MK-0000-00", "XXXXXXXX-XX", "T-XXXXXX-XX") and serials of more than kMaxSerialCandidates
-// entries are reported as shared and name no game.
+// Betas, prototypes, pirate copies and re-releases often keep the retail cartridge's serial
+// (No-Intro's Taz-Mania shares MK-1032-00 with betas and prototypes): an entry whose name
+// carries such a tag is a candidate only when no retail entry has the serial, and is counted
+// apart otherwise. A serial names no game when it is a placeholder ("00000000-00",
+// "MK-0000-00", "XXXXXXXX-XX", "T-XXXXXX-XX") or when its candidates carry more than
+// kMaxSerialTitles different titles ("00054503-00" is written on 36 titles).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +29,10 @@ namespace kestrel {
 
 class DatLibrary;
 
-// More entries than this under one serial: the serial names no game.
-inline constexpr std::size_t kMaxSerialCandidates = 8;
+// More different titles than this among a serial's candidates: the serial names no game.
+// One game's regional titles differ ("Zombies" and "Zombies Ate My Neighbors" share
+// T-95086-00); dozens of unrelated titles under one serial are a maker's filler.
+inline constexpr std::size_t kMaxSerialTitles = 3;
 
 // A serial as compared: spaces left out, letters in upper case ("t-48073 -00" -> "T-48073-00").
 std::string serial_key(std::string_view serial);
@@ -87,12 +92,15 @@ struct DatSerialLookup {
     enum class Result {
         NotListed,  // no entry has it
         Found,      // `candidates` have it
-        Shared,     // a placeholder, or more than kMaxSerialCandidates entries have it
+        Shared,     // a placeholder, or its candidates carry too many different titles
     };
     Result result = Result::NotListed;
     std::string serial;                          // the serial as compared
     std::vector<DatSerialCandidate> candidates;  // Found: in load order
     std::size_t entries = 0;                     // how many entries have it
+    // Found: the pre-release or re-release entries that have it too but are no candidates,
+    // because retail entries have it.
+    std::size_t others = 0;
 };
 
 // Looks up a Mega Drive header's product code (type, number and revision, "T-48073 -00") in

@@ -19,6 +19,7 @@
 #include "operations/dump.h"
 #include "operations/dump_history.h"
 #include "operations/identify.h"
+#include "operations/serial_game_check.h"
 
 namespace kestrel::cli {
 namespace {
@@ -223,6 +224,8 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     image.verified = record.verified;
     image.conflicts = record.conflicts;
     image.witness = record.witness.value_or(DumpWitness::Nothing);
+    if (found)
+        image.not_the_serials_game = serial_game_not_dumped(found->dat_serial, record.verified);
     report["image"] = saved_image_json(image);
     if (!io.json)
         io.print_lines(saved_image_lines(image));

@@ -33,9 +33,6 @@ std::string identified_title(Console console, const Identification& found) {
         return console == Console::MD ? gbk_to_utf8(md_catalog[*found.catalog_index].title)
                                       : ascii_only(sms_catalog[*found.catalog_index].name);
     }
-    const std::optional<DatSerialLooked>& dat = found.dat_serial;
-    if (dat && dat->result == DatSerialResult::Found && dat->candidates.size() == 1)
-        return dat->candidates.front().game;
     if (!found.md_header)
         return {};
     const MdHeader& header = found.md_header->header;

@@ -17,8 +17,9 @@ namespace kestrel::cli {
 bool names_folder(const std::string& path);
 
 // The title an image is named after: the DAT's rom name without its extension, else the
-// catalogue's title, else the game of the one DAT entry with the header's serial, else the
-// MD header's (overseas, else domestic); empty when none.
+// catalogue's title, else the MD header's (overseas, else domestic); empty when none. The
+// game a serial named is no name for an image no DAT entry of it verified: a demo or patched
+// cartridge can carry a real game's serial.
 std::string image_title(Console console, const std::optional<DatVerified>& verified,
                         const std::optional<Identification>& found);
 

@@ -4,6 +4,7 @@
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
 #include "cli/save_layout_names.h"
+#include "operations/retroachievements_hash.h"
 
 namespace kestrel::cli {
 namespace {
@@ -64,6 +65,7 @@ void add_dat_serial(nlohmann::json& cartridge, const Identification& found) {
         cartridge["dat_serial"] = {{"serial", looked->serial},
                                    {"result", dat_serial_result_name(looked->result)},
                                    {"entries", looked->entries},
+                                   {"others", looked->others},
                                    {"dat_size", optional_json(looked->dat_size)}};
         for (const DatCandidate& candidate : looked->candidates) {
             candidates.push_back({{"game", candidate.game},
@@ -141,6 +143,7 @@ nlohmann::json saved_image_json(const SavedImage& image) {
                             {"md5", image.hashes.md5},
                             {"sha1", image.hashes.sha1},
                             {"sha256", image.hashes.sha256},
+                            {"retroachievements_hash", retroachievements_hash(image.hashes)},
                             {"checksum", nullptr},
                             {"catalog_crc32", nullptr}};
     if (const std::optional<ChecksumChecked>& sum = image.checksum) {
@@ -170,6 +173,8 @@ nlohmann::json saved_image_json(const SavedImage& image) {
                                           {"version", conflict.dat_version},
                                           {"hash", dat_hash_name(conflict.hash)}});
     }
+    saved["not_the_serials_game"] =
+        image.not_the_serials_game ? nlohmann::json(*image.not_the_serials_game) : nullptr;
     saved["vouched_by"] = witness_name(image.witness);
     return saved;
 }

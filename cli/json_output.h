@@ -24,7 +24,7 @@ nlohmann::json device_json(const DeviceInformation& device);
 //  "rom_size": N or null, "rom_size_source": "catalogue", "dat", "bus", "header", ... or null,
 //  "bus_check": what the bus said of a header's or the DATs' size, or null,
 //  "dat_serial": {"serial": ..., "result": "found", "not_listed" or "shared", "entries": N,
-//                 "dat_size": N or null} or null,
+//                 "others": N, "dat_size": N or null} or null,
 //  "dat_candidates": [{"game", "dat", "version", "size", "regions"}], region agreeing first}
 nlohmann::json identification_json(Console console, const Identification& found);
 

@@ -55,6 +55,8 @@ struct SavedImage {
     std::optional<DatVerified> verified = std::nullopt;  // the DAT that lists the image
     std::vector<DatConflictFound> conflicts = {};        // entries whose CRC-32 alone agrees
     DumpWitness witness = DumpWitness::Nothing;
+    // The game Info named from the serial, when the image is not its known-good dump.
+    std::optional<std::string> not_the_serials_game = std::nullopt;
 };
 
 }  // namespace kestrel::cli

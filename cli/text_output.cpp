@@ -4,6 +4,7 @@
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
 #include "cli/save_layout_names.h"
+#include "operations/retroachievements_hash.h"
 
 namespace kestrel::cli {
 namespace {
@@ -111,6 +112,11 @@ void add_dat_serial(std::vector<std::string>& lines, const DatSerialLooked& look
         lines.push_back("DAT: " + printable(candidate.game) + ", " + dat_size_text(candidate.size) +
                         " (" + printable(candidate.dat_name) + " " +
                         printable(candidate.dat_version) + ")");
+    }
+    if (looked.others > 0) {
+        lines.push_back("DAT: and " + std::to_string(looked.others) +
+                        (looked.others == 1 ? " pre-release or re-release version"
+                                            : " pre-release or re-release versions"));
     }
 }
 
@@ -269,10 +275,13 @@ std::vector<std::string> saved_image_lines(const SavedImage& image) {
 }
 
 std::vector<std::string> image_check_lines(const SavedImage& image) {
-    std::vector<std::string> lines = {"Size: " + size_text(image.size),
-                                      "CRC-32: " + hex32(image.hashes.crc32),
-                                      "MD5: " + image.hashes.md5, "SHA-1: " + image.hashes.sha1,
-                                      "SHA-256: " + image.hashes.sha256};
+    std::vector<std::string> lines = {
+        "Size: " + size_text(image.size),
+        "CRC-32: " + hex32(image.hashes.crc32),
+        "MD5: " + image.hashes.md5,
+        "SHA-1: " + image.hashes.sha1,
+        "SHA-256: " + image.hashes.sha256,
+        "RetroAchievements hash: " + retroachievements_hash(image.hashes)};
     if (const std::optional<DatVerified>& dat = image.verified)
         lines.push_back("Verified: " + printable(dat->game) + " (" + printable(dat->dat_name) +
                         " " + printable(dat->dat_version) + ", " + dat_hash_text(dat->hash) + ")");
@@ -296,6 +305,9 @@ std::vector<std::string> image_check_lines(const SavedImage& image) {
     if (image.catalog_crc)
         lines.push_back("Catalogue image CRC-32: " + hex32(*image.catalog_crc) +
                         (image.catalog_crc_matches ? ", matches" : ", differs"));
+    if (image.not_the_serials_game)
+        lines.push_back("Info named " + *image.not_the_serials_game +
+                        " from its serial, but this image is not that game's known-good dump");
     lines.push_back("Vouched for by: " + witness_text(image.witness));
     return lines;
 }

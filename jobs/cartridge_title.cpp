@@ -4,25 +4,20 @@
 #include "catalog/sms_catalog.h"
 #include "jobs/cartridge_lines.h"
 #include "jobs/job_texts.h"
+#include "operations/serial_game_check.h"
 
 namespace kestrel {
 
-namespace {
-
-// The game a serial named, when it named exactly one.
-QString dat_title(const Identification& identification) {
+QString serial_game_title(const Identification& identification) {
     const std::optional<DatSerialLooked>& looked = identification.dat_serial;
-    if (!looked || looked->result != DatSerialResult::Found || looked->candidates.size() != 1)
-        return {};
-    return utf8_text(looked->candidates.front().game).simplified();
+    const std::optional<std::string> game = looked ? serial_named_game(*looked) : std::nullopt;
+    return game ? utf8_text(*game).simplified() : QString();
 }
-
-}  // namespace
 
 QString md_cartridge_title(const Identification& identification) {
     if (identification.catalog_index)
         return gbk_text(md_catalog[*identification.catalog_index].title).simplified();
-    const QString dat = dat_title(identification);
+    const QString dat = serial_game_title(identification);
     if (!dat.isEmpty())
         return dat;
     if (!identification.md_header)
@@ -34,7 +29,7 @@ QString md_cartridge_title(const Identification& identification) {
 
 QString sms_cartridge_title(const Identification& identification) {
     if (!identification.catalog_index)
-        return dat_title(identification);
+        return serial_game_title(identification);
     return QString::fromLatin1(sms_catalog[*identification.catalog_index].name);
 }
 

@@ -12,6 +12,9 @@ namespace kestrel {
 // MD: the catalogue's title (GBK), else the DAT's game, else the header's overseas title,
 // else its domestic one.
 QString md_cartridge_title(const Identification& identification);
+// The game the header's serial named in the DATs, the one candidate; empty when none.
+QString serial_game_title(const Identification& identification);
+
 // SMS: the catalogue's name, else the DAT's game; an SMS header carries no title.
 QString sms_cartridge_title(const Identification& identification);
 

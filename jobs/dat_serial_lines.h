@@ -47,6 +47,11 @@ void log_dat_serial(Job& job, Console console, const DatSerialLooked& looked) {
                      dat_size_text(candidate.size) + " (" + shown_text(candidate.dat_name) + " " +
                      shown_text(candidate.dat_version) + ")");
     }
+    if (looked.others > 0) {
+        emit job.log(looked.others == 1 ? Job::tr("DAT: and 1 pre-release or re-release version")
+                                        : Job::tr("DAT: and ") + QString::number(looked.others) +
+                                              Job::tr(" pre-release or re-release versions"));
+    }
     if (!looked.rom_size)
         return;
     if (looked.bus_size) {

@@ -16,6 +16,8 @@
 #include "operations/dump.h"
 #include "operations/dump_history.h"
 #include "operations/events.h"
+#include "operations/retroachievements_hash.h"
+#include "operations/serial_game_check.h"
 
 namespace kestrel {
 
@@ -96,6 +98,8 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.log(Job::tr("Save file success.") + job.file_name);
         emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->hashes.crc32));
         emit job.log(Job::tr("SHA-1: ") + utf8_text(saved->hashes.sha1));
+        emit job.log(Job::tr("RetroAchievements hash: ") +
+                     utf8_text(retroachievements_hash(saved->hashes)));
     } else {
         log_image_check(job, event);
     }
@@ -117,6 +121,13 @@ void run_dump(Job& job, Console console, BarValue bar_value) {
     const DumpResult result = dump_rom(request, [&job, bar_value](const Event& event) {
         report_dump_event(job, event, bar_value);
     });
+    if (result.outcome == DumpOutcome::Saved && result.record && !job.serial_game.isEmpty() &&
+        !verified_as(result.record->dat, job.serial_game.toStdString())) {
+        emit job.log(Job::tr("Info named ") + job.serial_game +
+                     Job::tr(" from its serial, but this image is not that game's known-good "
+                             "dump"));
+        emit job.serial_game_refuted();
+    }
     if (result.record) {
         const std::filesystem::path history = default_history_file();
         FileError cause;

@@ -21,6 +21,9 @@ class mdThreadDump : public QThread {
     // The DATs that verify the image (not owned; may be null), and when to read twice.
     const kestrel::DatLibrary* dats = nullptr;
     kestrel::SecondRead second_read = kestrel::SecondRead::WhenUnverified;
+    // The game Info named from the header's serial, empty when it named none: a saved image
+    // that no DAT entry of it verifies is said not to be that game.
+    QString serial_game;
 
   signals:
     // One message line.
@@ -29,6 +32,8 @@ class mdThreadDump : public QThread {
     void set_progress(int ile, int max);
     // Result of a run: 1 success, 0 failure.
     void error(int err);
+    // A saved image is not the game serial_game names: that name is not to be proposed again.
+    void serial_game_refuted();
 
   public slots:
     // Asks a running dump to stop after its current piece.

@@ -41,4 +41,5 @@ void mdThreadInfo::run() {
     if (identification.canceled)
         emit log(tr("Info canceled."));
     emit title_learned(md_cartridge_title(identification));
+    emit serial_game_learned(serial_game_title(identification));
 }

@@ -38,4 +38,5 @@ void smsThreadInfo::run() {
     if (identification.canceled)
         emit log(tr("Info canceled."));
     emit title_learned(sms_cartridge_title(identification));
+    emit serial_game_learned(serial_game_title(identification));
 }

@@ -32,6 +32,8 @@ class smsThreadInfo : public QThread {
     void error(int err);
     // At the end of every run: the cartridge's title, empty when nothing named it.
     void title_learned(QString title);
+    // After title_learned: the game the header's serial named in the DATs, empty when none.
+    void serial_game_learned(QString game);
 
   public slots:
     // Marks the job as cancelled.

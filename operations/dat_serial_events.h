@@ -25,7 +25,7 @@ struct DatCandidate {
 enum class DatSerialResult {
     NotListed,  // no entry of a DAT serving the console has the serial
     Found,      // `candidates` have it
-    Shared,     // a placeholder, or too many entries share it to name the game
+    Shared,     // a placeholder, or written on too many different titles to name the game
 };
 
 // The header's serial looked up in the DATs serving the console. Reported after the header,
@@ -35,6 +35,9 @@ struct DatSerialLooked {
     std::string serial;                    // as compared: "T-48073-00"; SMS: the product number
     std::size_t entries = 0;               // how many entries have it
     std::vector<DatCandidate> candidates;  // Found: those whose region agrees first
+    // Found: pre-release or re-release versions that have the serial too, left out of the
+    // candidates because retail entries have it.
+    std::size_t others = 0;
     // The size every candidate has, when they agree on one a dump can read.
     std::optional<std::uint32_t> dat_size;
     SizeCheck bus_check = SizeCheck::Inconclusive;  // what the bus said of dat_size

@@ -35,6 +35,7 @@ DatSerialLooked candidates_of(const DatSerialLookup& lookup, const Markets& head
     DatSerialLooked looked;
     looked.serial = lookup.serial;
     looked.entries = lookup.entries;
+    looked.others = lookup.others;
     switch (lookup.result) {
         case DatSerialLookup::Result::NotListed:
             looked.result = DatSerialResult::NotListed;

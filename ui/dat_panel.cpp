@@ -1,6 +1,8 @@
 #include "ui/dat_panel.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -70,6 +72,16 @@ QTreeWidgetItem* file_row(QTreeWidget* table, const std::string& path, QStringLi
     return item;
 }
 
+// The SHA-1 of a file's content; the path itself when it cannot be read, so that such a
+// file stays a row of its own.
+QByteArray content_key(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray::fromStdString(path);
+    return hash.result();
+}
+
 // The second-read choices in the combo's order.
 constexpr kestrel::SecondRead kSecondReads[] = {
     kestrel::SecondRead::WhenUnverified, kestrel::SecondRead::Never, kestrel::SecondRead::Always};
@@ -90,11 +102,14 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     added_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     added_list->setMinimumHeight(30);
     add_button = new QPushButton(tr("Add..."), this);
-    add_button->setToolTip(tr("Add DAT files from anywhere"));
+    add_button->setToolTip(tr("Copy DAT files from anywhere into the DAT folder"));
     remove_button = new QPushButton(tr("Remove"), this);
     remove_button->setToolTip(tr("Take the selected added files off the list"));
     reload_button = new QPushButton(tr("Reload"), this);
     waiting_label = new QLabel(tr("The DATs load again once the running dump has ended."), this);
+    note_label = new QLabel(this);
+    note_label->setWordWrap(true);
+    note_label->hide();
 
     second_read_combo = new QComboBox(this);
     second_read_combo->setToolTip(tr("When a dump is read a second time to compare"));
@@ -125,6 +140,7 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     layout->addWidget(new QLabel(tr("Added DAT files:"), this));
     layout->addWidget(added_list, 1);
     layout->addWidget(waiting_label);
+    layout->addWidget(note_label);
     layout->addLayout(buttons);
     setLayout(layout);
 
@@ -142,8 +158,13 @@ void DatPanel::add_files() {
     const QString start = added.isEmpty() ? QString() : QFileInfo(added.last()).absolutePath();
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Add DAT files"), start, tr("DAT files (*.dat *.xml);;All files (*)"));
-    if (!paths.isEmpty())
-        verification_->add_files(paths);
+    if (paths.isEmpty())
+        return;
+    const QStringList not_copied = verification_->add_files(paths);
+    note_label->setText(not_copied.isEmpty()
+                            ? QString()
+                            : tr("Not copied into the DAT folder: ") + not_copied.join(", "));
+    note_label->setVisible(!not_copied.isEmpty());
 }
 
 void DatPanel::remove_selected() {
@@ -157,12 +178,26 @@ void DatPanel::remove_selected() {
 
 void DatPanel::refresh() {
     const QString folder = verification_->folder();
-    folder_label->setText(
-        folder.isEmpty() ? tr("No DAT folder: the system names no data folder.")
-                         : tr("DAT folder, whose *.dat and *.xml files always load: ") + folder);
+    folder_label->setText(folder.isEmpty()
+                              ? tr("No DAT folder: the system names no data folder.")
+                              : tr("DAT folder, whose *.dat and *.xml files always load (watched, "
+                                   "Add copies into it): ") +
+                                    folder);
 
     dat_list->clear();
+    // One row for each content: a DAT found in two places names both.
+    QList<QByteArray> contents;
     for (const kestrel::DatFile& dat : verification_->library().dats()) {
+        const QByteArray content = content_key(dat.path);
+        const int row = contents.indexOf(content);
+        if (row >= 0) {
+            QTreeWidgetItem* item = dat_list->topLevelItem(row);
+            const QString path = QString::fromStdString(dat.path);
+            item->setText(0, item->text(0) + ", " + QFileInfo(path).fileName());
+            item->setToolTip(0, item->toolTip(0) + '\n' + path);
+            continue;
+        }
+        contents << content;
         QTreeWidgetItem* item =
             file_row(dat_list, dat.path,
                      {kestrel::shown_text(dat.name), kestrel::shown_text(dat.version),

@@ -19,17 +19,19 @@ class DatPanel : public QWidget {
     explicit DatPanel(DumpVerification* verification, QWidget* parent = nullptr);
 
     QLabel* folder_label;
-    QTreeWidget* dat_list;    // file, name, version, entries, consoles
+    // File (every place of one content), name, version, entries, consoles.
+    QTreeWidget* dat_list;
     QTreeWidget* error_list;  // file, line, reason
     QListWidget* added_list;  // the added files, full paths
     QPushButton* add_button;
     QPushButton* remove_button;
     QPushButton* reload_button;
     QLabel* waiting_label;  // shown while a reload waits for the running dump
+    QLabel* note_label;     // files Add could not copy into the DAT folder
     QComboBox* second_read_combo;
 
   public slots:
-    // Asks for DAT files and adds them.
+    // Asks for DAT files and copies them into the DAT folder.
     void add_files();
     // Takes the selected added files off the list.
     void remove_selected();

@@ -70,6 +70,10 @@ QString proposed_dump_path(const QString& folder, const QString& title, const QS
     return name.isEmpty() ? folder : QDir(folder).filePath(name + extension);
 }
 
+QString with_extension(const QString& path, const QString& extension) {
+    return QFileInfo(path).suffix().isEmpty() ? path + extension : path;
+}
+
 QString last_dump_folder() {
     const QString folder = QSettings().value(kDumpFolderKey).toString();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QStringLiteral(".");

@@ -16,6 +16,12 @@ QString safe_file_name(const QString& title);
 // `folder`/<safe title><extension>, or `folder` alone when the title gives no name.
 QString proposed_dump_path(const QString& folder, const QString& title, const QString& extension);
 
+// `path` as the save dialog returned it, with `extension` (".md") added when its file name
+// has none: a name typed without one ("demo-2") is saved as the filter says ("demo-2.md"),
+// so that verify can tell its console and the next dialog lists it. A name with an
+// extension of its own stays as typed.
+QString with_extension(const QString& path, const QString& extension);
+
 // The folder the last dump was saved in, while it exists; "." (the working folder) before
 // the first dump or once that folder is gone. Remembered across runs (QSettings).
 QString last_dump_folder();

@@ -1,5 +1,8 @@
 #include "ui/dump_verification.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <filesystem>
@@ -36,6 +39,26 @@ std::filesystem::path file_system_path(const QString& path) {
     return std::filesystem::u8path(path.toStdString());
 }
 
+// The SHA-1 of a file's content; empty when it cannot be read.
+QByteArray content_hash(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+// `folder`/`name`, or "<base> (2).<ext>", "(3)", ... when that name is taken.
+QString free_name_in(const QDir& folder, const QFileInfo& file) {
+    QString candidate = folder.filePath(file.fileName());
+    for (int number = 2; QFileInfo::exists(candidate); ++number) {
+        const QString suffix = file.suffix().isEmpty() ? QString() : "." + file.suffix();
+        candidate =
+            folder.filePath(file.completeBaseName() + QStringLiteral(" (%1)").arg(number) + suffix);
+    }
+    return candidate;
+}
+
 }  // namespace
 
 DumpVerification::DumpVerification(QObject* parent)
@@ -43,6 +66,9 @@ DumpVerification::DumpVerification(QObject* parent)
       folder_(QString::fromStdString(kestrel::default_dat_folder().u8string())),
       added_files_(QSettings().value(kAddedFilesKey).toStringList()),
       second_read_(stored_second_read()) {
+    if (!folder_.isEmpty() && QDir().mkpath(folder_))
+        folder_watch_.addPath(folder_);
+    connect(&folder_watch_, &QFileSystemWatcher::directoryChanged, this, &DumpVerification::reload);
     reload();
 }
 
@@ -54,14 +80,36 @@ void DumpVerification::set_second_read(kestrel::SecondRead choice) {
     }
 }
 
-void DumpVerification::add_files(const QStringList& paths) {
+QStringList DumpVerification::add_files(const QStringList& paths) {
+    QStringList not_copied;
+    const bool into_folder = !folder_.isEmpty() && QFileInfo(folder_).isDir();
     for (const QString& path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        if (!added_files_.contains(absolute))
+        if (into_folder) {
+            if (!copy_into_folder(absolute))
+                not_copied << absolute;
+        } else if (!added_files_.contains(absolute)) {
             added_files_ << absolute;
+        }
     }
     store_added_files();
     reload();
+    return not_copied;
+}
+
+bool DumpVerification::copy_into_folder(const QString& path) {
+    const QDir folder(folder_);
+    const QByteArray content = content_hash(path);
+    if (content.isEmpty())
+        return false;
+    // Already there, under any name: nothing to copy.
+    const QFileInfoList present = folder.entryInfoList(QDir::Files);
+    for (const QFileInfo& file : present) {
+        if (file.size() == QFileInfo(path).size() &&
+            content_hash(file.absoluteFilePath()) == content)
+            return true;
+    }
+    return QFile::copy(path, free_name_in(folder, QFileInfo(path)));
 }
 
 void DumpVerification::remove_files(const QStringList& paths) {

@@ -1,12 +1,18 @@
 #pragma once
 // What the window verifies its dumps with: the DATs of known-good dumps (every DAT in the
-// user's DAT folder, plus files the user added one by one) and when a dump is read a second
-// time. The added files and the second-read choice are remembered across runs (QSettings).
+// user's DAT folder, plus files added one by one where there is no folder, or in earlier
+// versions) and when a dump is read a second time. The added files and the second-read
+// choice are remembered across runs (QSettings).
+//
+// The DAT folder is made when missing and watched: a DAT copied into it or taken out loads
+// at once. Adding a DAT copies it into the folder, so that the window and kestrel-cli, which
+// reads the same folder, see the same DATs.
 //
 // The dump and identify jobs read the library on their own threads, so it must not change
 // while one runs: the tab holds it from a job's start until the job's thread has finished,
 // and a reload asked for meanwhile waits until then. Everything here runs on the GUI thread.
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,8 +35,10 @@ class DumpVerification : public QObject {
     kestrel::SecondRead second_read() const { return second_read_; }
     void set_second_read(kestrel::SecondRead choice);
 
-    // Adds files not listed yet and reloads.
-    void add_files(const QStringList& paths);
+    // Copies the files into the DAT folder (a file whose content is there already is not
+    // copied again; a taken name gets a number) and reloads; without a folder, adds them to
+    // the list of added files. Returns the files that could not be copied.
+    QStringList add_files(const QStringList& paths);
     // Takes added files off the list and reloads.
     void remove_files(const QStringList& paths);
     // Reads the folder and the added files again (files may have changed on disk).
@@ -48,10 +56,13 @@ class DumpVerification : public QObject {
 
   private:
     void store_added_files();
+    // Copies `path` into the folder; false when it cannot.
+    bool copy_into_folder(const QString& path);
 
     kestrel::DatLibrary library_;
     QString folder_;
     QStringList added_files_;
+    QFileSystemWatcher folder_watch_;
     kestrel::SecondRead second_read_ = kestrel::SecondRead::WhenUnverified;
     int holds_ = 0;
     bool reload_waiting_ = false;

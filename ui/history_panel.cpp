@@ -12,7 +12,7 @@
 
 namespace {
 
-enum Column { kTime, kGame, kFile, kVerifiedBy, kSha1, kColumnCount };
+enum Column { kTime, kConsole, kGame, kFile, kOutcome, kVerifiedBy, kSha1, kColumnCount };
 
 // The column's role that holds the image's full path.
 constexpr int kPathRole = Qt::UserRole;
@@ -24,12 +24,41 @@ QString game_text(const kestrel::DumpRecord& record) {
     return kestrel::shown_text(record.title);
 }
 
+// Why a dump ended without an image, in words; a reason this version does not know as
+// the history wrote it.
+QString failure_text(const std::string& failure) {
+    if (failure == "read_failed")
+        return HistoryPanel::tr("the cartridge could not be read");
+    if (failure == "canceled")
+        return HistoryPanel::tr("the dump was cancelled");
+    if (failure == "out_of_memory")
+        return HistoryPanel::tr("there was not enough memory");
+    if (failure == "save_failed")
+        return HistoryPanel::tr("the file could not be written");
+    if (failure == "not_named")
+        return HistoryPanel::tr("the image could not be given its name");
+    if (failure.empty())
+        return HistoryPanel::tr("no reason recorded");
+    return kestrel::shown_text(failure);
+}
+
+QString outcome_text(const kestrel::DumpRecord& record) {
+    switch (record.outcome) {
+        case kestrel::RecordedOutcome::Saved:
+            return HistoryPanel::tr("saved");
+        case kestrel::RecordedOutcome::Unstable:
+            return HistoryPanel::tr("not saved: the second read differed");
+        case kestrel::RecordedOutcome::Failed:
+            break;
+    }
+    return HistoryPanel::tr("not saved: ") + failure_text(record.failure);
+}
+
+// What vouched for a saved image; nothing for one that was not saved.
 QString verified_by_text(const kestrel::DumpRecord& record) {
     using kestrel::DumpWitness;
-    if (record.outcome == kestrel::RecordedOutcome::Unstable)
-        return HistoryPanel::tr("not saved: the second read differed");
-    if (record.outcome == kestrel::RecordedOutcome::Failed)
-        return HistoryPanel::tr("not saved: ") + kestrel::shown_text(record.failure);
+    if (record.outcome != kestrel::RecordedOutcome::Saved)
+        return QString();
     if (!record.conflicts.empty() && record.vouched_by != DumpWitness::Dat)
         return HistoryPanel::tr("DAT conflict, ") + (record.vouched_by == DumpWitness::SecondRead
                                                          ? HistoryPanel::tr("second read")
@@ -56,8 +85,8 @@ QString verified_by_text(const kestrel::DumpRecord& record) {
 HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
     dump_list = new QTreeWidget;
     dump_list->setColumnCount(kColumnCount);
-    dump_list->setHeaderLabels(
-        {tr("Time (UTC)"), tr("Game or title"), tr("File"), tr("Verified by"), tr("SHA-1")});
+    dump_list->setHeaderLabels({tr("Time (UTC)"), tr("Console"), tr("Game or title"), tr("File"),
+                                tr("Outcome"), tr("Verified by"), tr("SHA-1")});
     dump_list->setRootIsDecorated(false);
     dump_list->setSelectionMode(QAbstractItemView::SingleSelection);
     dump_list->header()->setStretchLastSection(false);
@@ -83,12 +112,17 @@ void HistoryPanel::refresh() {
         const QString shown_path = kestrel::shown_text(record.path);
         auto* item = new QTreeWidgetItem(dump_list);
         item->setText(kTime, kestrel::shown_text(record.time));
+        item->setText(kConsole, record.console == kestrel::Console::MD ? tr("MD") : tr("SMS"));
         item->setText(kGame, game_text(record));
         item->setText(kFile, QFileInfo(shown_path).fileName());
         item->setToolTip(kFile, shown_path);
         item->setData(kFile, kPathRole, path);
+        item->setText(kOutcome, outcome_text(record));
         item->setText(kVerifiedBy, verified_by_text(record));
-        item->setText(kSha1, record.hashes ? kestrel::shown_text(record.hashes->sha1) : QString());
+        // An image that was not saved has no file to compare a SHA-1 with.
+        const bool saved = record.outcome == kestrel::RecordedOutcome::Saved;
+        item->setText(
+            kSha1, saved && record.hashes ? kestrel::shown_text(record.hashes->sha1) : QString());
     }
     for (int column = 0; column < kColumnCount; ++column)
         dump_list->resizeColumnToContents(column);
@@ -110,6 +144,17 @@ void HistoryPanel::showEvent(QShowEvent* event) {
 
 void HistoryPanel::open_item(QTreeWidgetItem* item) {
     const QString path = item->data(kFile, kPathRole).toString();
-    if (!path.isEmpty())
-        emit open_folder(QFileInfo(path).absolutePath());
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        folder_not_opened(folder);
+        return;
+    }
+    emit open_folder(folder);
+}
+
+void HistoryPanel::folder_not_opened(const QString& folder) {
+    note_label->setText(tr("The folder cannot be opened: ") + folder);
+    note_label->show();
 }

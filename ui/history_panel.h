@@ -15,8 +15,10 @@ class HistoryPanel : public QWidget {
   public:
     explicit HistoryPanel(QWidget* parent = nullptr);
 
-    QTreeWidget* dump_list;  // time, game or title, file, verified by, SHA-1
-    QLabel* note_label;      // damaged lines skipped, or a history that cannot be read
+    // Time, console, game or title, file, outcome, what vouched for a saved image, and its
+    // SHA-1.
+    QTreeWidget* dump_list;
+    QLabel* note_label;  // damaged lines skipped, or a history that cannot be read
 
   signals:
     // The user asked to see the folder `folder` holding a dump's image.
@@ -25,6 +27,9 @@ class HistoryPanel : public QWidget {
   public slots:
     // Reads the history again.
     void refresh();
+    // Says that the folder of a dump's image could not be opened (gone, or nothing on the
+    // system opens folders).
+    void folder_not_opened(const QString& folder);
 
   protected:
     // Shows the history as it is now whenever the tab comes into view.

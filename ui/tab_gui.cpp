@@ -137,6 +137,12 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
             [this](const QString& title) { learn_title(kestrel::MD, title); });
     connect(sms_info_job, &smsThreadInfo::title_learned, this,
             [this](const QString& title) { learn_title(kestrel::SMS, title); });
+    connect(md_info_job, &mdThreadInfo::serial_game_learned, this,
+            [this](const QString& game) { learned_serial_game_ = game; });
+    connect(sms_info_job, &smsThreadInfo::serial_game_learned, this,
+            [this](const QString& game) { learned_serial_game_ = game; });
+    connect(md_dump_job, &mdThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
+    connect(sms_dump_job, &smsThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
     save_memory_job = new SaveMemoryJob;
     connect_job(this, save_memory_job);
     prompts_ = std::make_unique<DialogSaveMemoryPrompts>();
@@ -242,10 +248,13 @@ void TabGui::push_read_rom() {
     const QString title = learned_console_ == console_type ? learned_title_ : QString();
     const QString proposed =
         kestrel::proposed_dump_path(kestrel::last_dump_folder(), title, extension);
-    const QString path = QFileDialog::getSaveFileName(this, tr("Read ROM to..."), proposed, filter);
-    if (path.isEmpty()) {
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, tr("Read ROM to..."), proposed, filter);
+    if (chosen.isEmpty()) {
         return;
     }
+    const QString path = kestrel::with_extension(chosen, extension);
+    const QString serial_game = learned_console_ == console_type ? learned_serial_game_ : QString();
     kestrel::remember_dump_folder(path);
     QThread* job = nullptr;
     if (console_type == kestrel::SMS) {
@@ -253,12 +262,14 @@ void TabGui::push_read_rom() {
         sms_dump_job->rom_size = settings->rom_size;
         sms_dump_job->dats = &verification->library();
         sms_dump_job->second_read = verification->second_read();
+        sms_dump_job->serial_game = serial_game;
         job = sms_dump_job;
     } else {
         md_dump_job->file_name = path;
         md_dump_job->rom_size = settings->rom_size;
         md_dump_job->dats = &verification->library();
         md_dump_job->second_read = verification->second_read();
+        md_dump_job->serial_game = serial_game;
         job = md_dump_job;
     }
     enable_buttons(false);
@@ -270,6 +281,13 @@ void TabGui::push_read_rom() {
 void TabGui::learn_title(int console, const QString& title) {
     learned_console_ = console;
     learned_title_ = title;
+}
+
+void TabGui::forget_serial_game() {
+    // The name came from the serial: the cartridge proved to be something else.
+    if (learned_title_ == learned_serial_game_)
+        learned_title_.clear();
+    learned_serial_game_.clear();
 }
 
 void TabGui::set_save_memory_prompts(std::unique_ptr<SaveMemoryPrompts> prompts) {

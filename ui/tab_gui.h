@@ -77,9 +77,12 @@ class TabGui : public QWidget {
   private:
     // Remembers the title an identify run of `console` learned, for the name Dump proposes.
     void learn_title(int console, const QString& title);
+    // A dump showed the cartridge is not the game its serial named.
+    void forget_serial_game();
 
     QString learned_title_;
-    int learned_console_ = -1;  // the console whose Info learned learned_title_
+    QString learned_serial_game_;  // the game Info named from the serial, empty when none
+    int learned_console_ = -1;     // the console whose Info learned learned_title_
     // Sets up the save-memory job with the panel's settings and starts it.
     void start_save_memory_job(int direction, const QString& path);
 

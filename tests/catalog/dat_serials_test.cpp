@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "catalog/dat_library.h"
+#include "catalog/dat_name_tags.h"
 #include "dat_test_support.h"
 #include "tests/support/no_intro_md_serials.h"
+#include "tests/support/no_intro_md_shared_serials.h"
 
 namespace kestrel {
 namespace {
@@ -139,18 +141,99 @@ TEST_F(DatSerialLookupTest, AFieldOfSeveralSerialsIsFoundUnderEach) {
     }
 }
 
-TEST_F(DatSerialLookupTest, MoreThanEightEntriesNameNoGame) {
+TEST(DatSerials, PreReleaseAndReReleaseTags) {
+    const struct {
+        const char* name;
+        bool tagged;
+    } cases[] = {
+        {"Taz-Mania (World)", false},
+        {"Zero Tolerance (USA, Europe) (Rev A)", false},
+        {"Zhen Shihun - Samurai Spirits II (Taiwan) (Alt)", false},
+        {"Aero the Acro-Bat (Europe) (Sample)", true},
+        {"ATP Tour Championship Tennis (USA) (Beta) (1994-05-09)", true},
+        {"Abyssal Infants (World) (Proto 1) (4MB Jam)", true},
+        {"Tanglewood (World) (Demo 10)", true},
+        {"Xybots II (Japan) (Auto Demo)", true},
+        {"14-in-1 (Taiwan) (En) (Pirate)", true},
+        {"Action 52 (USA) (Unl).md", true},
+        {"Sword of Vermilion (USA, Europe) (Sega Channel)", true},
+        {"Zero Tolerance (World) (Evercade, GOG)", true},
+        {"16t (Japan) (Game no Kanzume Vol. 2)", true},
+        {"Betamax Adventure (USA)", false},
+        {"Game (USA) (Betamax)", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pre_release_or_re_release(c.name), c.tagged) << c.name;
+    EXPECT_EQ(dat_name_title("Taz-Mania (World)"), "Taz-Mania");
+    EXPECT_EQ(dat_name_title("Untitled"), "Untitled");
+}
+
+TEST_F(DatSerialLookupTest, RetailEntriesFirstTheOthersCounted) {
+    load("Sega - Mega Drive - Genesis.dat", test::kNoIntroMdSharedSerials);
+    const struct {
+        const char* serial;
+        DatSerialLookup::Result result;
+        std::vector<std::string> games;
+        std::size_t others;
+    } cases[] = {
+        {"MK-1032 -00", DatSerialLookup::Result::Found, {"Taz-Mania (World)"}, 0},
+        {"00005502-00", DatSerialLookup::Result::Found, {"Sword of Vermilion (USA, Europe)"}, 1},
+        {"T-15056 -50", DatSerialLookup::Result::Found, {"Aero the Acro-Bat (Europe)"}, 1},
+        {"T-76123 -00", DatSerialLookup::Result::Found, {"Taikou Risshiden (Japan)"}, 2},
+        // Only demos have it: they are the candidates.
+        {"EVIL0106-00",
+         DatSerialLookup::Result::Found,
+         {"Tanglewood (World) (Demo 10)", "Tanglewood (World) (Demo 6)"},
+         0},
+        // One game under its European and American titles.
+        {"T-95086 -00",
+         DatSerialLookup::Result::Found,
+         {"Zombies (Europe)", "Zombies Ate My Neighbors (USA)"},
+         1},
+    };
+    for (const auto& c : cases) {
+        const auto lookup = look_up_md_serial(library_, c.serial);
+        ASSERT_TRUE(lookup) << c.serial;
+        EXPECT_EQ(lookup->result, c.result) << c.serial;
+        EXPECT_EQ(games_of(*lookup), c.games) << c.serial;
+        EXPECT_EQ(lookup->others, c.others) << c.serial;
+        EXPECT_EQ(lookup->entries, c.games.size() + c.others) << c.serial;
+    }
+}
+
+TEST_F(DatSerialLookupTest, ARetailGameAmongManyBetasIsNamed) {
+    // Made up for this test: betas and prototypes of other games that kept Taz-Mania's
+    // serial, thirteen of them, beside the real retail entry.
+    std::string betas;
+    for (int n = 0; n < 13; ++n) {
+        betas += "game ( name \"Prototype " + std::to_string(n) + " (USA) (" +
+                 (n % 2 ? "Beta" : "Proto") +
+                 ")\" serial \"MK-1032-00\" rom ( name p size 1048576 crc 0000000" +
+                 std::to_string(n % 10) + " ) )\n";
+    }
+    load("Sega - Mega Drive - Genesis.dat", test::kNoIntroMdSharedSerials);
+    load("Sega - Mega Drive - Betas.dat", betas);
+    const auto lookup = look_up_md_serial(library_, "MK-1032 -00");
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ(lookup->result, DatSerialLookup::Result::Found);
+    EXPECT_THAT(games_of(*lookup), ElementsAre("Taz-Mania (World)"));
+    EXPECT_EQ(lookup->entries, 14u);
+    EXPECT_EQ(lookup->others, 13u);
+}
+
+TEST_F(DatSerialLookupTest, ASerialOnManyTitlesNamesNoGame) {
+    // Made up for this test, as "00054503-00" is on 36 titles of the real DAT.
     std::string games;
-    for (int n = 0; n < 9; ++n) {
-        games += "game ( name \"Game " + std::to_string(n) +
-                 " (Japan)\" serial \"G-1000-00\" rom ( name g size 1 crc 0000000" +
-                 std::to_string(n) + " ) )\n";
+    for (const char* title : {"16t", "Bloxeed", "Columns", "Flicky"}) {
+        games += std::string("game ( name \"") + title +
+                 " (Japan)\" serial \"00054503-00\" rom ( name g size 262144 crc 00000001 ) )\n";
     }
     load("Sega - Mega Drive.dat", games);
-    const auto nine = look_up_md_serial(library_, "G-1000-00");
-    ASSERT_TRUE(nine);
-    EXPECT_EQ(nine->result, DatSerialLookup::Result::Shared);
-    EXPECT_EQ(nine->entries, 9u);
+    const auto four = look_up_md_serial(library_, "00054503-00");
+    ASSERT_TRUE(four);
+    EXPECT_EQ(four->result, DatSerialLookup::Result::Shared);
+    EXPECT_EQ(four->entries, 4u);
+    EXPECT_THAT(four->candidates, IsEmpty());
 }
 
 TEST_F(DatSerialLookupTest, ADatLoadedTwiceCountsOnce) {

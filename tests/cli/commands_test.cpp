@@ -164,6 +164,7 @@ TEST_F(CommandsTest, DumpSavesTheImageAndPrintsItsSizeAndCrc) {
     EXPECT_EQ(out_.str(), "Saved: " + path("game.md") + "\nSize: 262144 bytes (256 KiB)\nCRC-32: " +
                               crc_text(rom) + "\nMD5: " + hashes.md5 + "\nSHA-1: " + hashes.sha1 +
                               "\nSHA-256: " + hashes.sha256 +
+                              "\nRetroAchievements hash: " + hashes.md5 +
                               "\nInternal checksum: no header to check\n"
                               "Vouched for by: a second read that matched\n");
 
@@ -241,8 +242,13 @@ TEST_F(CommandsTest, DumpAutoReadsTheDatsSizeUnlessTheBusContradictsIt) {
     CommandLine line = dump(Console::MD, std::nullopt, folder);
     line.dat_files = {dat};
     EXPECT_EQ(run(line), kDone) << err_.str();
-    // Named after the DAT's one game, since no DAT knows this image's CRC-32.
-    EXPECT_EQ(file_bytes(path("images/007 Shitou - The Duel (Japan) (En).md")), half_stated);
+    // The serial names 007 Shitou, but no entry of it verifies this image: the report says
+    // so, and the image is named after its header, not after that game.
+    EXPECT_THAT(out_.str(), HasSubstr("\nInfo named 007 Shitou - The Duel (Japan) (En) from its "
+                                      "serial, but this image is not that game's known-good "
+                                      "dump\n"));
+    EXPECT_EQ(file_bytes(path("images/KESTREL TEST CARTRIDGE.md")), half_stated);
+    EXPECT_FALSE(std::filesystem::exists(path("images/007 Shitou - The Duel (Japan) (En).md")));
 
     platform_.detach('E');
     const auto larger = duel_image(1024 * 1024, 1024 * 1024);

@@ -13,6 +13,7 @@
 #include "cli/image_folder.h"
 #include "cli/move_file.h"
 #include "cli/safe_file_name.h"
+#include "operations/serial_game_check.h"
 
 namespace kestrel::cli {
 namespace {
@@ -74,6 +75,40 @@ TEST(ImageTitle, TheDatRomNameThenTheCatalogueThenTheHeader) {
     EXPECT_EQ(image_title(Console::MD, std::nullopt, domestic_only), "DOMESTIC");
     EXPECT_EQ(image_title(Console::SMS, std::nullopt, Identification{}), "");
     EXPECT_EQ(image_title(Console::MD, std::nullopt, std::nullopt), "");
+}
+
+// A serial's game names only an image one of its DAT entries verified: a demo cartridge
+// with a real game's serial is named after its header.
+TEST(ImageTitle, TheSerialsGameNamesOnlyAVerifiedImage) {
+    Identification demo;
+    demo.md_header = MdHeaderFound{};
+    demo.md_header->header.overseas_title = "KESTREL DEMO";
+    DatSerialLooked looked;
+    looked.result = DatSerialResult::Found;
+    looked.serial = "T-48073-00";
+    looked.entries = 1;
+    looked.candidates.push_back({"007 Shitou - The Duel (Japan) (En)",
+                                 "Sega - Mega Drive",
+                                 "2026.10.07",
+                                 524288,
+                                 {"Japan"},
+                                 true});
+    demo.dat_serial = looked;
+    const DatVerified shitou{"007 Shitou - The Duel (Japan) (En)",
+                             "007 Shitou - The Duel (Japan) (En).md", "Sega - Mega Drive", "1"};
+    const DatVerified other{"Other (USA)", "Other (USA).md", "Sega - Mega Drive", "1"};
+
+    EXPECT_EQ(image_title(Console::MD, std::nullopt, demo), "KESTREL DEMO");
+    EXPECT_EQ(serial_game_not_dumped(demo.dat_serial, std::nullopt),
+              "007 Shitou - The Duel (Japan) (En)");
+    EXPECT_EQ(serial_game_not_dumped(demo.dat_serial, other), "007 Shitou - The Duel (Japan) (En)");
+    EXPECT_EQ(image_title(Console::MD, shitou, demo), "007 Shitou - The Duel (Japan) (En)");
+    EXPECT_EQ(serial_game_not_dumped(demo.dat_serial, shitou), std::nullopt);
+    // Two candidates: Info named no game.
+    demo.dat_serial->candidates.push_back(demo.dat_serial->candidates.front());
+    demo.dat_serial->candidates.back().game = "007 Shitou - The Duel (USA)";
+    EXPECT_EQ(serial_game_not_dumped(demo.dat_serial, std::nullopt), std::nullopt);
+    EXPECT_EQ(serial_game_not_dumped(std::nullopt, std::nullopt), std::nullopt);
 }
 
 class ImageFolderTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // The text and JSON wording of results: catalogue entries (GBK texts as UTF-8), headers of
 // cartridges the catalogue does not know, drives and saved images.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -177,6 +179,36 @@ TEST(IdentificationOutput, DatSerialsThatNameNoGame) {
     }
 }
 
+// The retail candidates, then how many pre-release or re-release versions share the serial.
+TEST(IdentificationOutput, RetailCandidatesAndTheOthersCounted) {
+    for (const std::size_t others : {std::size_t{1}, std::size_t{9}}) {
+        Identification found;
+        found.md_header = md_header();
+        found.rom_size = 524288;
+        DatSerialLooked looked;
+        looked.result = DatSerialResult::Found;
+        looked.serial = "MK-1032-00";
+        looked.entries = 1 + others;
+        looked.others = others;
+        looked.candidates.push_back({"Taz-Mania (World)",
+                                     "Sega - Mega Drive - Genesis",
+                                     "2026.10.07",
+                                     524288,
+                                     {"World"},
+                                     true});
+        found.dat_serial = looked;
+        const std::vector<std::string> lines = identification_lines(Console::MD, found);
+        const auto taz = std::find(lines.begin(), lines.end(),
+                                   "DAT: Taz-Mania (World), 512 KiB (Sega - Mega Drive - "
+                                   "Genesis 2026.10.07)");
+        ASSERT_NE(taz, lines.end());
+        ASSERT_NE(taz + 1, lines.end());
+        EXPECT_EQ(*(taz + 1), others == 1 ? "DAT: and 1 pre-release or re-release version"
+                                          : "DAT: and 9 pre-release or re-release versions");
+        EXPECT_EQ(identification_json(Console::MD, found)["dat_serial"]["others"], others);
+    }
+}
+
 TEST(DriveOutput, MountPointOnlyWhereThereIsOne) {
     const std::vector<DumperDrive> drives = {{'D', "/media/me/DUMPER", "DUMPER", "FW 1.0"},
                                              {'F', "", "OTHER", "FW 2"}};
@@ -202,14 +234,17 @@ TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
                     "MD5: 0123456789abcdef0123456789abcdef",
                     "SHA-1: 00112233445566778899aabbccddeeff00112233",
                     "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "RetroAchievements hash: 0123456789abcdef0123456789abcdef",
                     "Vouched for by: nothing, read once"));
     EXPECT_EQ(saved_image_json(image),
               json::parse(R"j({"path": "out.md", "size": 131072, "crc32": "0x0badf00d",
                               "md5": "0123456789abcdef0123456789abcdef",
                               "sha1": "00112233445566778899aabbccddeeff00112233",
                               "sha256": "abababababababababababababababababababababababababababababababab",
+                              "retroachievements_hash": "0123456789abcdef0123456789abcdef",
                               "checksum": null, "catalog_crc32": null, "verified": null,
-                              "dat_conflicts": [], "vouched_by": "nothing"})j"));
+                              "dat_conflicts": [], "not_the_serials_game": null,
+                              "vouched_by": "nothing"})j"));
 
     image.checksum = ChecksumChecked{true, ChecksumCheck::Differs, 0x1234, 0x4321};
     image.catalog_crc = 0xf0f35c22;
@@ -219,6 +254,7 @@ TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
                     "MD5: 0123456789abcdef0123456789abcdef",
                     "SHA-1: 00112233445566778899aabbccddeeff00112233",
                     "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "RetroAchievements hash: 0123456789abcdef0123456789abcdef",
                     "Internal checksum: the header says 0x1234, the image sums to 0x4321",
                     "Catalogue image CRC-32: 0xf0f35c22, differs",
                     "Vouched for by: nothing, read once"));
@@ -236,6 +272,7 @@ TEST(SavedImageOutput, SizeCrcAndTheImageChecks) {
                     "MD5: 0123456789abcdef0123456789abcdef",
                     "SHA-1: 00112233445566778899aabbccddeeff00112233",
                     "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "RetroAchievements hash: 0123456789abcdef0123456789abcdef",
                     "Internal checksum: no header to check",
                     "Catalogue image CRC-32: 0xf0f35c22, matches",
                     "Vouched for by: nothing, read once"));
@@ -253,6 +290,7 @@ TEST(SavedImageOutput, TheDatMatchFollowsTheCrcAndEachWitnessIsNamed) {
                     "MD5: 0123456789abcdef0123456789abcdef",
                     "SHA-1: 00112233445566778899aabbccddeeff00112233",
                     "SHA-256: abababababababababababababababababababababababababababababababab",
+                    "RetroAchievements hash: 0123456789abcdef0123456789abcdef",
                     "Verified: Game (Sega - Mega Drive 2024-01-02, SHA-1)",
                     "Vouched for by: a DAT"));
     EXPECT_EQ(saved_image_json(image)["verified"],

@@ -168,6 +168,7 @@ TEST_F(VerifyHistoryTest, JsonCarriesTheHashesAndTheConflicts) {
     EXPECT_EQ(image["md5"], hashes.md5);
     EXPECT_EQ(image["sha1"], hashes.sha1);
     EXPECT_EQ(image["sha256"], hashes.sha256);
+    EXPECT_EQ(image["retroachievements_hash"], hashes.md5);
     EXPECT_EQ(image["verified"], nullptr);
     EXPECT_EQ(image["dat_conflicts"],
               json::parse(R"([{"game": "G", "rom": "g.md", "dat": "Set", "version": "1",

@@ -44,16 +44,19 @@ constexpr char kReadAlike[] = "The cartridge reads the same twice, but no source
 QStringList saved_lines(const QString& path, const QByteArray& image) {
     const auto crc = static_cast<std::uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(image.data()), static_cast<uInt>(image.size())));
-    return {"Reading data from ROM to file:",
-            path,
-            kReadTwice,
-            "Save file success." + path,
-            "File CRC: 0x" + QString::number(crc, 16),
-            "SHA-1: " + QString::fromLatin1(
-                            QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()),
-            kNoHeader,
-            kReadAlike,
-            ">Success!"};
+    return {
+        "Reading data from ROM to file:",
+        path,
+        kReadTwice,
+        "Save file success." + path,
+        "File CRC: 0x" + QString::number(crc, 16),
+        "SHA-1: " +
+            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()),
+        "RetroAchievements hash: " +
+            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex()),
+        kNoHeader,
+        kReadAlike,
+        ">Success!"};
 }
 
 // The same for an image whose header checksum `checksum_line` speaks of, with the line of
@@ -61,8 +64,8 @@ QStringList saved_lines(const QString& path, const QByteArray& image) {
 QStringList saved_lines(const QString& path, const QByteArray& image, const QString& checksum_line,
                         const QString& vouched_line, bool read_twice) {
     QStringList lines = saved_lines(path, image);
-    lines[6] = checksum_line;
-    lines[7] = vouched_line;
+    lines[7] = checksum_line;
+    lines[8] = vouched_line;
     if (!read_twice)
         lines.removeAt(2);
     return lines;
@@ -174,7 +177,7 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "e2e.md" : "e2e.sms");
     QVERIFY(driver.press_dump(path));
 
-    QCOMPARE(driver.new_lines().mid(0, 9), saved_lines(path, rom));
+    QCOMPARE(driver.new_lines().mid(0, 10), saved_lines(path, rom));
     QCOMPARE(kestrel::uitest::rule_count(driver.tab().console), 1);
     QVERIFY(file_contents(path) == rom);
     // Read twice, so every bank is selected twice.
@@ -226,7 +229,7 @@ void WindowDumpEndToEndTest::dump_without_working_commands() {
 
     if (size <= 3 * kBank) {
         const QByteArray file = file_contents(path);
-        QCOMPARE(driver.new_lines().mid(0, 9), saved_lines(path, file));
+        QCOMPARE(driver.new_lines().mid(0, 10), saved_lines(path, file));
         QVERIFY(file == rom);
     } else {
         QCOMPARE(driver.new_lines().mid(0, 4),
@@ -280,7 +283,7 @@ void WindowDumpEndToEndTest::demo_cartridge_dumps_whole_as_the_window_starts() {
     QVERIFY(driver.press_dump(path));
     const QString checksum = checksum_of(console, rom);
     QCOMPARE(
-        driver.new_lines().mid(0, 8),
+        driver.new_lines().mid(0, 9),
         saved_lines(path, rom, "Internal checksum: 0x" + checksum + ", matches.",
                     "Vouched for by the internal checksum, a weaker source than a DAT.", false));
     QVERIFY(file_contents(path) == rom);
@@ -306,7 +309,7 @@ void WindowDumpEndToEndTest::changed_byte_makes_the_checksum_differ() {
     for (int at = 0x200; at + 1 < rom.size(); at += 2)
         sum += static_cast<unsigned char>(rom[at]) << 8 | static_cast<unsigned char>(rom[at + 1]);
     const QString computed = QString::number(sum & 0xFFFF, 16);
-    QCOMPARE(driver.new_lines().mid(0, 9),
+    QCOMPARE(driver.new_lines().mid(0, 10),
              saved_lines(path, rom,
                          "Internal checksum differs: the header says 0x" + stated +
                              ", the image sums to 0x" + computed +

@@ -32,6 +32,16 @@ QString sha1_line(const std::vector<std::uint8_t>& bytes) {
                    .toHex());
 }
 
+// The RetroAchievements line as Qt's own MD5 of the image gives it.
+QString ra_line(const std::vector<std::uint8_t>& bytes) {
+    return "RetroAchievements hash: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Md5)
+                   .toHex());
+}
+
 std::uint32_t crc_of(const std::vector<std::uint8_t>& rom) {
     return static_cast<std::uint32_t>(crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
 }
@@ -115,10 +125,10 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() 
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "v.md" : "v.sms");
     QVERIFY(driver.press_dump(path));
 
-    QCOMPARE(driver.new_lines().mid(0, 9),
+    QCOMPARE(driver.new_lines().mid(0, 10),
              (QStringList{"Reading data from ROM to file:", path, "Save file success." + path,
                           "File CRC: 0x" + QString::number(crc_of(rom), 16), sha1_line(rom),
-                          "Internal checksum: no header to check.",
+                          ra_line(rom), "Internal checksum: no header to check.",
                           "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
                           "Vouched for by a DAT of known-good dumps.", ">Success!"}));
     QCOMPARE(text_lines(command_log), commands);

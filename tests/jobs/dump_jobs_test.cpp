@@ -73,6 +73,16 @@ QString sha1_line(const std::vector<std::uint8_t>& bytes) {
                    .toHex());
 }
 
+// The RetroAchievements line as Qt's own MD5 of the image gives it.
+QString ra_line(const std::vector<std::uint8_t>& bytes) {
+    return "RetroAchievements hash: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Md5)
+                   .toHex());
+}
+
 // Reads in pieces: 1 first, then the offset each piece began at.
 QStringList md_progress(int rom_size) {
     QStringList events{progress_event(1, rom_size)};
@@ -106,6 +116,7 @@ QStringList saved(const QString& path, const Rom& rom) {
     return {log_event("Save file success." + path),
             log_event(crc_line(rom)),
             log_event(sha1_line(rom)),
+            log_event(ra_line(rom)),
             log_event("Internal checksum: no header to check."),
             log_event("The cartridge reads the same twice, but no source knows this dump."),
             progress_event(1, 1),

@@ -29,6 +29,16 @@ QString sha1_line(const std::vector<std::uint8_t>& bytes) {
                    .toHex());
 }
 
+// The RetroAchievements line as Qt's own MD5 of the image gives it.
+QString ra_line(const std::vector<std::uint8_t>& bytes) {
+    return "RetroAchievements hash: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Md5)
+                   .toHex());
+}
+
 // Passes every call to the simulated platform, notes which thread opened each file, and
 // can hold one thread at its first command write until released.
 class GatedPlatform : public Platform {
@@ -145,7 +155,8 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), rom.data(), static_cast<uInt>(rom.size()));
     expected << log_event("Save file success." + path)
              << log_event("File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16))
-             << log_event(sha1_line(rom)) << log_event("Internal checksum: no header to check.")
+             << log_event(sha1_line(rom)) << log_event(ra_line(rom))
+             << log_event("Internal checksum: no header to check.")
              << log_event("Nothing vouches for this dump, and the second read is switched off.")
              << progress_event(1, 1) << error_event(1);
     QCOMPARE(trace.events(), expected);

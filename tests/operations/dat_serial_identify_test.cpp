@@ -13,6 +13,7 @@
 #include "operations/identify.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/support/no_intro_md_serials.h"
+#include "tests/support/no_intro_md_shared_serials.h"
 
 namespace kestrel::test {
 namespace {
@@ -92,6 +93,21 @@ TEST(DatSerialIdentify, TheDatsNameTheGameAndTheSize) {
         EXPECT_EQ(found.rom_size, c.rom_size);
         ASSERT_TRUE(found.dat_serial);
     }
+}
+
+TEST(DatSerialIdentify, RetailCandidatesBeforeTheirSamples) {
+    // Aero the Acro-Bat's European cart shares its serial with a sample of it.
+    OperationRig rig(sim::Console::MD,
+                     md_serial_image(1024 * kKiB, 1024 * kKiB, "GM T-15056 -50", "E"));
+    const DatLibrary dats =
+        library_of(rig, "Sega - Mega Drive - Genesis.dat", kNoIntroMdSharedSerials);
+    EventLog log;
+    const Identification found = identify_cartridge(Console::MD, log.sink(), &dats);
+    EXPECT_THAT(log.texts,
+                ElementsAre(kDevice, ::testing::StartsWith("MdHeaderFound"),
+                            "DatSerial found T-15056-50 x2 {Aero the Acro-Bat (Europe)} +1 others "
+                            "dat 0x100000 bus confirms rom 0x100000"));
+    EXPECT_EQ(found.rom_size, 1024 * kKiB);
 }
 
 TEST(DatSerialIdentify, CandidatesCarryTheirDatAndRegions) {

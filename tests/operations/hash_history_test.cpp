@@ -13,6 +13,7 @@
 #include "operation_rig.h"
 #include "operations/dump.h"
 #include "operations/dump_history.h"
+#include "operations/retroachievements_hash.h"
 #include "tests/sim/sim_fixtures.h"
 #include "tests/support/key_window.h"
 
@@ -75,6 +76,12 @@ TEST(DumpHashes, TheImageHashesAreThoseOfTheCartridge) {
     EXPECT_EQ(run.result.record->second_read, RecordedSecondRead::Equal);
     EXPECT_EQ(run.result.record->hashes->sha256, expected.sha256);
     EXPECT_TRUE(std::filesystem::path(run.result.record->path).is_absolute());
+}
+
+TEST(DumpHashes, RetroAchievementsHashIsTheWholeFilesMd5) {
+    // RFC 1321's check values: MD5 of "" and of "abc".
+    EXPECT_EQ(retroachievements_hash(hash_image("", 0)), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(retroachievements_hash(hash_image("abc", 3)), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(DumpHashes, Sha1DecidesAndAForgedCrcVerifiesNothing) {

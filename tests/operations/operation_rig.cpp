@@ -53,6 +53,7 @@ std::string describe(const DatSerialLooked& looked) {
         games += (games.empty() ? "" : "; ") + candidate.game;
     return "DatSerial " + std::string(kResults[int(looked.result)]) + " " + looked.serial + " x" +
            std::to_string(looked.entries) + " {" + games + "}" +
+           (looked.others ? " +" + std::to_string(looked.others) + " others" : std::string()) +
            (looked.dat_size ? " dat " + hex(*looked.dat_size) : std::string()) + " bus " +
            kBusChecks[int(looked.bus_check)] +
            (looked.rom_size ? " rom " + hex(*looked.rom_size) : std::string());

@@ -4,10 +4,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -76,7 +80,10 @@ class DatPanelTest : public QObject {
 
   private slots:
     void lists_the_folders_dats_and_the_unreadable_files();
-    void added_files_are_remembered_until_removed();
+    void add_copies_the_dat_into_the_folder();
+    void remembered_added_files_until_removed();
+    void the_folder_is_made_and_watched();
+    void a_dat_present_twice_is_listed_once();
     void second_read_choice_is_remembered_data();
     void second_read_choice_is_remembered();
     void reload_waits_while_a_dump_holds_the_dats();
@@ -116,12 +123,15 @@ void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
     QCOMPARE(panel.added_list->count(), 0);
 }
 
-// Added through the dialog, kept by the next window; removed, gone from the next one too.
-void DatPanelTest::added_files_are_remembered_until_removed() {
+// Added through the dialog: copied into the DAT folder, so the next window (and
+// kestrel-cli, which reads that folder) has it; the same content added again is not copied
+// twice, and another file of a taken name gets a number.
+void DatPanelTest::add_copies_the_dat_into_the_folder() {
     WindowHome home;
     home.write_dat("folder.xml", kMdDat);
     const QString extra = home.write_other_file(
         "extra.xml", one_game_dat("My own", "1", "Mine", "mine.sms", 8192, 0x42));
+    const QString copy = QDir(home.dat_folder()).filePath(QStringLiteral("extra.xml"));
     {
         TabDialog window;
         show_dats(window);
@@ -130,27 +140,48 @@ void DatPanelTest::added_files_are_remembered_until_removed() {
         QTest::mouseClick(window.dat_panel->add_button, Qt::LeftButton);
         QVERIFY(seen.seen);
         QCOMPARE(seen.title, QStringLiteral("Add DAT files"));
-        QCOMPARE(items(window.dat_panel->added_list), QStringList{extra});
+        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(window.dat_panel->added_list->count(), 0);
         QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 2);
-        QCOMPARE(row(window.dat_panel->dat_list, 1).value(1), QStringLiteral("My own"));
         QVERIFY(verification_of(window)
                     .library()
                     .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
                     .match);
+        QVERIFY(verification_of(window).add_files({extra}).isEmpty());
+        QCOMPARE(QDir(home.dat_folder()).entryList(QDir::Files).size(), 2);
+        QTemporaryDir sub;
+        const QString other = sub.filePath(QStringLiteral("extra.xml"));
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(one_game_dat("Other", "2", "Other", "o.sms", 8192, 0x43));
+        file.close();
+        QVERIFY(verification_of(window).add_files({other}).isEmpty());
+        QVERIFY(QFileInfo::exists(QDir(home.dat_folder()).filePath("extra (2).xml")));
     }
+    TabDialog window;
+    QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 3);
+    QVERIFY(verification_of(window)
+                .library()
+                .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
+                .match);
+}
+
+// Files added by earlier versions stay listed until removed.
+void DatPanelTest::remembered_added_files_until_removed() {
+    WindowHome home;
+    home.write_dat("folder.xml", kMdDat);
+    const QString extra = home.write_other_file(
+        "extra.xml", one_game_dat("My own", "1", "Mine", "mine.sms", 8192, 0x42));
+    QSettings().setValue(QStringLiteral("dats/added_files"), QStringList{extra});
     {
         TabDialog window;
         show_dats(window);
         QCOMPARE(items(window.dat_panel->added_list), QStringList{extra});
-        QCOMPARE(row(window.dat_panel->dat_list, 1).value(1), QStringLiteral("My own"));
+        QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 2);
         window.dat_panel->added_list->setCurrentRow(0);
         QTest::mouseClick(window.dat_panel->remove_button, Qt::LeftButton);
         QCOMPARE(window.dat_panel->added_list->count(), 0);
         QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 1);
-        QVERIFY(!verification_of(window)
-                     .library()
-                     .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
-                     .match);
     }
     TabDialog window;
     QCOMPARE(window.dat_panel->added_list->count(), 0);
@@ -158,6 +189,34 @@ void DatPanelTest::added_files_are_remembered_until_removed() {
     QCOMPARE(row(window.dat_panel->dat_list, 0).value(0), QStringLiteral("folder.xml"));
     window.dat_panel->remove_button->click();
     QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 1);
+}
+
+// A missing folder is made; a DAT copied into it by hand loads without Reload.
+void DatPanelTest::the_folder_is_made_and_watched() {
+    WindowHome home;
+    QVERIFY(!QFileInfo::exists(home.dat_folder()));
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    QVERIFY(QFileInfo(home.dat_folder()).isDir());
+    QCOMPARE(panel.dat_list->topLevelItemCount(), 0);
+    home.write_dat("copied.xml", kMdDat);
+    QTRY_COMPARE(panel.dat_list->topLevelItemCount(), 1);
+    QCOMPARE(row(panel.dat_list, 0).value(1), QStringLiteral("Sega - Mega Drive - Genesis"));
+}
+
+// The same DAT in the folder and added from elsewhere: one row naming both places.
+void DatPanelTest::a_dat_present_twice_is_listed_once() {
+    WindowHome home;
+    const QString in_folder = home.write_dat("a.xml", kMdDat);
+    const QString elsewhere = home.write_other_file("b.xml", kMdDat);
+    QSettings().setValue(QStringLiteral("dats/added_files"), QStringList{elsewhere});
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    QCOMPARE(panel.dat_list->topLevelItemCount(), 1);
+    QCOMPARE(row(panel.dat_list, 0).value(0), QStringLiteral("a.xml, b.xml"));
+    const QString places = panel.dat_list->topLevelItem(0)->toolTip(0);
+    QVERIFY(places.contains(QDir::toNativeSeparators(in_folder)) || places.contains(in_folder));
+    QVERIFY(places.contains(QDir::toNativeSeparators(elsewhere)) || places.contains(elsewhere));
 }
 
 void DatPanelTest::second_read_choice_is_remembered_data() {
@@ -207,7 +266,7 @@ void DatPanelTest::reload_waits_while_a_dump_holds_the_dats() {
 
     verification.hold();
     verification.add_files({extra});
-    QCOMPARE(items(panel.added_list), QStringList{extra});
+    QVERIFY(QFileInfo::exists(QDir(home.dat_folder()).filePath(QStringLiteral("extra.xml"))));
     QVERIFY(verification.library().dats().empty());
     QCOMPARE(panel.dat_list->topLevelItemCount(), 0);
     QVERIFY(!panel.waiting_label->isHidden());

@@ -28,6 +28,8 @@ class DumpFileNameTest : public QObject {
     void proposed_path_data();
     void proposed_path();
     void folder_of_the_last_dump();
+    void typed_names_get_the_filters_extension_data();
+    void typed_names_get_the_filters_extension();
 };
 
 void DumpFileNameTest::safe_file_name_data() {
@@ -123,6 +125,26 @@ void DumpFileNameTest::proposed_path() {
     QFETCH(QString, extension);
     QFETCH(QString, path);
     QCOMPARE(kestrel::proposed_dump_path(QStringLiteral("/dumps"), title, extension), path);
+}
+
+void DumpFileNameTest::typed_names_get_the_filters_extension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("no extension") << "/dumps/demo-2"
+                                  << "/dumps/demo-2.md";
+    QTest::newRow("the filter's") << "/dumps/demo-2.md"
+                                  << "/dumps/demo-2.md";
+    QTest::newRow("another extension stays") << "/dumps/demo-2.bin"
+                                             << "/dumps/demo-2.bin";
+    QTest::newRow("a dotted folder, no extension") << "/dumps.old/demo"
+                                                   << "/dumps.old/demo.md";
+}
+
+void DumpFileNameTest::typed_names_get_the_filters_extension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+    QCOMPARE(kestrel::with_extension(typed, QStringLiteral(".md")), path);
 }
 
 // The working folder at first, the folder of the last image after it, and the working

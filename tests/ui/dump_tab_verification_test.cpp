@@ -68,6 +68,16 @@ QString sha1_line(const std::vector<std::uint8_t>& bytes) {
                    .toHex());
 }
 
+// The RetroAchievements line as Qt's own MD5 of the image gives it.
+QString ra_line(const std::vector<std::uint8_t>& bytes) {
+    return "RetroAchievements hash: " +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<int>(bytes.size())),
+                                        QCryptographicHash::Md5)
+                   .toHex());
+}
+
 void show_tab(TabGui& tab) {
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
@@ -118,6 +128,7 @@ class DumpTabVerificationTest : public QObject {
     void dialog_opens_in_the_folder_of_the_last_dump();
     void info_names_the_game_by_its_serial_data();
     void info_names_the_game_by_its_serial();
+    void a_dump_that_is_not_the_serials_game_says_so();
 };
 
 // What the DAT in the data folder lists and the second-read choice decide: the verified
@@ -180,7 +191,7 @@ void DumpTabVerificationTest::dump_is_verified() {
     if (passes == 2)
         expected << kReadTwice;
     expected << "Save file success." + path << "File CRC: 0x" + hex(crc_of(rom)) << sha1_line(rom)
-             << checks << ">Success!";
+             << ra_line(rom) << checks << ">Success!";
     QCOMPARE(dump_lines(tab, path), expected);
     QCOMPARE(device.dumper.rom_reads() - reads_before, std::size_t(passes * kRomSize / kPiece));
     QFile file(path);
@@ -359,6 +370,40 @@ void DumpTabVerificationTest::info_names_the_game_by_its_serial() {
     const SaveDialogSeen seen = press_dump(tab, QString());
     QVERIFY(seen.seen);
     QCOMPARE(seen.file_name, QStringLiteral("007 Shitou - The Duel (Japan) (En).md"));
+}
+
+// A demo cartridge that carries 007 Shitou's serial: Info names that game, the dump's hashes
+// match none of its DAT entries, so the log says the image is not that game's, and Dump no
+// longer proposes the game's name. A name typed without extension gets the filter's.
+void DumpTabVerificationTest::a_dump_that_is_not_the_serials_game_says_so() {
+    Bytes rom = kestrel::test::md_image(kRomSize);
+    kestrel::test::put_text(rom, 0x180, "GM T-48073 -00", 14);
+    kestrel::test::put_be32(rom, 0x1A4, static_cast<std::uint32_t>(kRomSize - 1));
+    kestrel::test::put_text(rom, 0x1F0, "J", 16);
+    WindowHome home;
+    home.write_dat(QStringLiteral("Sega - Mega Drive - Genesis.dat"),
+                   QByteArray(kestrel::test::kNoIntroMdSerials));
+    SimDevice device(kestrel::sim::Console::MD, rom);
+    TabGui tab;
+    show_tab(tab);
+    run_info(tab);
+    tab.settings->select_rom_size(kRomSize);
+
+    QTemporaryDir out;
+    const QString typed = QDir(out.path()).filePath(QStringLiteral("demo-2"));
+    const SaveDialogSeen first = press_dump(tab, typed);
+    QCOMPARE(first.file_name, QStringLiteral("007 Shitou - The Duel (Japan) (En).md"));
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.cancel_button->isEnabled(), kJobTimeoutMs);
+    QVERIFY(dump_lines(tab, typed + ".md")
+                .contains(QStringLiteral("Info named 007 Shitou - The Duel (Japan) (En) from its "
+                                         "serial, but this image is not that game's known-good "
+                                         "dump")));
+    QVERIFY(QFile::exists(typed + ".md"));
+    QVERIFY(!QFile::exists(typed));
+
+    const SaveDialogSeen second = press_dump(tab, QString());
+    QVERIFY(second.seen);
+    QVERIFY(!second.file_name.contains(QStringLiteral("007 Shitou")));
 }
 
 QTEST_MAIN(DumpTabVerificationTest)

@@ -1,6 +1,7 @@
 // The History tab on the offscreen platform: the dump history's records newest first, a
 // damaged line counted, and a double-click asking for the image's folder.
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@ class HistoryPanelTest : public QObject {
     void cleanup();
     void lists_the_dumps_newest_first();
     void double_click_asks_for_the_folder();
+    void a_folder_that_is_gone_is_said_so();
     void an_empty_history_shows_no_rows();
 
   private:
@@ -67,21 +69,29 @@ void HistoryPanelTest::lists_the_dumps_newest_first() {
     third.outcome = kestrel::RecordedOutcome::Unstable;
     third.second_read = kestrel::RecordedSecondRead::Differing;
     QVERIFY(kestrel::append_dump_record(file, third));
+    kestrel::DumpRecord fourth = record("2026-01-04T10:00:00Z", "/roms/delta.sms");
+    fourth.console = kestrel::Console::SMS;
+    fourth.outcome = kestrel::RecordedOutcome::Failed;
+    fourth.failure = "read_failed";
+    QVERIFY(kestrel::append_dump_record(file, fourth));
 
     HistoryPanel panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QCOMPARE(panel.dump_list->topLevelItemCount(), 3);
+    QCOMPARE(panel.dump_list->topLevelItemCount(), 4);
     const QStringList expected[] = {
-        {"2026-01-03T10:00:00Z", "", "gamma.md", "not saved: the second read differed",
+        {"2026-01-04T10:00:00Z", "SMS", "", "delta.sms",
+         "not saved: the cartridge could not be read", "", ""},
+        {"2026-01-03T10:00:00Z", "MD", "", "gamma.md", "not saved: the second read differed", "",
+         ""},
+        {"2026-01-02T10:00:00Z", "MD", "BETA HEADER TITLE", "beta.md", "saved", "header checksum",
          QString(40, '2')},
-        {"2026-01-02T10:00:00Z", "BETA HEADER TITLE", "beta.md", "header checksum",
+        {"2026-01-01T10:00:00Z", "MD", "Alpha", "Alpha (World).md", "saved", "DAT (SHA-1)",
          QString(40, '2')},
-        {"2026-01-01T10:00:00Z", "Alpha", "Alpha (World).md", "DAT (SHA-1)", QString(40, '2')},
     };
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < 4; ++row) {
         const QTreeWidgetItem* item = panel.dump_list->topLevelItem(row);
-        for (int column = 0; column < 5; ++column)
+        for (int column = 0; column < 7; ++column)
             QCOMPARE(item->text(column), expected[row][column]);
     }
     QVERIFY(panel.note_label->isVisible());
@@ -90,6 +100,7 @@ void HistoryPanelTest::lists_the_dumps_newest_first() {
 
 void HistoryPanelTest::double_click_asks_for_the_folder() {
     const QString folder = home_->path() + QStringLiteral("/roms");
+    QVERIFY(QDir().mkpath(folder));
     QVERIFY(kestrel::append_dump_record(
         kestrel::default_history_file(),
         record("2026-01-01T10:00:00Z", (folder + QStringLiteral("/game.md")).toStdString())));
@@ -107,6 +118,24 @@ void HistoryPanelTest::double_click_asks_for_the_folder() {
     QTest::mouseDClick(panel.dump_list->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.at(0).at(0).toString(), folder);
+}
+
+// The image's folder is gone: the tab says so instead of asking for it.
+void HistoryPanelTest::a_folder_that_is_gone_is_said_so() {
+    const QString folder = home_->path() + QStringLiteral("/gone");
+    QVERIFY(kestrel::append_dump_record(
+        kestrel::default_history_file(),
+        record("2026-01-01T10:00:00Z", (folder + QStringLiteral("/game.md")).toStdString())));
+    HistoryPanel panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy opened(&panel, &HistoryPanel::open_folder);
+    QTreeWidgetItem* item = panel.dump_list->topLevelItem(0);
+    QVERIFY(item != nullptr);
+    emit panel.dump_list->itemDoubleClicked(item, 0);
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(panel.note_label->isVisible());
+    QCOMPARE(panel.note_label->text(), "The folder cannot be opened: " + folder);
 }
 
 void HistoryPanelTest::an_empty_history_shows_no_rows() {
