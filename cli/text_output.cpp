@@ -306,7 +306,7 @@ std::vector<std::string> image_check_lines(const SavedImage& image) {
         lines.push_back("Catalogue image CRC-32: " + hex32(*image.catalog_crc) +
                         (image.catalog_crc_matches ? ", matches" : ", differs"));
     if (image.not_the_serials_game)
-        lines.push_back("Info named " + *image.not_the_serials_game +
+        lines.push_back("Info named " + printable(*image.not_the_serials_game) +
                         " from its serial, but this image is not that game's known-good dump");
     lines.push_back("Vouched for by: " + witness_text(image.witness));
     return lines;

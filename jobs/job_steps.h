@@ -123,7 +123,7 @@ void run_dump(Job& job, Console console, BarValue bar_value) {
     });
     if (result.outcome == DumpOutcome::Saved && result.record && !job.serial_game.isEmpty() &&
         !verified_as(result.record->dat, job.serial_game.toStdString())) {
-        emit job.log(Job::tr("Info named ") + job.serial_game +
+        emit job.log(Job::tr("Info named ") + shown_text(job.serial_game.toStdString()) +
                      Job::tr(" from its serial, but this image is not that game's known-good "
                              "dump"));
         emit job.serial_game_refuted();
