@@ -806,13 +806,14 @@ TEST_F(CliEndToEnd, ALockLeftByAKilledDumpIsFreeAgain) {
             holder.finish();
             continue;
         }
+        const pid_t killed_id = holder.pid();
         holder.send(SIGKILL);
         const CliResult gone = holder.finish();
         EXPECT_FALSE(gone.exited);
         killed = true;
         // The file still names the dead holder; only its lock is gone.
         EXPECT_EQ(runtime.lock_record(mount.mount_point()),
-                  "kestrel-cli\n" + std::to_string(holder.pid()) + "\n");
+                  "kestrel-cli\n" + std::to_string(killed_id) + "\n");
     }
     ASSERT_TRUE(killed) << "no dump was ever seen holding the dumper";
 

@@ -84,6 +84,16 @@ TEST_F(LinuxPlatformTest, MountPointsOfTheDrives) {
     EXPECT_EQ(platform_.mount_point("F:"), "");
 }
 
+TEST_F(LinuxPlatformTest, VolumesAreNamedByTheDeviceNumberOfTheirFileSystem) {
+    test::write_text(
+        table_path(),
+        test::mountinfo_line(40, folder_ / "a-stick", "vfat", "/dev/sdb1", "8:17") +
+            test::mountinfo_line(42, folder_ / "c-dumper", "vfat", "/dev/sdc1", "8:33"));
+    EXPECT_EQ(platform_.volume_identity("D:"), "dev-8-17");
+    EXPECT_EQ(platform_.volume_identity("E:"), "dev-8-33");
+    EXPECT_EQ(platform_.volume_identity("F:"), "");
+}
+
 TEST_F(LinuxPlatformTest, OverlongLabelIsCutToFitTheBuffer) {
     facts_.devices["/dev/sdc1"].label = std::string(300, 'L');
     char label[256];
