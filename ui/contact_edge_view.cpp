@@ -79,7 +79,7 @@ QRect ContactEdgeView::contact_rect(const QString& contact) const {
 }
 
 QRect ContactEdgeView::strip_area() const {
-    const int top = kMargin + kTextLine + 2 * kContactHeight + kRowGap + kTextLine + 12;
+    const int top = kMargin + kTextLine + 2 * kContactHeight + kRowGap + kTextLine + 22;
     return {kMargin + kRowLabel, top, width() - 2 * kMargin - kRowLabel, kStripHeight};
 }
 

@@ -1,5 +1,5 @@
 // Settling the pieces in which two reads differed, over a cartridge model whose reads a
-// test scripts.
+// test scripts and over the simulated dumper with a dirty or a stuck contact.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "operations/contact_diagnosis.h"
 #include "operations/settle_reads.h"
+#include "operations/single_read_check.h"
+#include "sim/sim_dumper.h"
 #include "tests/cartridge/header_fixtures.h"
 
 namespace kestrel {
@@ -104,6 +107,69 @@ TEST(SettleReads, ReadsThatAgreeNeedNoReread) {
     EXPECT_EQ(result.image, image);
     EXPECT_EQ(calls, 0u);
     EXPECT_EQ(result.pieces, 0u);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Reads of the simulated dumper's "DUMP.ROM" (MD: byte offset = address).
+RangeReader sim_reader(sim::SimDumper& dumper) {
+    return [&dumper](std::uint32_t offset, std::uint32_t length, std::uint8_t* out) {
+        return dumper.read_file(sim::SimDumper::kRomFile, offset, out, length) == long(length);
+    };
+}
+
+Image read_whole(sim::SimDumper& dumper, std::uint32_t size) {
+    Image image(size);
+    EXPECT_TRUE(sim_reader(dumper)(0, size, image.data()));
+    return image;
+}
+
+// A cartridge with a dirty D3 contact: two reads differ, and settling the pieces that
+// differ gives the cartridge's exact image.
+TEST(SettleReadsOnTheSimulatedDumper, ADirtyD3DumpSettlesToTheExactImage) {
+    const Image rom = test::patterned_bytes(1u << 20);
+    sim::SimDumper dumper(sim::Console::MD, rom, "SIM", {});
+    sim::SimFaults faults;
+    faults.dirty_data_line = sim::DirtyLine{3, 0.0005};
+    dumper.set_faults(faults);
+    const Image first = read_whole(dumper, rom.size());
+    const Image second = read_whole(dumper, rom.size());
+    ASSERT_NE(first, second);
+    const Diagnosis diagnosis =
+        diagnose_reads(Console::MD, second.data(), first.data(), rom.size());
+    ASSERT_FALSE(diagnosis.suspects.empty());
+    EXPECT_EQ(diagnosis.suspects[0].line, "D3");
+    EXPECT_EQ(diagnosis.suspects[0].contact, "A29");
+
+    const SettleResult settled =
+        settle_reads(first.data(), second.data(), rom.size(), sim_reader(dumper), {256, 8, 2});
+    ASSERT_EQ(settled.outcome, SettleOutcome::Settled);
+    EXPECT_EQ(settled.image, rom);
+    EXPECT_GT(settled.pieces, 0u);
+    EXPECT_GE(settled.rereads, settled.pieces);
+}
+
+// A stuck line reads the same wrong value every time: the two reads agree, and the read
+// alone says it may not be vouched for by that.
+TEST(SettleReadsOnTheSimulatedDumper, AStuckLineIsNotVouchedForByTheSecondRead) {
+    const Image rom = test::patterned_bytes(1u << 20);
+    sim::SimDumper dumper(sim::Console::MD, rom, "SIM", {});
+    sim::SimFaults faults;
+    faults.stuck_data_line = sim::StuckLine{11, true};
+    dumper.set_faults(faults);
+    const Image first = read_whole(dumper, rom.size());
+    const Image second = read_whole(dumper, rom.size());
+    ASSERT_EQ(first, second);
+    ASSERT_NE(first, rom);
+    const std::vector<Suspect> alone = check_single_read(Console::MD, first.data(), rom.size());
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].line, "D11");
+    EXPECT_EQ(alone[0].direction, FlipDirection::StuckAt1);
+    EXPECT_FALSE(second_read_can_vouch(alone));
 }
 
 }  // namespace
