@@ -379,7 +379,7 @@ class Diagnoser {
                     suspect.count += ((unit_at(read_, unit) ^ unit_at(other_, unit)) & mask) != 0;
                 suspect.share = bridged;
                 suspect.direction = FlipDirection::Both;
-                suspect.confidence = confidence_of(bridged >= 0.999);
+                suspect.confidence = confidence_of(bridged >= diagnosis::kBridgeHighShare);
                 result_.suspects.push_back(suspect);
             }
         }

@@ -30,6 +30,8 @@ inline constexpr double kAddressLineHighShare = 0.90;
 
 // A bridge: two lines read equal in this share of an image's units, and not in the other's.
 inline constexpr double kBridgeShare = 0.99;
+// ...and with "high" confidence from this share on.
+inline constexpr double kBridgeHighShare = 0.999;
 // Units the bridge test samples, evenly spread over the image.
 inline constexpr std::uint32_t kBridgeSample = 65536;
 
