@@ -19,7 +19,9 @@ constexpr char kStatusFooter[] =
     "Exit status: 0 done, 1 the operation failed, 2 bad usage, 3 no dumper found,\n"
     "130 or 143 a dump stopped by SIGINT (Ctrl-C) or SIGTERM.\n"
     "verify: 0 every file vouched for, 1 a file vouched for by nothing, with a DAT\n"
-    "conflict or unreadable, 2 bad usage.";
+    "conflict or unreadable, 2 bad usage.\n"
+    "compare: 0 the images are the same, 1 they differ or a file cannot be read, 2 bad\n"
+    "usage.";
 
 // The raw texts of the options that need the whole command line to be checked.
 struct RawOptions {
@@ -113,6 +115,10 @@ void complete(CommandLine& line, const RawOptions& raw) {
     }
     if (line.command == Command::Verify)
         complete_verify(line, raw);
+    if (line.command == Command::Compare) {
+        complete_verify(line, raw);
+        line.console = line.image_consoles.front();
+    }
     if (line.command != Command::Dump || raw.size == "auto")
         return;
     line.size = parse_size_argument(raw.size, line.console);
@@ -134,8 +140,11 @@ struct Commands {
     CLI::App* sram_write;
     CLI::App* verify;
     CLI::App* history;
+    CLI::App* compare;
 
     Command chosen() const {
+        if (compare->parsed())
+            return Command::Compare;
         if (verify->parsed())
             return Command::Verify;
         if (history->parsed())
@@ -249,7 +258,22 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->check(CLI::PositiveNumber.description(""))
         ->type_name("N");
     add_json(*history, line);
-    return {devices, info, dump, dats, sram_read, sram_write, verify, history};
+
+    CLI::App* compare = app.add_subcommand(
+        "compare",
+        "compare two images of one cartridge (two dumps, or a dump and a known-good image) and "
+        "name the contact their differences point at");
+    compare->add_option("FILE", line.image_files, "the two image files: the dump, then the other")
+        ->required()
+        ->expected(2)
+        ->type_name("A B");
+    compare
+        ->add_option("--console", raw.console,
+                     "the images' console (default: from the first file's extension)")
+        ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
+        ->type_name("md|sms");
+    add_json(*compare, line);
+    return {devices, info, dump, dats, sram_read, sram_write, verify, history, compare};
 }
 
 std::string lower_extension(const std::string& path) {

@@ -13,7 +13,7 @@
 
 namespace kestrel::cli {
 
-enum class Command { Devices, Info, Dump, Dats, SramRead, SramWrite, Verify, History };
+enum class Command { Devices, Info, Dump, Dats, SramRead, SramWrite, Verify, History, Compare };
 
 // What the command line asked for.
 struct CommandLine {
@@ -30,7 +30,8 @@ struct CommandLine {
     std::optional<std::uint32_t> ram_size;   // --ram-size: MD save bytes when the header says none
     std::string save_file;                   // sram write: the save file to write
     bool yes = false;                        // sram write --yes: no question asked
-    // verify: the image files, each with its console (--console, else its extension).
+    // verify: the image files, each with its console (--console, else its extension);
+    // compare: the two files, both with the first one's console.
     std::vector<std::string> image_files;
     std::vector<Console> image_consoles;
     std::size_t last = 0;  // history --last N: the newest N dumps alone; 0: every one

@@ -32,6 +32,10 @@ int run_sram_write(const CommandLine& line, const CommandIo& io);
 // for by nothing, has a DAT conflict or cannot be read.
 int run_verify(const CommandLine& line, const CommandIo& io);
 
+// compare: two image files' sizes and hashes, where they differ and the contact diagnosis.
+// Exit 0 when they are the same, 1 when they differ or a file cannot be read.
+int run_compare(const CommandLine& line, const CommandIo& io);
+
 // history: the dumps made, newest first.
 int run_history(const CommandLine& line, const CommandIo& io);
 

@@ -9,24 +9,6 @@
 namespace kestrel::cli {
 namespace {
 
-std::string failure_text(VerifyFailure failure) {
-    switch (failure) {
-        case VerifyFailure::Missing:
-            return "no such file";
-        case VerifyFailure::NotAFile:
-            return "not a regular file";
-        case VerifyFailure::TooLarge:
-            return "larger than the console's address space, no cartridge image";
-        case VerifyFailure::Empty:
-            return "the file is empty";
-        case VerifyFailure::OutOfMemory:
-            return "not enough memory to read it";
-        case VerifyFailure::ReadFailed:
-            break;
-    }
-    return "the file could not be read";
-}
-
 SavedImage checked_image(const std::string& path, const ImageVerdict& verdict) {
     SavedImage image;
     image.path = path;
@@ -60,9 +42,10 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
             io.print_lines({""});
         if (!result.verdict) {
             all_vouched = false;
-            file["error"] = failure_text(result.failure);
+            file["error"] = file_failure_text(result.failure);
             if (!io.json)
-                io.print_lines({"File: " + path, "Not checked: " + failure_text(result.failure)});
+                io.print_lines(
+                    {"File: " + path, "Not checked: " + file_failure_text(result.failure)});
             files.push_back(file);
             continue;
         }

@@ -126,4 +126,22 @@ const char* dat_hash_text(DatHash hash) {
     return "CRC-32";
 }
 
+std::string file_failure_text(VerifyFailure failure) {
+    switch (failure) {
+        case VerifyFailure::Missing:
+            return "no such file";
+        case VerifyFailure::NotAFile:
+            return "not a regular file";
+        case VerifyFailure::TooLarge:
+            return "larger than the console's address space, no cartridge image";
+        case VerifyFailure::Empty:
+            return "the file is empty";
+        case VerifyFailure::OutOfMemory:
+            return "not enough memory to read it";
+        case VerifyFailure::ReadFailed:
+            break;
+    }
+    return "the file could not be read";
+}
+
 }  // namespace kestrel::cli

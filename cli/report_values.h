@@ -10,12 +10,15 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
+#include "operations/image_file.h"
 #include "operations/verification_events.h"
 
 namespace kestrel::cli {
 
 // "0x0a1b2c3d": CRC-32s and keys as the catalogue files and the window write them.
 std::string hex32(std::uint32_t value);
+// Why an image file could not be read: "no such file", "the file is empty"...
+std::string file_failure_text(VerifyFailure failure);
 // "0x1a2b": header checksums.
 std::string hex16(std::uint16_t value);
 

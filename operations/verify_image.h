@@ -11,6 +11,7 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/image_checks.h"
+#include "operations/image_file.h"
 #include "operations/verification_events.h"
 
 namespace kestrel {
@@ -23,16 +24,6 @@ struct ImageVerdict {
     std::optional<DatVerified> dat;           // the DAT entry that verifies it
     std::vector<DatConflictFound> conflicts;  // entries whose CRC-32 alone agrees
     DumpWitness witness = DumpWitness::Nothing;
-};
-
-// Why a file could not be checked.
-enum class VerifyFailure {
-    Missing,      // no such file
-    NotAFile,     // a folder, FIFO, device or anything but a regular file
-    TooLarge,     // larger than the console's address space: no cartridge image
-    Empty,        // no bytes
-    ReadFailed,   // the file could not be read whole
-    OutOfMemory,  // no memory to hold it
 };
 
 struct VerifyResult {

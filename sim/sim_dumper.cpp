@@ -46,6 +46,13 @@
 //       and across both (8 and 16 KiB). Byte writes into the window then store into the
 //       RAM. A cartridge without RAM ignores 0xFFFC.
 // The fault corrupt_save_writes stores the next N save-memory byte writes inverted.
+//
+// Dirty contacts (dirty_data_line, dirty_address_line) strike each bus unit of a read of
+// "DUMP.ROM" with their probability, decided by a hash of the read's number (counted from
+// set_faults), the unit's address and the line: the same read of the same unit always
+// gives the same bytes, so tests are repeatable, and another read gives others. An MD
+// unit is the word at an even address (the even byte on D8-D15, the odd byte on D0-D7),
+// an SMS unit the byte at cartridge address A.
 
 #include "sim/sim_dumper.h"
 
@@ -100,6 +107,22 @@ SimCommand decode_block(const std::uint8_t* block) {
                       static_cast<std::uint16_t>(little_endian(block + 9, 2))};
 }
 
+// A number in [0, 1) from the read, the unit and what it decides (SplitMix64's finaliser).
+double chance(std::uint64_t read, std::uint64_t unit, std::uint64_t what) {
+    std::uint64_t x = read * 0x9E3779B97F4A7C15ull ^ (unit + 1) * 0xBF58476D1CE4E5B9ull ^
+                      (what + 1) * 0x94D049BB133111EBull;
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return double(x >> 11) / double(std::uint64_t(1) << 53);
+}
+
+constexpr std::uint64_t kDecideAddress = 1;
+constexpr std::uint64_t kDecideData = 2;
+constexpr std::uint64_t kDecideMapperWrite = 3;
+
 }  // namespace
 
 SimDumper::SimDumper(Console console, std::vector<std::uint8_t> rom, std::string label,
@@ -152,6 +175,7 @@ long SimDumper::read_file(std::string_view name, std::uint64_t offset, void* buf
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (name == kRomFile) {
         copy_rom_view(offset, out, count);
+        apply_dirty_lines(offset, out, count);
         disturb_rom_read(offset, out, count);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
@@ -350,6 +374,44 @@ void SimDumper::disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::s
     }
 }
 
+std::uint8_t SimDumper::data_lines_fault(std::uint8_t byte, unsigned first_line, bool dirty) const {
+    if (const auto& stuck = faults_.stuck_data_line;
+        stuck && stuck->line >= first_line && stuck->line < first_line + 8) {
+        const auto bit = static_cast<std::uint8_t>(1u << (stuck->line - first_line));
+        byte = stuck->value ? (byte | bit) : (byte & ~bit);
+    }
+    if (const auto& line = faults_.dirty_data_line;
+        dirty && line && line->line >= first_line && line->line < first_line + 8)
+        byte |= static_cast<std::uint8_t>(1u << (line->line - first_line));
+    return byte;
+}
+
+void SimDumper::apply_dirty_lines(std::uint64_t offset, std::uint8_t* out,
+                                  std::size_t count) const {
+    if (!faults_.dirty_data_line && !faults_.dirty_address_line && !faults_.stuck_data_line)
+        return;
+    const std::uint64_t read = rom_reads_ - rom_reads_at_faults_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = offset + i;
+        if (console_ == Console::SMS && (at & 1) == 0)
+            continue;  // the view's even bytes are no cartridge byte
+        const std::uint64_t unit = console_ == Console::MD ? at & ~std::uint64_t(1) : at >> 1;
+        if (const auto& line = faults_.dirty_address_line) {
+            const std::uint64_t bit = std::uint64_t(1) << line->line;
+            if ((unit & bit) == 0 && chance(read, unit, kDecideAddress) < line->probability) {
+                out[i] = console_ == Console::MD
+                             ? cartridge_byte(static_cast<std::uint32_t>(at | bit))
+                             : cartridge_byte(static_cast<std::uint32_t>((unit | bit) & 0xFFFF));
+            }
+        }
+        const bool dirty = faults_.dirty_data_line &&
+                           chance(read, unit, kDecideData) < faults_.dirty_data_line->probability;
+        // MD: the even byte of a word on D8-D15, the odd byte on D0-D7.
+        const unsigned first_line = console_ == Console::MD && (at & 1) == 0 ? 8 : 0;
+        out[i] = data_lines_fault(out[i], first_line, dirty);
+    }
+}
+
 void SimDumper::carry_out(const SimCommand& command) {
     switch (command.code) {
         case kWriteCartByte:
@@ -394,7 +456,12 @@ void SimDumper::write_paging_register(std::uint32_t address, std::uint16_t value
     if (!paged()) {
         return;
     }
-    const auto bank = static_cast<std::uint8_t>((value & 0xFF) % bank_count());
+    // The bank number travels over the data lines, dirty contacts and all.
+    const bool dirty =
+        faults_.dirty_data_line && chance(commands_.size(), address, kDecideMapperWrite) <
+                                       faults_.dirty_data_line->probability;
+    const std::uint8_t number = data_lines_fault(static_cast<std::uint8_t>(value), 0, dirty);
+    const auto bank = static_cast<std::uint8_t>(number % bank_count());
     switch (address / 2) {
         case 0xFFFD:
             banks_[0] = bank;

@@ -28,6 +28,19 @@ struct SimCommand {
     }
 };
 
+// A dirty contact: each bus unit read (an MD word, an SMS byte) has the line read 1 with
+// this probability, drawn afresh for every read of "DUMP.ROM".
+struct DirtyLine {
+    unsigned line = 0;  // MD data lines D0-D15, address lines A1-A23; SMS D0-D7, A0-A15
+    double probability = 0;
+};
+
+// A data line that reads the same value whatever the cartridge holds.
+struct StuckLine {
+    unsigned line = 0;
+    bool value = false;
+};
+
 // Faults a test or a demonstration can switch on.
 struct SimFaults {
     // After this many further reads of "DUMP.ROM" (counted from set_faults), reads fail.
@@ -42,6 +55,12 @@ struct SimFaults {
     // The next this many byte writes into the save memory (counted from set_faults) are
     // stored with every bit inverted, so that reading them back differs.
     std::size_t corrupt_save_writes = 0;
+    // Dirty contacts. A dirty address line An makes a unit whose address has bit n clear
+    // read the unit at the address with bit n set. A dirty or stuck data line also changes
+    // the bank number of an SMS mapper write, which goes over the same lines.
+    std::optional<DirtyLine> dirty_data_line;
+    std::optional<DirtyLine> dirty_address_line;
+    std::optional<StuckLine> stuck_data_line;
 };
 
 // Which bytes of each MD bus word the save memory answers on.
@@ -106,6 +125,8 @@ class SimDumper {
     std::uint8_t status_byte(std::uint64_t offset) const;
     void copy_rom_view(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
     void disturb_rom_read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+    void apply_dirty_lines(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+    std::uint8_t data_lines_fault(std::uint8_t byte, unsigned first_line, bool dirty) const;
     void carry_out(const SimCommand& command);
     void write_paging_register(std::uint32_t address, std::uint16_t value);
     void write_cartridge(std::uint32_t address, std::uint16_t value);

@@ -33,6 +33,51 @@ std::optional<std::size_t> parse_count(std::string_view text) {
     return value;
 }
 
+// "K:P": a line number and a probability in (0, 1].
+std::optional<DirtyLine> parse_dirty_line(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto line = parse_count(text.substr(0, colon));
+    const std::string probability(text.substr(colon + 1));
+    char* end = nullptr;
+    const double p = probability.empty() ? 0 : std::strtod(probability.c_str(), &end);
+    if (!line || *line > 23 || probability.empty() ||
+        end != probability.c_str() + probability.size() || !(p > 0 && p <= 1))
+        return std::nullopt;
+    return DirtyLine{static_cast<unsigned>(*line), p};
+}
+
+// "K:V": a data line and the value 0 or 1 it reads.
+std::optional<StuckLine> parse_stuck_line(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto line = parse_count(text.substr(0, colon));
+    const std::string_view value = text.substr(colon + 1);
+    if (!line || *line > 15 || (value != "0" && value != "1"))
+        return std::nullopt;
+    return StuckLine{static_cast<unsigned>(*line), value == "1"};
+}
+
+// Whether the faults' lines exist on the console's bus: MD D0-D15 and A1-A23, SMS D0-D7
+// and A0-A15.
+std::string check_fault_lines(const SimOptions& options) {
+    const bool md = options.console == Console::MD;
+    const unsigned data_lines = md ? 16 : 8;
+    const SimFaults& faults = options.faults;
+    if (faults.dirty_data_line && faults.dirty_data_line->line >= data_lines)
+        return "--data-line: the cartridge has data lines D0 to D" + std::to_string(data_lines - 1);
+    if (faults.stuck_data_line && faults.stuck_data_line->line >= data_lines)
+        return "--stuck-data: the cartridge has data lines D0 to D" +
+               std::to_string(data_lines - 1);
+    if (const auto& address = faults.dirty_address_line;
+        address && (md ? address->line < 1 || address->line > 23 : address->line > 15))
+        return md ? "--address-line: an MD cartridge has address lines A1 to A23"
+                  : "--address-line: an SMS cartridge has address lines A0 to A15";
+    return {};
+}
+
 bool has_control_character(std::string_view text) {
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f) {
@@ -174,6 +219,12 @@ std::string sim_usage() {
            "  --unstable-reads N      reads of DUMP.ROM are unstable like a dirty contact: each\n"
            "                          read flips a bit in every Nth byte, and which bytes\n"
            "                          and bit moves from read to read\n"
+           "  --data-line K:P         data line K has a dirty contact: each bus unit read\n"
+           "                          (MD word, SMS byte) reads it as 1 with probability P\n"
+           "  --address-line N:P      address line N has a dirty contact: with probability\n"
+           "                          P a unit whose address has bit N clear reads the unit\n"
+           "                          at the address with bit N set\n"
+           "  --stuck-data K:V        data line K always reads V (0 or 1)\n"
            "  --fail-commands         writes of CMD.CMD fail with an I/O error\n"
            "  --no-status             K-DRIVER.DMP cannot be read\n"
            "  --log-commands FILE     append one line per command block carried out:\n"
@@ -280,6 +331,24 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
                 return fail("--unstable-reads needs a number of bytes, at least 1");
             }
             options.faults.unstable_reads = every;
+        } else if (arg == "--data-line") {
+            std::optional<DirtyLine> line;
+            if (!take_value(text) || !(line = parse_dirty_line(text))) {
+                return fail("--data-line needs LINE:PROBABILITY, e.g. 3:0.01");
+            }
+            options.faults.dirty_data_line = line;
+        } else if (arg == "--address-line") {
+            std::optional<DirtyLine> line;
+            if (!take_value(text) || !(line = parse_dirty_line(text))) {
+                return fail("--address-line needs LINE:PROBABILITY, e.g. 9:0.01");
+            }
+            options.faults.dirty_address_line = line;
+        } else if (arg == "--stuck-data") {
+            std::optional<StuckLine> line;
+            if (!take_value(text) || !(line = parse_stuck_line(text))) {
+                return fail("--stuck-data needs LINE:VALUE, e.g. 11:1");
+            }
+            options.faults.stuck_data_line = line;
         } else if (arg == "--sram") {
             if (!take_value(text) || text.empty()) {
                 return fail("--sram needs a file name");
@@ -314,6 +383,9 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
         return fail("expected a ROM image and a mount point");
     }
     options.console = *console;
+    if (const std::string wrong_line = check_fault_lines(options); !wrong_line.empty()) {
+        return fail(wrong_line);
+    }
     options.firmware_id = firmware_bytes(firmware);
     options.rom_path = positional[0];
     options.mount_point = positional[1];

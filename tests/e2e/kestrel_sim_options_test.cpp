@@ -87,6 +87,21 @@ TEST_F(SimOptionsTest, EveryOptionReachesTheOptions) {
     EXPECT_EQ(options.log_commands_path, "/tmp/x.log");
 }
 
+TEST_F(SimOptionsTest, DirtyAndStuckLinesReachTheFaults) {
+    ParseResult result = parse({"--console", "md", "--data-line", "3:0.01", "--address-line=9:0.5",
+                                "--stuck-data", "11:1", rom_, mount_});
+    ASSERT_EQ(result.action, ParseResult::Action::Run) << result.message;
+    const SimFaults& faults = result.options.faults;
+    ASSERT_TRUE(faults.dirty_data_line && faults.dirty_address_line && faults.stuck_data_line);
+    EXPECT_EQ(faults.dirty_data_line->line, 3u);
+    EXPECT_DOUBLE_EQ(faults.dirty_data_line->probability, 0.01);
+    EXPECT_EQ(faults.dirty_address_line->line, 9u);
+    EXPECT_DOUBLE_EQ(faults.dirty_address_line->probability, 0.5);
+    EXPECT_EQ(faults.stuck_data_line->line, 11u);
+    EXPECT_TRUE(faults.stuck_data_line->value);
+    EXPECT_THAT(sim_usage(), HasSubstr("--stuck-data K:V"));
+}
+
 TEST_F(SimOptionsTest, ShortFirmwareIsZeroPadded) {
     ParseResult result = parse({"--console", "md", "--firmware", "V2", rom_, mount_});
     ASSERT_EQ(result.action, ParseResult::Action::Run) << result.message;
@@ -175,6 +190,18 @@ TEST_F(SimOptionsTest, RefusedCommandLines) {
         {{"--console", "md", rom_, mount_, "--unstable-reads"}, "--unstable-reads needs"},
         {{"--console", "md", "--log-commands", rom_}, "expected a ROM image and a mount point"},
         {{"--console", "md", "--verbose", rom_, mount_}, "unknown option --verbose"},
+        {{"--console", "md", "--data-line", "3", rom_, mount_},
+         "--data-line needs LINE:PROBABILITY"},
+        {{"--console", "md", "--data-line", "3:0", rom_, mount_}, "--data-line needs"},
+        {{"--console", "md", "--data-line", "3:1.5", rom_, mount_}, "--data-line needs"},
+        {{"--console", "md", "--data-line", "3:0.1x", rom_, mount_}, "--data-line needs"},
+        {{"--console", "md", "--data-line", "16:0.1", rom_, mount_}, "data lines D0 to D15"},
+        {{"--console", "sms", "--data-line", "8:0.1", rom_, mount_}, "data lines D0 to D7"},
+        {{"--console", "md", "--address-line", "0:0.1", rom_, mount_}, "address lines A1 to A23"},
+        {{"--console", "sms", "--address-line", "16:0.1", rom_, mount_}, "address lines A0 to A15"},
+        {{"--console", "md", "--stuck-data", "11:2", rom_, mount_},
+         "--stuck-data needs LINE:VALUE"},
+        {{"--console", "sms", "--stuck-data", "9:1", rom_, mount_}, "data lines D0 to D7"},
     };
     for (const Case& c : cases) {
         ParseResult result = parse(c.args);
