@@ -3,9 +3,8 @@
 # MinGW-w64 cross build, which compiles them: expat (reads XML DAT files) into
 # /usr/local/src/expat, libdeflate (CRC-32) into /usr/local/src/libdeflate and nettle (MD5,
 # SHA-1, SHA-256) into /usr/local/src/nettle. The versions are those of the installed -dev
-# packages, so both builds run the same code; when the archive no longer serves that
-# version's files (a mirror without the latest security update), the newest version it
-# serves is taken and the script says so.
+# packages, so both builds run the same code; when the archive does not serve that
+# version's files, the newest one it does (scripts/fetch-debian-source.sh says which).
 #
 # Usage: scripts/fetch-windows-sources.sh   (as root; a source already unpacked is kept)
 set -euo pipefail
@@ -15,11 +14,7 @@ fetch="$(dirname "${BASH_SOURCE[0]}")/fetch-debian-source.sh"
 fetch() {
     local dest="/usr/local/src/$1"
     [[ -f "$dest/$3" ]] && return 0
-    local version
-    version="$(dpkg-query -W -f='${Version}' "$2")"
-    "$fetch" "$1" "$version" "$dest" && return 0
-    echo "fetch-windows-sources.sh: $1 $version is not served; taking the newest $1 served" >&2
-    "$fetch" "$1" "" "$dest"
+    "$fetch" "$1" "$(dpkg-query -W -f='${Version}' "$2")" "$dest"
 }
 fetch expat libexpat1-dev expat/lib/xmlparse.c
 fetch libdeflate libdeflate-dev lib/crc32.c
