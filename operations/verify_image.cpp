@@ -1,10 +1,8 @@
 #include "operations/verify_image.h"
 
-#include <filesystem>
-#include <fstream>
-#include <new>
-#include <system_error>
-#include <vector>
+#include "cartridge/md_header.h"
+#include "cartridge/md_text.h"
+#include "device/whole_file.h"
 
 namespace kestrel {
 namespace {
@@ -14,46 +12,47 @@ std::uint64_t largest_image(Console console) {
     return console == Console::MD ? 16u * 1024 * 1024 : 4u * 1024 * 1024;
 }
 
-VerifyResult failed(VerifyFailure failure) {
-    return {std::nullopt, failure};
+VerifyFailure verify_failure(WholeFileFailure failure) {
+    switch (failure) {
+        case WholeFileFailure::Missing:
+            return VerifyFailure::Missing;
+        case WholeFileFailure::NotAFile:
+            return VerifyFailure::NotAFile;
+        case WholeFileFailure::TooLarge:
+            return VerifyFailure::TooLarge;
+        case WholeFileFailure::OutOfMemory:
+            return VerifyFailure::OutOfMemory;
+        case WholeFileFailure::ReadFailed:
+            break;
+    }
+    return VerifyFailure::ReadFailed;
+}
+
+std::string md_title(const std::vector<std::uint8_t>& image) {
+    const std::optional<MdHeader> header = parse_md_header(image.data(), image.size());
+    if (!header)
+        return {};
+    const std::string& raw =
+        header->overseas_title.empty() ? header->domestic_title : header->overseas_title;
+    return md_text_to_utf8(raw).value_or(std::string());
 }
 
 }  // namespace
 
-VerifyResult verify_image_file(const std::string& path, Console console, const DatLibrary* dats) {
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return failed(VerifyFailure::Missing);
-    if (error)
-        return failed(VerifyFailure::ReadFailed);
-    if (status.type() != std::filesystem::file_type::regular)
-        return failed(VerifyFailure::NotAFile);
-    const std::uintmax_t length = std::filesystem::file_size(file, error);
-    if (error)
-        return failed(VerifyFailure::ReadFailed);
-    if (length > largest_image(console))
-        return failed(VerifyFailure::TooLarge);
-    if (length == 0)
-        return failed(VerifyFailure::Empty);
+ImageBytes read_image_file(const std::string& path, Console console) {
+    WholeFile file = read_whole_file(std::filesystem::u8path(path), largest_image(console));
+    if (file.failure)
+        return {{}, verify_failure(*file.failure)};
+    if (file.bytes.empty())
+        return {{}, VerifyFailure::Empty};
+    return {std::move(file.bytes), std::nullopt};
+}
 
-    std::vector<std::uint8_t> image;
-    try {
-        image.resize(static_cast<std::size_t>(length));
-    } catch (const std::bad_alloc&) {
-        return failed(VerifyFailure::OutOfMemory);
-    }
-    std::ifstream in(file, std::ios::binary);
-    // One byte more than the size said: a file that grew meanwhile is not the one measured.
-    char extra = 0;
-    if (!in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(length)) ||
-        in.read(&extra, 1))
-        return failed(VerifyFailure::ReadFailed);
-
+ImageVerdict judge_image(Console console, const std::vector<std::uint8_t>& image,
+                         ImageHashes hashes, const DatLibrary* dats) {
     ImageVerdict verdict;
-    verdict.size = static_cast<std::uint32_t>(length);
-    verdict.hashes = hash_image(image.data(), image.size());
+    verdict.size = static_cast<std::uint32_t>(image.size());
+    verdict.hashes = std::move(hashes);
     const DatLookup lookup =
         dats ? dats->lookup(console, verdict.size, verdict.hashes) : DatLookup{};
     if (lookup.match)
@@ -62,7 +61,9 @@ VerifyResult verify_image_file(const std::string& path, Console console, const D
         verdict.conflicts.push_back(dat_conflict_found(conflict));
     verdict.checks = check_image(console, image.data(), verdict.size, verdict.hashes.crc32);
     verdict.witness = witness_of(verdict.checks, lookup);
-    return {std::move(verdict), VerifyFailure::ReadFailed};
+    if (console == Console::MD)
+        verdict.title = md_title(image);
+    return verdict;
 }
 
 }  // namespace kestrel
