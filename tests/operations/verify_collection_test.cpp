@@ -95,7 +95,7 @@ class VerifyCollectionTest : public ::testing::Test {
     fs::path root_;
 };
 
-struct Run {
+struct Checked {
     CollectionSummary summary;
     std::vector<std::string> paths;  // in the order reported
     std::map<std::string, VerifyOutcome> outcomes;
@@ -104,8 +104,8 @@ struct Run {
     bool on_caller_thread = true;
 };
 
-Run verify(const std::vector<ImageFile>& files, const DatLibrary* dats, unsigned threads) {
-    Run run;
+Checked verify(const std::vector<ImageFile>& files, const DatLibrary* dats, unsigned threads) {
+    Checked run;
     const std::thread::id caller = std::this_thread::get_id();
     run.summary = verify_collection(
         files, dats,
@@ -153,7 +153,7 @@ TEST_F(VerifyCollectionTest, AFolderTreeIsCheckedInPathOrderOnAnyNumberOfThreads
 
     for (unsigned threads : {1u, 2u, 7u}) {
         SCOPED_TRACE(threads);
-        const Run run = verify(files, &library, threads);
+        const Checked run = verify(files, &library, threads);
         EXPECT_TRUE(run.on_caller_thread);
         std::vector<std::string> order;
         for (const ImageFile& file : files)
@@ -246,7 +246,7 @@ TEST_F(VerifyCollectionTest, UnreadableFilesAreCountedAndAFifoNeverBlocks) {
             ::close(writer);
         FAIL() << "verify waits on the FIFO";
     }
-    const Run run = checked.get();
+    const Checked run = checked.get();
     EXPECT_THAT(run.outcomes, ElementsAre(Pair("dangling.md", VerifyOutcome::Unreadable),
                                           Pair("pipe.sms", VerifyOutcome::Unreadable),
                                           Pair("summed.md", VerifyOutcome::Vouched)));
@@ -258,7 +258,7 @@ TEST_F(VerifyCollectionTest, UnreadableFilesAreCountedAndAFifoNeverBlocks) {
 #endif
 
 TEST(VerifyCollection, NothingToCheckVouchesForNothing) {
-    const Run run = verify({}, nullptr, 0);
+    const Checked run = verify({}, nullptr, 0);
     EXPECT_EQ(run.summary.files, 0u);
     EXPECT_FALSE(run.summary.all_vouched());
     EXPECT_THAT(run.paths, ::testing::IsEmpty());
