@@ -48,7 +48,7 @@ median_of() {
 }
 
 # The lines verify prints must name every file: a run that checked less is no figure.
-lines="$("$cli" verify "$work/roms" | grep -c '^NOTHING ' || true)"
+lines="$("$cli" verify "$work/roms" 2>/dev/null | grep -c '^NOTHING ' || true)"
 if [[ "$lines" != "$count" ]]; then
     echo "verify_benchmark.sh: kestrel-cli verify named $lines files of $count" >&2
     exit 1

@@ -24,7 +24,10 @@ struct WholeFile {
     std::optional<WholeFileFailure> failure;  // none: `bytes` holds the whole file
 };
 
-// Reads `file` whole when it is a regular file of at most `limit` bytes.
-WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit);
+// Reads `file` whole when it is a regular file of at most `limit` bytes, into `buffer`'s
+// memory when it holds enough (a caller reading many files spares the system's allocation
+// and clearing of each).
+WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit,
+                          std::vector<std::uint8_t> buffer = {});
 
 }  // namespace kestrel

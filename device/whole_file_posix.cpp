@@ -38,7 +38,7 @@ bool at_end(int fd) {
     return got == 0;
 }
 
-WholeFile read_open_file(int fd, std::uint64_t limit) {
+WholeFile read_open_file(int fd, std::uint64_t limit, std::vector<std::uint8_t> buffer) {
     struct stat facts {};
     if (::fstat(fd, &facts) != 0)
         return failed(WholeFileFailure::ReadFailed);
@@ -47,7 +47,7 @@ WholeFile read_open_file(int fd, std::uint64_t limit) {
     const auto length = static_cast<std::uint64_t>(facts.st_size);
     if (length > limit)
         return failed(WholeFileFailure::TooLarge);
-    WholeFile file;
+    WholeFile file{std::move(buffer), std::nullopt};
     try {
         file.bytes.resize(static_cast<std::size_t>(length));
     } catch (const std::bad_alloc&) {
@@ -61,7 +61,8 @@ WholeFile read_open_file(int fd, std::uint64_t limit) {
 
 }  // namespace
 
-WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit) {
+WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit,
+                          std::vector<std::uint8_t> buffer) {
     // O_NONBLOCK: opening a FIFO waits for no writer; a regular file reads as without it.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -72,7 +73,7 @@ WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit
             return failed(WholeFileFailure::NotAFile);
         return failed(WholeFileFailure::ReadFailed);
     }
-    WholeFile whole = read_open_file(fd, limit);
+    WholeFile whole = read_open_file(fd, limit, std::move(buffer));
     ::close(fd);
     return whole;
 }

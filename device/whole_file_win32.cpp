@@ -44,7 +44,7 @@ bool at_end(HANDLE handle) {
     return ReadFile(handle, &extra, 1, &got, nullptr) && got == 0;
 }
 
-WholeFile read_open_file(HANDLE handle, std::uint64_t limit) {
+WholeFile read_open_file(HANDLE handle, std::uint64_t limit, std::vector<std::uint8_t> buffer) {
     // Consoles, pipes and devices are no disk files.
     if (GetFileType(handle) != FILE_TYPE_DISK)
         return failed(WholeFileFailure::NotAFile);
@@ -54,7 +54,7 @@ WholeFile read_open_file(HANDLE handle, std::uint64_t limit) {
     const auto length = static_cast<std::uint64_t>(size.QuadPart);
     if (length > limit)
         return failed(WholeFileFailure::TooLarge);
-    WholeFile file;
+    WholeFile file{std::move(buffer), std::nullopt};
     try {
         file.bytes.resize(static_cast<std::size_t>(length));
     } catch (const std::bad_alloc&) {
@@ -68,13 +68,14 @@ WholeFile read_open_file(HANDLE handle, std::uint64_t limit) {
 
 }  // namespace
 
-WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit) {
+WholeFile read_whole_file(const std::filesystem::path& file, std::uint64_t limit,
+                          std::vector<std::uint8_t> buffer) {
     const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return failed(open_failure(file, GetLastError()));
-    WholeFile whole = read_open_file(handle, limit);
+    WholeFile whole = read_open_file(handle, limit, std::move(buffer));
     CloseHandle(handle);
     return whole;
 }

@@ -48,6 +48,9 @@ class CollectionRun {
     std::vector<FileState> states_;
     std::atomic<std::size_t> next_unit_{0};
     std::mutex mutex_;
+    // The memory of images already checked, for the next ones: as many as were ever checked
+    // at once, at most one more than the workers.
+    std::vector<std::vector<std::uint8_t>> spare_;
     std::condition_variable read_;  // a file was read, or could not be
     std::condition_variable done_;  // a file's check ended
     std::size_t files_done_ = 0;
@@ -87,8 +90,13 @@ bool CollectionRun::take_image(std::size_t index) {
         return false;
     }
     state.stage = Stage::Reading;
+    std::vector<std::uint8_t> buffer;
+    if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+    }
     lock.unlock();
-    ImageBytes image = read_image_file(file.path, file.console);
+    ImageBytes image = read_image_file(file.path, file.console, std::move(buffer));
     lock.lock();
     if (image.failure) {
         end_file(index, {std::nullopt, *image.failure});
@@ -113,8 +121,8 @@ void CollectionRun::half_done(std::size_t index) {
     hashes.md5 = std::move(state.md5);
     VerifyResult result{judge_image(files_[index].console, state.image, std::move(hashes), dats_),
                         VerifyFailure::ReadFailed};
-    std::vector<std::uint8_t>().swap(state.image);
     std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(state.image));
     end_file(index, std::move(result));
 }
 

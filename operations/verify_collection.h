@@ -63,7 +63,8 @@ struct CollectionSummary {
 // Checks `files` against `dats` when given, on `threads` threads (0: one per core).
 // Reports to `sink`, on the caller's thread alone: each file's result in the order of
 // `files`, and the progress after the results it brought (and once before any). Holds a
-// file's bytes only while it is checked.
+// file's bytes only while it is checked: the memory of at most one image more than the
+// threads.
 CollectionSummary verify_collection(const std::vector<ImageFile>& files, const DatLibrary* dats,
                                     const CollectionSink& sink, unsigned threads = 0);
 

@@ -39,8 +39,10 @@ std::string md_title(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-ImageBytes read_image_file(const std::string& path, Console console) {
-    WholeFile file = read_whole_file(std::filesystem::u8path(path), largest_image(console));
+ImageBytes read_image_file(const std::string& path, Console console,
+                           std::vector<std::uint8_t> buffer) {
+    WholeFile file =
+        read_whole_file(std::filesystem::u8path(path), largest_image(console), std::move(buffer));
     if (file.failure)
         return {{}, verify_failure(*file.failure)};
     if (file.bytes.empty())

@@ -50,8 +50,10 @@ struct ImageBytes {
 
 // Reads the image file at `path` (the file system's bytes; UTF-8 on Windows) as `console`'s.
 // Files that are not regular files, and those larger than the console's address space, are
-// refused from the opened file before they are read; a FIFO never makes it wait.
-ImageBytes read_image_file(const std::string& path, Console console);
+// refused from the opened file before they are read; a FIFO never makes it wait. The bytes
+// go into `buffer`'s memory when it holds enough.
+ImageBytes read_image_file(const std::string& path, Console console,
+                           std::vector<std::uint8_t> buffer = {});
 
 // The checks of an image read whole, as `console`'s, whose hashes are `hashes`, against
 // `dats` when given.
