@@ -2,7 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/command_io.h"
 #include "cli/drive_argument.h"
@@ -19,7 +20,7 @@ constexpr char kStatusFooter[] =
     "Exit status: 0 done, 1 the operation failed, 2 bad usage, 3 no dumper found,\n"
     "130 or 143 a dump stopped by SIGINT (Ctrl-C) or SIGTERM.\n"
     "verify: 0 every file vouched for, 1 a file vouched for by nothing, with a DAT\n"
-    "conflict or unreadable, 2 bad usage.\n"
+    "conflict or unreadable, or no image file in the folders given, 2 bad usage.\n"
     "compare: 0 the images are the same, 1 they differ or a file cannot be read, 2 bad\n"
     "usage.";
 
@@ -81,17 +82,28 @@ void complete_ram_size(CommandLine& line, const std::string& text) {
     }
 }
 
-// verify: each file's console, from --console or else from its extension.
+// verify: the folders named apart from the files, and each file's console, from --console
+// or else from its extension.
 void complete_verify(CommandLine& line, const RawOptions& raw) {
-    for (const std::string& file : line.image_files) {
+    if (!raw.console.empty())
+        line.image_console = line.console;
+    const std::vector<std::string> named = std::move(line.image_files);
+    line.image_files.clear();
+    for (const std::string& path : named) {
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
+            line.image_folders.push_back(path);
+            continue;
+        }
         const std::optional<Console> console =
-            raw.console.empty() ? console_of_extension(file) : std::optional<Console>(line.console);
+            line.image_console ? line.image_console : console_of_extension(path);
         if (!console) {
             throw CLI::ValidationError(
-                "--console", "the console of \"" + file +
+                "--console", "the console of \"" + path +
                                  "\" is not known from its extension (.md, .gen, .bin or .sms): "
                                  "give --console md or sms");
         }
+        line.image_files.push_back(path);
         line.image_consoles.push_back(*console);
     }
 }
@@ -242,12 +254,20 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     add_json(*sram_write, line);
 
     CLI::App* verify = app.add_subcommand(
-        "verify", "check image files on disk: hashes, header checksum, catalogue and DATs");
-    verify->add_option("FILE", line.image_files, "the image files to check")
-        ->required()
-        ->type_name("FILE");
+        "verify",
+        "check image files on disk, or every image in folders: hashes, header checksum, "
+        "catalogue and DATs, on every core");
     verify
-        ->add_option("--console", raw.console, "the images' console (default: from the extension)")
+        ->add_option("FILE", line.image_files,
+                     "the image files to check, and folders to search (sub-folders too) for "
+                     "files named .md, .gen, .bin or .sms. One file alone gets the whole "
+                     "report; more, or a folder, a line each (OK, CHECKSUM, NOTHING, CONFLICT "
+                     "or UNREADABLE, the game or title, the path) and a summary")
+        ->required()
+        ->type_name("FILE|DIR");
+    verify
+        ->add_option("--console", raw.console,
+                     "the images' console (default: from each file's extension)")
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     add_dats(*verify, line);
@@ -276,30 +296,11 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     return {devices, info, dump, dats, sram_read, sram_write, verify, history, compare};
 }
 
-std::string lower_extension(const std::string& path) {
-    const std::size_t dot = path.find_last_of("./\\");
-    if (dot == std::string::npos || path[dot] != '.')
-        return {};
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
 bool asks_for_json(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
 }
 
 }  // namespace
-
-std::optional<Console> console_of_extension(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    if (extension == ".md" || extension == ".gen" || extension == ".bin")
-        return Console::MD;
-    if (extension == ".sms")
-        return Console::SMS;
-    return std::nullopt;
-}
 
 std::optional<int> parse_command_line(const std::vector<std::string>& arguments, CommandLine& line,
                                       std::ostream& out, std::ostream& err) {

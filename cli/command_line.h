@@ -9,6 +9,7 @@
 
 #include "device/console.h"
 #include "operations/dump.h"
+#include "operations/image_files.h"
 #include "operations/save_layout.h"
 
 namespace kestrel::cli {
@@ -30,16 +31,15 @@ struct CommandLine {
     std::optional<std::uint32_t> ram_size;   // --ram-size: MD save bytes when the header says none
     std::string save_file;                   // sram write: the save file to write
     bool yes = false;                        // sram write --yes: no question asked
-    // verify: the image files, each with its console (--console, else its extension);
+    // verify: the image files named, each with its console (--console, else its extension),
+    // the folders named, and the console --console names (none: each file's extension);
     // compare: the two files, both with the first one's console.
     std::vector<std::string> image_files;
     std::vector<Console> image_consoles;
+    std::vector<std::string> image_folders;
+    std::optional<Console> image_console;
     std::size_t last = 0;  // history --last N: the newest N dumps alone; 0: every one
 };
-
-// The console an image file's extension names: .md, .gen, .bin for MD, .sms for SMS (any
-// case); none for another.
-std::optional<Console> console_of_extension(const std::string& path);
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when
 // the command line ends the run itself: --help and --version (0, their text on `out`), or

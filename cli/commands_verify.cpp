@@ -1,13 +1,57 @@
+#include <chrono>
+#include <optional>
+#include <variant>
+
 #include "catalog/sms_catalog.h"
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
+#include "cli/gbk_text.h"
 #include "cli/json_output.h"
+#include "cli/progress_bar.h"
+#include "cli/report_values.h"
 #include "cli/text_output.h"
-#include "operations/verify_image.h"
+#include "operations/verify_collection.h"
 
 namespace kestrel::cli {
 namespace {
+
+// The width of a line's first word, the longest ("UNREADABLE") and two blanks.
+constexpr std::size_t kOutcomeColumn = 12;
+
+// The first word of a file's line.
+const char* outcome_word(VerifyOutcome outcome) {
+    switch (outcome) {
+        case VerifyOutcome::DatVerified:
+            return "OK";
+        case VerifyOutcome::Vouched:
+            return "CHECKSUM";
+        case VerifyOutcome::Nothing:
+            return "NOTHING";
+        case VerifyOutcome::Conflict:
+            return "CONFLICT";
+        case VerifyOutcome::Unreadable:
+            break;
+    }
+    return "UNREADABLE";
+}
+
+// The same for JSON's "result" and the summary's keys.
+const char* outcome_name(VerifyOutcome outcome) {
+    switch (outcome) {
+        case VerifyOutcome::DatVerified:
+            return "ok";
+        case VerifyOutcome::Vouched:
+            return "checksum";
+        case VerifyOutcome::Nothing:
+            return "nothing";
+        case VerifyOutcome::Conflict:
+            return "conflict";
+        case VerifyOutcome::Unreadable:
+            break;
+    }
+    return "unreadable";
+}
 
 SavedImage checked_image(const std::string& path, const ImageVerdict& verdict) {
     SavedImage image;
@@ -25,47 +69,127 @@ SavedImage checked_image(const std::string& path, const ImageVerdict& verdict) {
     return image;
 }
 
+// What a file's line names: the DAT's game, the game whose CRC-32 alone agrees, the
+// catalogue's name when it vouched, the MD header's title; or why it was not checked.
+std::string named_in_line(const VerifyResult& result, VerifyOutcome outcome) {
+    if (!result.verdict)
+        return file_failure_text(result.failure);
+    const ImageVerdict& verdict = *result.verdict;
+    if (outcome == VerifyOutcome::DatVerified)
+        return verdict.dat->game;
+    if (outcome == VerifyOutcome::Conflict) {
+        const DatConflictFound& conflict = verdict.conflicts.front();
+        return conflict.game + " (" + dat_hash_text(conflict.hash) + " differs)";
+    }
+    if (verdict.witness == DumpWitness::CatalogImageCrc)
+        return ascii_only(sms_catalog[verdict.checks.catalog->index].name);
+    return verdict.title.empty() ? "(no title)" : verdict.title;
+}
+
+// "CHECKSUM    SONIC THE HEDGEHOG  roms/sonic.md": the outcome, the name, the path.
+std::string file_line(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome) {
+    std::string line = outcome_word(outcome);
+    line.resize(kOutcomeColumn, ' ');
+    return line + printable(named_in_line(result, outcome)) + "  " + printable(file.path);
+}
+
+// The whole report of one file, as a dump's.
+std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& result) {
+    if (!result.verdict)
+        return {"File: " + file.path, "Not checked: " + file_failure_text(result.failure)};
+    std::vector<std::string> lines = {"File: " + file.path,
+                                      std::string("Console: ") + console_name(file.console)};
+    for (std::string& line : image_check_lines(checked_image(file.path, *result.verdict)))
+        lines.push_back(std::move(line));
+    // A file on disk is never read twice: "nothing" says all.
+    if (result.verdict->witness == DumpWitness::Nothing)
+        lines.back() = "Vouched for by: nothing";
+    return lines;
+}
+
+nlohmann::json file_json(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome) {
+    nlohmann::json json = {{"path", file.path}, {"console", console_name(file.console)}};
+    if (result.verdict) {
+        json["image"] = saved_image_json(checked_image(file.path, *result.verdict));
+        json["error"] = nullptr;
+    } else {
+        json["error"] = file_failure_text(result.failure);
+    }
+    json["result"] = outcome_name(outcome);
+    return json;
+}
+
+std::vector<std::string> summary_lines(const CollectionSummary& summary) {
+    return {"",
+            "Files: " + std::to_string(summary.files),
+            "Verified by a DAT: " + std::to_string(summary.dat_verified),
+            "Vouched for by the checksum or the catalogue: " + std::to_string(summary.vouched),
+            "Vouched for by nothing: " + std::to_string(summary.nothing),
+            "DAT conflicts: " + std::to_string(summary.conflicts),
+            "Unreadable: " + std::to_string(summary.unreadable)};
+}
+
+nlohmann::json summary_json(const CollectionSummary& summary) {
+    return {{"files", summary.files},
+            {outcome_name(VerifyOutcome::DatVerified), summary.dat_verified},
+            {outcome_name(VerifyOutcome::Vouched), summary.vouched},
+            {outcome_name(VerifyOutcome::Nothing), summary.nothing},
+            {outcome_name(VerifyOutcome::Conflict), summary.conflicts},
+            {outcome_name(VerifyOutcome::Unreadable), summary.unreadable}};
+}
+
 }  // namespace
 
 int run_verify(const CommandLine& line, const CommandIo& io) {
     const LoadedDats dats = load_dats(line.dat_files);
     for (const std::string& error : dat_error_lines(dats.library.errors()))
         io.message({"DAT not read: " + error});
-    nlohmann::json files = nlohmann::json::array();
-    bool all_vouched = true;  // by a DAT, the catalogue or the header's checksum
-    for (std::size_t i = 0; i < line.image_files.size(); ++i) {
-        const std::string& path = line.image_files[i];
-        const Console console = line.image_consoles[i];
-        const VerifyResult result = verify_image_file(path, console, &dats.library);
-        nlohmann::json file = {{"path", path}, {"console", console_name(console)}};
-        if (!io.json && i > 0)
-            io.print_lines({""});
-        if (!result.verdict) {
-            all_vouched = false;
-            file["error"] = file_failure_text(result.failure);
-            if (!io.json)
-                io.print_lines(
-                    {"File: " + path, "Not checked: " + file_failure_text(result.failure)});
-            files.push_back(file);
-            continue;
-        }
-        const ImageVerdict& verdict = *result.verdict;
-        all_vouched =
-            all_vouched && verdict.witness != DumpWitness::Nothing && verdict.conflicts.empty();
-        file["image"] = saved_image_json(checked_image(path, verdict));
-        file["error"] = nullptr;
-        files.push_back(file);
-        if (!io.json) {
-            io.print_lines({"File: " + path, std::string("Console: ") + console_name(console)});
-            std::vector<std::string> lines = image_check_lines(checked_image(path, verdict));
-            // A file on disk is never read twice: "nothing" says all.
-            if (verdict.witness == DumpWitness::Nothing)
-                lines.back() = "Vouched for by: nothing";
-            io.print_lines(lines);
-        }
+    std::vector<ImageFile> named;
+    for (std::size_t i = 0; i < line.image_files.size(); ++i)
+        named.push_back({line.image_files[i], line.image_consoles[i], 0, std::nullopt});
+    const std::vector<ImageFile> files =
+        collect_image_files(std::move(named), line.image_folders, line.image_console);
+    nlohmann::json report = {{"command", "verify"}, {"files", nlohmann::json::array()}};
+    if (files.empty()) {
+        report["summary"] = summary_json(CollectionSummary{});
+        return io.fail(report, kFailed,
+                       "no image file (.md, .gen, .bin or .sms) in the folders given");
     }
-    nlohmann::json report = {{"command", "verify"}, {"files", files}};
-    if (all_vouched)
+
+    // One file named alone gets the whole report, as a dump's; more files, or a folder, a
+    // line each and a summary (as grep names the file of a match only when given more).
+    const bool one_file = line.image_folders.empty() && line.image_files.size() == 1;
+    std::optional<ProgressBar> bar;
+    if (io.progress_bar && !one_file)
+        bar.emplace(io.err, ProgressBar::Clock::now());
+    const CollectionSummary summary =
+        verify_collection(files, &dats.library, [&](const CollectionEvent& event) {
+            if (const auto* progress = std::get_if<CollectionProgress>(&event)) {
+                if (bar)
+                    bar->show(progress->bytes_done, progress->bytes, ProgressBar::Clock::now());
+                return;
+            }
+            const auto& checked = std::get<CollectionFileChecked>(event);
+            report["files"].push_back(file_json(checked.file, checked.result, checked.outcome));
+            if (io.json)
+                return;
+            if (one_file) {
+                io.print_lines(file_block(checked.file, checked.result));
+                return;
+            }
+            if (bar)
+                bar->clear();
+            io.print_lines({file_line(checked.file, checked.result, checked.outcome)});
+            if (bar)
+                io.out.flush();
+        });
+    // The bar goes: what stays is what a pipe would have been given.
+    if (bar)
+        bar->clear();
+    report["summary"] = summary_json(summary);
+    if (!io.json && !one_file)
+        io.print_lines(summary_lines(summary));
+    if (summary.all_vouched())
         return io.succeed(report);
     return io.fail(report, kFailed,
                    "not every file is vouched for: a file that nothing vouches for, with a DAT "

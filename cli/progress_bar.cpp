@@ -60,4 +60,11 @@ void ProgressBar::finish() {
     drawn_ = false;
 }
 
+void ProgressBar::clear() {
+    if (drawn_)
+        out_ << '\r' << std::string(last_width_, ' ') << '\r' << std::flush;
+    drawn_ = false;
+    last_width_ = 0;
+}
+
 }  // namespace kestrel::cli

@@ -1,6 +1,6 @@
 #pragma once
-// The dump's progress on a terminal: one line redrawn in place with bytes, rate and time
-// left, at most ten times a second.
+// A dump's or a verify's progress on a terminal: one line redrawn in place with bytes, rate and
+// time left, at most ten times a second.
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +25,9 @@ class ProgressBar {
     void show(std::uint64_t done, std::uint64_t total, Clock::time_point now);
     // Ends the bar's line, when one was drawn, so that the next message starts clean.
     void finish();
+    // Blanks the bar's line, when one was drawn, so that a result can be written there; the
+    // next show() draws the bar again.
+    void clear();
 
   private:
     std::ostream& out_;

@@ -138,6 +138,8 @@ std::string file_failure_text(VerifyFailure failure) {
             return "the file is empty";
         case VerifyFailure::OutOfMemory:
             return "not enough memory to read it";
+        case VerifyFailure::FolderNotListed:
+            return "the folder could not be searched whole";
         case VerifyFailure::ReadFailed:
             break;
     }

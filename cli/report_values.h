@@ -10,7 +10,7 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
-#include "operations/image_file.h"
+#include "operations/verify_image.h"
 #include "operations/verification_events.h"
 
 namespace kestrel::cli {

@@ -21,6 +21,9 @@ namespace {
 
 // libdeflate's CRC takes at most 4 GiB a call; nettle's hashes take any length.
 constexpr std::size_t kCrcChunk = std::size_t{1} << 30;
+// The three hashes of hashes_but_md5 take turns over pieces this size, which the processor's
+// cache still holds when the next hash reads them.
+constexpr std::size_t kCachedPiece = 64 * 1024;
 
 std::string hex_digest(const std::uint8_t* digest, std::size_t length) {
     std::string text(BASE16_ENCODE_LENGTH(length), '\0');
@@ -167,6 +170,36 @@ ImageHashes hash_image(const void* data, std::size_t length) {
     ImageHasher hasher;
     hasher.update(data, length);
     return hasher.finish();
+}
+
+std::string md5_of(const void* data, std::size_t length) {
+    md5_ctx md5;
+    md5_init(&md5);
+    md5_update(&md5, length, static_cast<const std::uint8_t*>(data));
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&md5, sizeof digest, digest);
+    return hex_digest(digest, sizeof digest);
+}
+
+ImageHashes hashes_but_md5(const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::uint32_t crc = 0;
+    sha1_ctx sha1;
+    sha256_ctx sha256;
+    sha1_init(&sha1);
+    sha256_init(&sha256);
+    for (std::size_t done = 0; done < length; done += kCachedPiece) {
+        const std::size_t part = std::min(kCachedPiece, length - done);
+        crc = crc32_update(crc, bytes + done, static_cast<std::uint32_t>(part));
+        sha1_update(&sha1, part, bytes + done);
+        sha256_update(&sha256, part, bytes + done);
+    }
+    std::uint8_t sha1_digest_bytes[SHA1_DIGEST_SIZE];
+    std::uint8_t sha256_digest_bytes[SHA256_DIGEST_SIZE];
+    sha1_digest(&sha1, sizeof sha1_digest_bytes, sha1_digest_bytes);
+    sha256_digest(&sha256, sizeof sha256_digest_bytes, sha256_digest_bytes);
+    return {crc, std::string(), hex_digest(sha1_digest_bytes, sizeof sha1_digest_bytes),
+            hex_digest(sha256_digest_bytes, sizeof sha256_digest_bytes)};
 }
 
 }  // namespace kestrel

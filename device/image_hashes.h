@@ -50,4 +50,10 @@ class ImageHasher {
 // The hashes of `length` bytes held in memory.
 ImageHashes hash_image(const void* data, std::size_t length);
 
+// The same hashes in two parts of about equal cost, for a caller that runs them on threads
+// of its own: MD5 alone, which no processor instruction speeds up, and the other three.
+std::string md5_of(const void* data, std::size_t length);
+// CRC-32, SHA-1 and SHA-256 of `length` bytes held in memory; `md5` is left empty.
+ImageHashes hashes_but_md5(const void* data, std::size_t length);
+
 }  // namespace kestrel

@@ -7,16 +7,16 @@ namespace kestrel {
 Comparison compare_image_files(const std::string& first, const std::string& second,
                                Console console) {
     Comparison comparison;
-    const ImageFile a = read_image_file(first, console);
-    if (a.bytes.empty()) {
+    const ImageBytes a = read_image_file(first, console);
+    if (a.failure) {
         comparison.unreadable = 0;
-        comparison.failure = a.failure;
+        comparison.failure = *a.failure;
         return comparison;
     }
-    const ImageFile b = read_image_file(second, console);
-    if (b.bytes.empty()) {
+    const ImageBytes b = read_image_file(second, console);
+    if (b.failure) {
         comparison.unreadable = 1;
-        comparison.failure = b.failure;
+        comparison.failure = *b.failure;
         return comparison;
     }
     comparison.first = {std::uint32_t(a.bytes.size()), hash_image(a.bytes.data(), a.bytes.size())};

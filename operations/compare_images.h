@@ -9,7 +9,7 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/contact_diagnosis.h"
-#include "operations/image_file.h"
+#include "operations/verify_image.h"
 
 namespace kestrel {
 

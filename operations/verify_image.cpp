@@ -1,21 +1,60 @@
 #include "operations/verify_image.h"
 
-#include <vector>
-
-#include "operations/image_file.h"
+#include "cartridge/md_header.h"
+#include "cartridge/md_text.h"
+#include "device/whole_file.h"
 
 namespace kestrel {
+namespace {
 
-VerifyResult verify_image_file(const std::string& path, Console console, const DatLibrary* dats) {
-    const ImageFile file = read_image_file(path, console);
+// The largest image a cartridge of the console can hold: its address space.
+std::uint64_t largest_image(Console console) {
+    return console == Console::MD ? 16u * 1024 * 1024 : 4u * 1024 * 1024;
+}
+
+VerifyFailure verify_failure(WholeFileFailure failure) {
+    switch (failure) {
+        case WholeFileFailure::Missing:
+            return VerifyFailure::Missing;
+        case WholeFileFailure::NotAFile:
+            return VerifyFailure::NotAFile;
+        case WholeFileFailure::TooLarge:
+            return VerifyFailure::TooLarge;
+        case WholeFileFailure::OutOfMemory:
+            return VerifyFailure::OutOfMemory;
+        case WholeFileFailure::ReadFailed:
+            break;
+    }
+    return VerifyFailure::ReadFailed;
+}
+
+std::string md_title(const std::vector<std::uint8_t>& image) {
+    const std::optional<MdHeader> header = parse_md_header(image.data(), image.size());
+    if (!header)
+        return {};
+    const std::string& raw =
+        header->overseas_title.empty() ? header->domestic_title : header->overseas_title;
+    return md_text_to_utf8(raw).value_or(std::string());
+}
+
+}  // namespace
+
+ImageBytes read_image_file(const std::string& path, Console console,
+                           std::vector<std::uint8_t> buffer) {
+    WholeFile file =
+        read_whole_file(std::filesystem::u8path(path), largest_image(console), std::move(buffer));
+    if (file.failure)
+        return {{}, verify_failure(*file.failure)};
     if (file.bytes.empty())
-        return {std::nullopt, file.failure};
-    const std::vector<std::uint8_t>& image = file.bytes;
-    const std::uint64_t length = image.size();
+        return {{}, VerifyFailure::Empty};
+    return {std::move(file.bytes), std::nullopt};
+}
 
+ImageVerdict judge_image(Console console, const std::vector<std::uint8_t>& image,
+                         ImageHashes hashes, const DatLibrary* dats) {
     ImageVerdict verdict;
-    verdict.size = static_cast<std::uint32_t>(length);
-    verdict.hashes = hash_image(image.data(), image.size());
+    verdict.size = static_cast<std::uint32_t>(image.size());
+    verdict.hashes = std::move(hashes);
     const DatLookup lookup =
         dats ? dats->lookup(console, verdict.size, verdict.hashes) : DatLookup{};
     if (lookup.match)
@@ -24,7 +63,9 @@ VerifyResult verify_image_file(const std::string& path, Console console, const D
         verdict.conflicts.push_back(dat_conflict_found(conflict));
     verdict.checks = check_image(console, image.data(), verdict.size, verdict.hashes.crc32);
     verdict.witness = witness_of(verdict.checks, lookup);
-    return {std::move(verdict), VerifyFailure::ReadFailed};
+    if (console == Console::MD)
+        verdict.title = md_title(image);
+    return verdict;
 }
 
 }  // namespace kestrel

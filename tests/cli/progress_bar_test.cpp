@@ -70,6 +70,24 @@ TEST(ProgressBar, ALongerLineDrawnBeforeIsBlankedOut) {
     EXPECT_EQ(text.size() - second, second);  // both drawings as wide
 }
 
+// A result line written where the bar was: the bar blanked first, drawn again at once.
+TEST(ProgressBar, ClearBlanksTheLineAndTheNextShowDrawsAgain) {
+    std::ostringstream out;
+    const auto start = ProgressBar::Clock::time_point{};
+    ProgressBar bar(out, start);
+    bar.clear();
+    EXPECT_EQ(out.str(), "");
+    bar.show(1, 100, start + 1ms);
+    const std::size_t width = out.str().size() - 1;
+    bar.clear();
+    EXPECT_EQ(out.str().substr(width + 1), "\r" + std::string(width, ' ') + "\r");
+    bar.show(2, 100, start + 2ms);  // within a tenth of a second, yet drawn
+    EXPECT_EQ(drawings(out), 4);
+    bar.clear();
+    bar.finish();
+    EXPECT_EQ(out.str().back(), '\r');  // no line ended: nothing was left drawn
+}
+
 TEST(ProgressBar, FinishWritesNothingWhenNothingWasDrawn) {
     std::ostringstream out;
     ProgressBar bar(out, ProgressBar::Clock::now());

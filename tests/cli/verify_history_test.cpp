@@ -10,7 +10,12 @@
 #include <random>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "cartridge/md_checksum.h"
+#include "cartridge/sms_checksum.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "device/device_link.h"
@@ -121,18 +126,18 @@ TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
          "CRC-32 matches Listed (Sega - Mega Drive 9), but SHA-1 differs: not that game's "
          "known-good dump"},
         {"nothing vouches", {"verify", unknown_file}, kFailed, "Vouched for by: nothing"},
-        {"one of two unvouched",
+        {"two files: a line each",
          {"verify", listed_file, unknown_file, "--dat", dat},
          kFailed,
-         "Vouched for by: nothing"},
+         "NOTHING     (no title)  "},
         {"a missing file",
          {"verify", (folder_ / "gone.md").string()},
          kFailed,
          "Not checked: no such file"},
-        {"a folder",
-         {"verify", "--console", "md", folder_.string()},
+        {"a folder: a line each",
+         {"verify", folder_.string(), "--dat", dat},
          kFailed,
-         "Not checked: not a regular file"},
+         "CONFLICT    Listed (SHA-1 differs)  "},
         {"the extension names SMS", {"verify", sms_file}, kFailed, "Console: sms"},
         {"--console overrides",
          {"verify", "--console", "sms", unknown_file},
@@ -175,6 +180,112 @@ TEST_F(VerifyHistoryTest, JsonCarriesTheHashesAndTheConflicts) {
                               "hash": "md5"}])"));
     EXPECT_EQ(image["vouched_by"], "nothing");
 }
+
+// An SMS image whose header states its checksum rightly.
+std::vector<std::uint8_t> sms_with_checksum() {
+    std::vector<std::uint8_t> image = test::sms_image(32 * 1024, 0x7FF0, 0xC);
+    const std::uint16_t sum = *sms_checksum(image.data(), image.size(), 0xC, 0x7FF0);
+    image[0x7FFA] = static_cast<std::uint8_t>(sum);
+    image[0x7FFB] = static_cast<std::uint8_t>(sum >> 8);
+    return image;
+}
+
+// A folder tree of images: a line each in path order, then the summary; in JSON one object
+// each with its result, and the summary.
+TEST_F(VerifyHistoryTest, AFolderGetsALineEachAndASummary) {
+    const auto good = patterned(64 * 1024, 5);
+    const ImageHashes listed = hash_image(good.data(), good.size());
+    auto forged = patterned(64 * 1024, 6);
+    test::forge_crc32(forged.data(), forged.size(), listed.crc32);
+    const std::string dat = (folder_ / "set.dat").string();
+    std::ofstream(dat) << "clrmamepro ( name \"Sega - Mega Drive\" version 9 )\n"
+                       << "game ( name \"Listed Game\" rom ( name listed.md size " << good.size()
+                       << " crc " << crc_text(listed.crc32) << " sha1 " << listed.sha1 << " ) )\n";
+    const std::filesystem::path roms = folder_ / "roms";
+    std::filesystem::create_directories(roms / "md" / "hacks" / "old");
+    std::filesystem::create_directories(roms / "sms");
+    write("roms/md/listed.md", good);
+    write("roms/md/hacks/old/forged.bin", forged);
+    write("roms/md/summed.gen", md_with_checksum(128 * 1024));
+    write("roms/md/notes.txt", {'n', 'o'});
+    write("roms/sms/summed.sms", sms_with_checksum());
+    write("roms/sms/unknown.sms", patterned(16 * 1024, 7));
+    write("roms/sms/bad.sms", {});
+    const auto path = [&](const char* name) { return (roms / name).string(); };
+
+    // A person's terminal: the bar on standard error, the lines alone on standard output.
+    CommandLine line;
+    ASSERT_FALSE(parse_command_line({"verify", roms.string(), "--dat", dat}, line, out_, err_));
+    const CommandIo io{out_, err_, false, true};
+    EXPECT_EQ(run_command(line, io), kFailed);
+    EXPECT_EQ(out_.str(),
+              "CONFLICT    Listed Game (SHA-1 differs)  " + path("md/hacks/old/forged.bin") +
+                  "\n"
+                  "OK          Listed Game  " +
+                  path("md/listed.md") + "\n" + "CHECKSUM    KESTREL TEST CARTRIDGE  " +
+                  path("md/summed.gen") + "\n" + "UNREADABLE  the file is empty  " +
+                  path("sms/bad.sms") + "\n" + "CHECKSUM    (no title)  " + path("sms/summed.sms") +
+                  "\n" + "NOTHING     (no title)  " + path("sms/unknown.sms") + "\n" +
+                  "\n"
+                  "Files: 6\n"
+                  "Verified by a DAT: 1\n"
+                  "Vouched for by the checksum or the catalogue: 2\n"
+                  "Vouched for by nothing: 1\n"
+                  "DAT conflicts: 1\n"
+                  "Unreadable: 1\n");
+    EXPECT_THAT(err_.str(), HasSubstr("[####################] 100%"));
+    EXPECT_THAT(err_.str(), HasSubstr("kestrel-cli: not every file is vouched for"));
+
+    EXPECT_EQ(run({"verify", roms.string(), "--dat", dat, "--json"}), kFailed);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["status"], kFailed);
+    EXPECT_EQ(report["summary"], json::parse(R"({"files": 6, "ok": 1, "checksum": 2,
+        "nothing": 1, "conflict": 1, "unreadable": 1})"));
+    std::vector<std::string> results;
+    for (const json& file : report["files"])
+        results.push_back(file["path"].get<std::string>() + " " +
+                          file["result"].get<std::string>());
+    EXPECT_THAT(results,
+                ::testing::ElementsAre(
+                    path("md/hacks/old/forged.bin") + " conflict", path("md/listed.md") + " ok",
+                    path("md/summed.gen") + " checksum", path("sms/bad.sms") + " unreadable",
+                    path("sms/summed.sms") + " checksum", path("sms/unknown.sms") + " nothing"));
+    EXPECT_EQ(report["files"][1]["image"]["verified"]["game"], "Listed Game");
+    EXPECT_EQ(report["files"][3]["error"], "the file is empty");
+    EXPECT_EQ(report["files"][4]["console"], "sms");
+
+    // Only vouched files: 0. A folder with no image: 1, and says so.
+    EXPECT_EQ(
+        run({"verify", (roms / "md" / "listed.md").string(), path("md/summed.gen"), "--dat", dat}),
+        kDone);
+    EXPECT_THAT(out_.str(), HasSubstr("Vouched for by nothing: 0\n"));
+    std::filesystem::create_directory(folder_ / "no-images");
+    EXPECT_EQ(run({"verify", (folder_ / "no-images").string()}), kFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("no image file (.md, .gen, .bin or .sms)"));
+}
+
+#ifndef _WIN32
+// A file that cannot be read (here a link to nothing and a FIFO, as root reads whatever the
+// permissions say) is a line and a count, never the end of the run; the FIFO blocks nothing.
+TEST_F(VerifyHistoryTest, UnreadableFilesAreCountedNotFatal) {
+    const std::string summed = write("summed.md", md_with_checksum(64 * 1024));
+    std::filesystem::create_symlink(folder_ / "gone.md", folder_ / "dangling.md");
+    const std::string fifo = (folder_ / "pipe.sms").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_EQ(run({"verify", folder_.string()}), kFailed);
+    EXPECT_EQ(out_.str(), "UNREADABLE  no such file  " + (folder_ / "dangling.md").string() +
+                              "\n"
+                              "UNREADABLE  not a regular file  " +
+                              fifo + "\n" + "CHECKSUM    KESTREL TEST CARTRIDGE  " + summed + "\n" +
+                              "\nFiles: 3\nVerified by a DAT: 0\n"
+                              "Vouched for by the checksum or the catalogue: 1\n"
+                              "Vouched for by nothing: 0\nDAT conflicts: 0\nUnreadable: 2\n");
+    // Named alone, the FIFO gets today's block.
+    EXPECT_EQ(run({"verify", fifo}), kFailed);
+    EXPECT_EQ(out_.str(), "File: " + fifo + "\nNot checked: not a regular file\n");
+}
+#endif
 
 // The history in a data folder of the test's own.
 class HistoryCommandTest : public VerifyHistoryTest {

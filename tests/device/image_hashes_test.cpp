@@ -69,6 +69,22 @@ TEST(ImageHashes, PiecesOfAnySizeGiveTheHashesOfTheWhole) {
     }
 }
 
+// The two halves a caller may run on threads of its own give the hashes of the whole, for
+// lengths around the pieces the second half takes turns over.
+TEST(ImageHashes, TheTwoHalvesAreTheWholesHashes) {
+    const std::vector<std::uint8_t> image = random_bytes(200 * 1024, 9);
+    for (std::size_t length : {0u, 3u, 65535u, 65536u, 65537u, 200u * 1024u}) {
+        SCOPED_TRACE(length);
+        const ImageHashes whole = hash_image(image.data(), length);
+        const ImageHashes others = hashes_but_md5(image.data(), length);
+        EXPECT_EQ(md5_of(image.data(), length), whole.md5);
+        EXPECT_EQ(others.md5, "");
+        EXPECT_EQ(others.crc32, whole.crc32);
+        EXPECT_EQ(others.sha1, whole.sha1);
+        EXPECT_EQ(others.sha256, whole.sha256);
+    }
+}
+
 // The first word a program prints for `file`, or "" when it cannot be run.
 std::string digest_by(const std::string& program, const std::filesystem::path& file) {
     FILE* pipe = popen((program + " '" + file.string() + "' 2>/dev/null").c_str(), "r");
