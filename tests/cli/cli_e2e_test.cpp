@@ -328,11 +328,13 @@ TEST_F(CliEndToEnd, ADumpKilledMidWayLeavesNothingBehind) {
             if (!writing)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        // Stopped there, the simulator holds the dump half-way while it is killed.
+        // Stopped there, the simulator holds the dump half-way while it is killed. It goes on
+        // before the dump is waited for: a dump inside a request the file system must answer
+        // (closing "DUMP.ROM" is one) ends only once the simulator answers it.
         kill(sim, SIGSTOP);
         dump.send(SIGKILL);
-        const CliResult run = dump.finish();
         kill(sim, SIGCONT);
+        const CliResult run = dump.finish();
         ASSERT_TRUE(writing) << "the dump never wrote into the folder: " << run.err;
         EXPECT_FALSE(run.exited);
         EXPECT_EQ(file_bytes(image), old_image);
