@@ -245,7 +245,12 @@ TEST(DumpHistory, AHistoryThatCannotBeWrittenSaysWhy) {
     } cases[] = {
         {std::filesystem::path(rig.path("data")) / "dumps.jsonl", FileErrorKind::NoSuchFolder},
         {{}, FileErrorKind::NoSuchFolder},  // the system names no data folder
+#ifdef _WIN32
+        // Windows answers a folder opened as a file with "access denied".
+        {rig.path(""), FileErrorKind::PermissionDenied},
+#else
         {rig.path(""), FileErrorKind::IsAFolder},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.u8string());
