@@ -312,7 +312,7 @@ void DumpJobsTest::failed_save_data() {
     QTest::addColumn<sim::Console>("console");
     QTest::addColumn<QString>("name");  // relative to the test folder
     QTest::addColumn<bool>("name_is_folder");
-    QTest::addColumn<QString>("cause");  // the line after the spec's own
+    QTest::addColumn<QString>("cause");  // the line after "Save file error."
     QTest::newRow("md, folder does not exist")
         << sim::Console::MD << "missing/game.md" << false << "Cause: no such folder";
     QTest::newRow("sms, folder does not exist")
