@@ -51,6 +51,7 @@ SaveGame save_game_of(Console console, const std::uint8_t* image, std::size_t si
     const HeaderNames names = header_names(console, image, size);
     SaveGame game;
     game.console = console;
+    game.lanes = console == Console::SMS ? SaveLanes::Sms : SaveLanes::Odd;
     game.serial = names.serial;
     game.checksum = names.checksum;
     game.name = names.title;
@@ -72,20 +73,21 @@ SaveGame save_game_of(Console console, const std::uint8_t* image, std::size_t si
     return game;
 }
 
-SaveGame read_save_game(Console console, const std::filesystem::path& history_file) {
+SaveGame read_save_game(Console console, const std::filesystem::path& history_file,
+                        SaveLanes lanes) {
     DumpBuffer image(kSaveGameHeaderBytes);
     const bool read =
         image.valid() &&
         (console == Console::MD
              ? read_rom(0, image.data(), kSaveGameHeaderBytes) == int{kSaveGameHeaderBytes}
              : read_rom8(0, image.data(), kSaveGameHeaderBytes) == 1);
-    if (!read) {
-        SaveGame game;
-        game.console = console;
-        return game;
-    }
-    return save_game_of(console, image.data(), kSaveGameHeaderBytes,
-                        read_dump_history(history_file));
+    SaveGame game;
+    game.console = console;
+    if (read)
+        game = save_game_of(console, image.data(), kSaveGameHeaderBytes,
+                            read_dump_history(history_file));
+    game.lanes = lanes;
+    return game;
 }
 
 }  // namespace kestrel

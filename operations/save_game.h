@@ -23,8 +23,9 @@ SaveGame save_game_of(Console console, const std::uint8_t* image, std::size_t si
                       const DumpHistory& history);
 
 // Reads the header over the device (the caller holds it; SMS with the mapper's first banks
-// in place) and gives save_game_of with the history in `history_file`. A failed read gives
-// a game known by its console alone.
-SaveGame read_save_game(Console console, const std::filesystem::path& history_file);
+// in place) and gives save_game_of with the history in `history_file`, its save on `lanes`.
+// A failed read gives a game known by its console alone.
+SaveGame read_save_game(Console console, const std::filesystem::path& history_file,
+                        SaveLanes lanes);
 
 }  // namespace kestrel

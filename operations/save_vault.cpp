@@ -39,6 +39,26 @@ json optional_text(const std::string& text) {
     return text.empty() ? json(nullptr) : json(text);
 }
 
+const char* lanes_name(SaveLanes lanes) {
+    switch (lanes) {
+        case SaveLanes::Even:
+            return "even";
+        case SaveLanes::Both:
+            return "both";
+        case SaveLanes::Sms:
+            return "sms";
+        case SaveLanes::Odd:
+            break;
+    }
+    return "odd";
+}
+
+SaveLanes lanes_of(const std::string& name, Console console) {
+    if (console == Console::SMS)
+        return SaveLanes::Sms;
+    return name == "even" ? SaveLanes::Even : name == "both" ? SaveLanes::Both : SaveLanes::Odd;
+}
+
 json version_json(const SaveVersion& version) {
     json rom = {{"sha1", optional_text(version.game.rom_sha1)},
                 {"md5", optional_text(version.game.rom_md5)},
@@ -52,6 +72,7 @@ json version_json(const SaveVersion& version) {
             {"folder", version.folder},
             {"rom", rom},
             {"size", version.size},
+            {"lanes", lanes_name(version.game.lanes)},
             {"sha1", version.sha1},
             {"source", version.source},
             {"note", version.note},
@@ -90,6 +111,7 @@ std::optional<SaveVersion> parse_version(std::string_view line) {
         version.game.checksum = text_of(*rom, "checksum");
     }
     version.size = number_of(parsed, "size");
+    version.game.lanes = lanes_of(text_of(parsed, "lanes"), version.game.console);
     version.source = text_of(parsed, "source");
     version.note = text_of(parsed, "note");
     const auto unstable = parsed.find("unstable");
@@ -176,6 +198,13 @@ std::string save_game_folder_name(const SaveGame& game) {
     const std::string name = safe_file_name(game.name);
     return safe_file_name((name.empty() ? std::string("Unknown game") : name) + " (" +
                           (game.console == Console::SMS ? "SMS" : "MD") + ")");
+}
+
+SaveShape save_shape_of(const SaveVersion& version) {
+    SaveShape shape;
+    shape.bytes = version.size;
+    shape.lanes = version.game.lanes;
+    return shape;
 }
 
 std::string save_sha1(const SaveBytes& save) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/console.h"
+#include "operations/save_layout.h"
 
 namespace kestrel {
 
@@ -26,9 +27,10 @@ struct SaveGame {
     std::string name;      // the DAT's name of the game, else the header's title and serial
     std::string rom_sha1;  // the latest dump of this cartridge, from the dump history
     std::string rom_md5;
-    std::string rom_path;  // that dump's image file
-    std::string serial;    // the header's serial (SMS: product code)
-    std::string checksum;  // the header's checksum, "0x1a2b"; empty without a header
+    std::string rom_path;              // that dump's image file
+    std::string serial;                // the header's serial (SMS: product code)
+    std::string checksum;              // the header's checksum, "0x1a2b"; empty without a header
+    SaveLanes lanes = SaveLanes::Odd;  // where the save sits on the bus, for emulators' files
 };
 
 // Where a version came from.
@@ -103,6 +105,9 @@ class SaveVault {
   private:
     std::filesystem::path folder_;
 };
+
+// The shape of a version's save, for making and reading its emulator files.
+SaveShape save_shape_of(const SaveVersion& version);
 
 // The SHA-1 of a save's bytes, in lower-case hexadecimal.
 std::string save_sha1(const SaveBytes& save);

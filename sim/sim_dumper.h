@@ -42,6 +42,10 @@ struct SimFaults {
     // The next this many byte writes into the save memory (counted from set_faults) are
     // stored with every bit inverted, so that reading them back differs.
     std::size_t corrupt_save_writes = 0;
+    // The save memory's first this many bytes read differently every time, like a save
+    // chip on a failing contact: each comes with the number of the read that delivers it
+    // added, so no two reads of the whole save memory agree.
+    std::size_t unstable_save_bytes = 0;
 };
 
 // Which bytes of each MD bus word the save memory answers on.
@@ -113,6 +117,7 @@ class SimDumper {
     std::optional<std::size_t> sms_ram_index(std::uint32_t address) const;
     void overlay_md_save(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
     void store_save_byte(std::size_t index, std::uint8_t value);
+    std::uint8_t read_save_byte(std::size_t index) const;
 
     const Console console_;
     const std::vector<std::uint8_t> rom_;

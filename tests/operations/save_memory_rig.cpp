@@ -95,10 +95,15 @@ std::string describe(const SaveMemoryEvent& event) {
             else if constexpr (std::is_same_v<E, SaveFileLayout>)
                 return std::string("SaveFileLayout ") + layout_name(e.layout) + " filled " +
                        hex(e.filled);
-            else if constexpr (std::is_same_v<E, BackupSaved>)
-                return "BackupSaved";
-            else if constexpr (std::is_same_v<E, BackupFailed>)
-                return "BackupFailed";
+            else if constexpr (std::is_same_v<E, SaveReadsCompared>)
+                return "SaveReadsCompared " + std::to_string(e.reads) + " unsettled " +
+                       std::to_string(e.unsettled_bytes);
+            else if constexpr (std::is_same_v<E, NoSaveMemoryAnswered>)
+                return "NoSaveMemoryAnswered " + hex(e.fill);
+            else if constexpr (std::is_same_v<E, SaveVersionStored>)
+                return "SaveVersionStored " + e.source + (e.unstable ? " unstable" : "");
+            else if constexpr (std::is_same_v<E, SaveVersionNotStored>)
+                return "SaveVersionNotStored";
             else if constexpr (std::is_same_v<E, SaveVerifyFailed>)
                 return "SaveVerifyFailed " + hex(e.offset) + " x" + std::to_string(e.count);
             else if constexpr (std::is_same_v<E, BackupWrittenBack>)
