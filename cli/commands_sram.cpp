@@ -96,9 +96,9 @@ std::optional<int> confirm_write(const CommandLine& line, const CommandIo& io,
         return io.fail(report, kBadUsage,
                        "sram write asks before it writes, and standard input is not a terminal: "
                        "pass --yes to write " +
-                           line.save_file + " without asking");
+                           what_to_write(line) + " without asking");
     }
-    io.err << "Write " << line.save_file << " to the "
+    io.err << "Write " << what_to_write(line) << " to the "
            << (line.console == Console::MD ? "MD" : "SMS") << " cartridge's save memory? [y/N] "
            << std::flush;
     std::string answer;
