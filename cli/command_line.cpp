@@ -323,7 +323,8 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->type_name("ROM");
     saves_import
         ->add_option("--game", line.game,
-                     "the game whose name holds TEXT (default: the game dumped to --rom)")
+                     "the game whose name holds TEXT, or whose vault folder is TEXT (default: "
+                     "the game dumped to --rom)")
         ->type_name("TEXT");
     add_json(*saves_import, line);
     return {devices, info,    dump,  dats,        sram_read,    sram_write,

@@ -25,6 +25,7 @@ nlohmann::json version_json(const SaveVault& vault, const SaveVersion& version) 
             {"time", version.time},
             {"console", console_name(version.game.console)},
             {"game", version.game.name},
+            {"folder", version.folder},
             {"sha1", version.sha1},
             {"size", version.size},
             {"source", version.source},
@@ -194,7 +195,8 @@ int run_saves_import(const CommandLine& line, const CommandIo& io) {
     std::optional<SaveVersion> like;
     for (const SaveVersion& version : vault.versions().versions) {
         const bool named =
-            !wanted.empty() && lower(version.game.name).find(wanted) != std::string::npos;
+            !wanted.empty() && (lower(version.game.name).find(wanted) != std::string::npos ||
+                                lower(version.folder) == wanted);
         const bool dumped_to =
             wanted.empty() && !line.rom.empty() &&
             std::filesystem::u8path(version.game.rom_path) == std::filesystem::u8path(line.rom);
