@@ -629,7 +629,7 @@ TEST_F(CliSramEndToEnd, AFileThatCannotBeMadeOrReadSaysWhy) {
     } cases[] = {
         {{"sram", "read", "--console", "md", "--ram-size", "8K", "-o", missing_folder},
          "the save file could not be saved to " + missing_folder +
-             "; a file already there is as it was",
+             "; a file already there is as it was (the save is kept as version ",
          "no such folder"},
         {{"sram", "write", "--console", "md", "--ram-size", "8K", "--yes", missing_file},
          "the save file " + missing_file + " could not be read; nothing was written",
@@ -639,13 +639,14 @@ TEST_F(CliSramEndToEnd, AFileThatCannotBeMadeOrReadSaysWhy) {
         SCOPED_TRACE(c.message);
         const CliResult text = run_cli(c.arguments);
         EXPECT_EQ(text.status, 1);
-        EXPECT_THAT(text.err, HasSubstr(c.message + ". Cause: " + c.cause + "\n"));
+        EXPECT_THAT(text.err, HasSubstr("kestrel-cli: " + c.message));
+        EXPECT_THAT(text.err, HasSubstr(". Cause: " + c.cause + "\n"));
         auto with_json = c.arguments;
         with_json.push_back("--json");
         const CliResult report = run_cli(with_json);
         EXPECT_EQ(report.status, 1);
         const json parsed = json::parse(report.out);
-        EXPECT_EQ(parsed["error"], c.message);
+        EXPECT_THAT(parsed["error"].get<std::string>(), testing::StartsWith(c.message));
         EXPECT_EQ(parsed["cause"], c.cause);
     }
 }

@@ -247,7 +247,7 @@ TEST(WriteSaveMemory, WritesAVaultVersionOfTheRightSizeOnly) {
     } cases[] = {
         {wrong->id, SaveMemoryOutcome::FileDoesNotFit,
          describe(SaveFileDoesNotFit{2 * kSave, kSave})},
-        {"no-such-version", SaveMemoryOutcome::FileFailed, "SaveFileUnreadable"},
+        {"no-such-version", SaveMemoryOutcome::FileFailed, "SaveFileUnreadable NoSuchFile"},
         {right->id, SaveMemoryOutcome::Done, describe(SaveMemoryWritten{kSave, 0, ""})},
     };
     for (const auto& c : cases) {
