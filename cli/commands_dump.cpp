@@ -6,6 +6,7 @@
 #include "cli/cancel_signals.h"
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
+#include "cli/diagnosis_output.h"
 #include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
 #include "cli/file_cause.h"
@@ -78,6 +79,52 @@ bool name_image(const CommandLine& line, const CommandIo& io, const std::string&
     return false;
 }
 
+// "Settled from N re-reads of M pieces", or where the re-reads never agreed.
+std::string settle_text(const OperationRecord& record) {
+    if (record.settled)
+        return "Settled from " + std::to_string(record.settled->rereads) + " re-reads of " +
+               std::to_string(record.settled->pieces) + " pieces";
+    return "Not settled: the piece at " + hex32(record.not_settled->offset) +
+           " still read differently after " + std::to_string(record.not_settled->rereads) +
+           " re-reads of " + std::to_string(record.not_settled->pieces) + " pieces";
+}
+
+// What the reads said of the contacts and how the re-reads went: lines of text, or the JSON's
+// "diagnosis" and "settled" objects.
+void report_reads(const OperationRecord& record, const CommandIo& io, nlohmann::json& report) {
+    if (record.settled)
+        report["settled"] = {{"rereads", record.settled->rereads},
+                             {"pieces", record.settled->pieces}};
+    else if (record.not_settled)
+        report["settled"] = {{"rereads", record.not_settled->rereads},
+                             {"pieces", record.not_settled->pieces},
+                             {"never_agreed_at", hex32(record.not_settled->offset)}};
+    if (record.diagnosed)
+        report["diagnosis"] = diagnosis_json(record.diagnosed->diagnosis);
+    if (io.json)
+        return;
+    std::vector<std::string> lines;
+    if (record.diagnosed)
+        lines = diagnosis_lines(record.diagnosed->diagnosis);
+    if (record.settled || record.not_settled)
+        lines.push_back(settle_text(record));
+    io.print_lines(lines);
+}
+
+// Two reads that agreed on an image that names a stuck line: the second read does not vouch
+// for it. JSON's error is "unstable", with "reads_agree".
+int stuck_line_dump(const CommandIo& io, nlohmann::json& report) {
+    const std::string advice =
+        "the cartridge read the same twice, but the image shows a stuck line (see the "
+        "suspects); the second read does not vouch for it and nothing was saved. Clean the "
+        "cartridge's contacts, reseat it and dump again";
+    if (!io.json)
+        return io.fail(report, kFailed, advice);
+    report["unstable"] = {{"reads_agree", true}};
+    io.message({"kestrel-cli: " + advice});
+    return io.fail(report, kFailed, "unstable");
+}
+
 // A second read that differed: the message says how and what to do; JSON's error is
 // "unstable" beside the figures.
 int unstable_dump(const SecondReadDiffers& differs, const CommandIo& io, nlohmann::json& report) {
@@ -116,6 +163,9 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
             return io.fail(report, signal_exit_status(signal_number),
                            "dump stopped by a signal; nothing was saved");
         case DumpOutcome::Unstable:
+            report_reads(record, io, report);
+            if (!record.differs && record.diagnosed && record.diagnosed->reads_agree)
+                return stuck_line_dump(io, report);
             return unstable_dump(record.differs.value_or(SecondReadDiffers{0, 0}), io, report);
         case DumpOutcome::DumperInUse:
             return fail_dumper_in_use(record.still_in_use.value_or(DumperStillInUse{}), io, report);
@@ -226,6 +276,7 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     image.witness = record.witness.value_or(DumpWitness::Nothing);
     if (found)
         image.not_the_serials_game = serial_game_not_dumped(found->dat_serial, record.verified);
+    report_reads(record, io, report);
     report["image"] = saved_image_json(image);
     if (!io.json)
         io.print_lines(saved_image_lines(image));

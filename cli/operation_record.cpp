@@ -27,6 +27,12 @@ EventSink OperationRecord::sink(std::function<void(const PieceRead&)> on_piece) 
                     witness = e.witness;
                 } else if constexpr (std::is_same_v<Kind, SecondReadDiffers>) {
                     differs = e;
+                } else if constexpr (std::is_same_v<Kind, ReadsDiagnosed>) {
+                    diagnosed = e;
+                } else if constexpr (std::is_same_v<Kind, ReadsSettled>) {
+                    settled = e;
+                } else if constexpr (std::is_same_v<Kind, ReadsNotSettled>) {
+                    not_settled = e;
                 } else if constexpr (std::is_same_v<Kind, SaveFailed>) {
                     save_error = e.cause;
                 } else if constexpr (std::is_same_v<Kind, DumperStillInUse>) {

@@ -21,6 +21,9 @@ struct OperationRecord {
     std::vector<DatConflictFound> conflicts;           // DAT entries whose CRC-32 alone agrees
     std::optional<DumpWitness> witness;                // what vouched for the saved image
     std::optional<SecondReadDiffers> differs;          // the second read did not match
+    std::optional<ReadsDiagnosed> diagnosed;           // what the reads say of the contacts
+    std::optional<ReadsSettled> settled;               // the reads that differed settled
+    std::optional<ReadsNotSettled> not_settled;        // ...or did not
     std::optional<FileError> save_error;               // why the image could not be saved
     std::optional<DumperStillInUse> still_in_use;      // another program kept the dumper
 

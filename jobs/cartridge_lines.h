@@ -148,6 +148,32 @@ QString witness_text(DumpWitness witness) {
     return Job::tr("Nothing vouches for this dump, and the second read is switched off.");
 }
 
+// What the dump's reads say of the cartridge's contacts: one line per suspect.
+template <class Job>
+void log_diagnosis(Job& job, const ReadsDiagnosed& diagnosed) {
+    if (diagnosed.reads_agree)
+        emit job.log(
+            Job::tr("The two reads agree, but the image shows a stuck line: the second "
+                    "read does not vouch for it. Nothing was saved."));
+    else
+        emit job.log(Job::tr("The two reads differ in ") +
+                     QString::number(diagnosed.diagnosis.differing_bytes) +
+                     Job::tr(" bytes: reading again only the pieces that differ."));
+    for (const Suspect& suspect : diagnosed.diagnosis.suspects) {
+        QString details = suspect.line.empty() ? Job::tr("no data") : utf8_text(suspect.line);
+        if (!suspect.lane.empty())
+            details += ", " + utf8_text(suspect.lane) + Job::tr(" byte");
+        emit job.log(
+            Job::tr("Suspect: contact ") + utf8_text(suspect.contact) + " (" + details +
+            Job::tr(", count ") + QString::number(suspect.count) + Job::tr(", confidence ") +
+            (suspect.confidence == Confidence::High ? Job::tr("high") : Job::tr("medium")) + ")");
+    }
+    if (diagnosed.diagnosis.suspects.empty())
+        emit job.log(Job::tr("The differences name no single contact."));
+    if (diagnosed.reads_agree)
+        emit job.log(Job::tr("Clean the cartridge's contacts and dump again."));
+}
+
 // The lines after "File CRC: 0x…": the internal checksum, and the catalogue's image CRC-32.
 template <class Job>
 void log_image_check(Job& job, const Event& event) {
@@ -184,6 +210,17 @@ void log_image_check(Job& job, const Event& event) {
                      QString::number(differs->count) + Job::tr(" bytes, the first at 0x") +
                      hex_text(differs->first_offset) + Job::tr(". Nothing was saved."));
         emit job.log(Job::tr("Clean the cartridge's contacts and dump again."));
+    } else if (const auto* diagnosed = std::get_if<ReadsDiagnosed>(&event)) {
+        log_diagnosis(job, *diagnosed);
+    } else if (const auto* settled = std::get_if<ReadsSettled>(&event)) {
+        emit job.log(Job::tr("Settled from ") + QString::number(settled->rereads) +
+                     Job::tr(" re-reads of ") + QString::number(settled->pieces) +
+                     Job::tr(" pieces; the settled image is checked like any dump."));
+    } else if (const auto* unsettled = std::get_if<ReadsNotSettled>(&event)) {
+        emit job.log(Job::tr("The piece at 0x") + hex_text(unsettled->offset) +
+                     Job::tr(" still read differently after ") +
+                     QString::number(unsettled->rereads) + Job::tr(" re-reads of ") +
+                     QString::number(unsettled->pieces) + Job::tr(" pieces."));
     } else if (const auto* catalog = std::get_if<CatalogImageChecked>(&event)) {
         const std::uint32_t expected = sms_catalog[catalog->index].image_crc;
         if (catalog->matches)

@@ -18,11 +18,14 @@
 #include "device/device_link.h"
 #include "device/image_hashes.h"
 #include "kestrel_version.h"
+#include "operations/contact_diagnosis.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
 #include "operations/dumper_hold.h"
 #include "operations/image_checks.h"
 #include "operations/rom_pieces.h"
+#include "operations/settle_reads.h"
+#include "operations/single_read_check.h"
 
 namespace kestrel {
 namespace {
@@ -167,6 +170,7 @@ struct SecondReadResult {
     std::optional<DumpOutcome> ended;  // it failed, was cancelled or found no memory
     std::uint32_t differing = 0;       // bytes that read differently the second time
     std::uint32_t first_difference = 0;
+    std::optional<DumpBuffer> image;  // what it read, when it read every piece
 };
 
 // Reads the cartridge a second time into memory of its own and compares it with the first
@@ -194,6 +198,8 @@ SecondReadResult read_again(const DumpRequest& request, const std::uint8_t* imag
                 result.first_difference = i;
         }
     });
+    if (!result.ended)
+        result.image.emplace(std::move(again));
     return result;
 }
 
@@ -257,6 +263,105 @@ const char* failure_name(DumpOutcome outcome) {
     }
 }
 
+// Reports a saved image and what the checks found of it, last what vouched for it.
+void report_saved(std::uint32_t size, const ImageHashes& hashes, const ImageChecks& checked,
+                  const DumpRecord& record, DumpWitness witness, const EventSink& events) {
+    events(ImageSaved{size, hashes});
+    events(checked.checksum);
+    if (checked.catalog)
+        events(*checked.catalog);
+    if (record.dat)
+        events(*record.dat);
+    for (const DatConflictFound& conflict : record.conflicts)
+        events(conflict);
+    events(DumpVouched{witness});
+}
+
+// Bytes re-read at once where two reads differ: small, so that little is read again, and a
+// whole number of them fills every piece of a dump.
+constexpr std::uint32_t kSettlePieceBytes = 4096;
+
+// Two reads differed: diagnoses them, reads again the small pieces that differed until
+// they settle, and saves the settled image in place of the first read (`first` is dropped,
+// its file never committed) when a DAT or the checksum vouches for it. The vote itself
+// vouches for nothing: a settled image nothing knows is not saved.
+DumpResult settle_and_save(const DumpRequest& request, const std::uint8_t* image,
+                           const std::uint8_t* again, std::optional<ImageOutput>& first,
+                           DumpRecord record, const SecondReadDiffers& differs,
+                           const EventSink& events) {
+    const std::uint32_t size = request.rom_size;
+    const Console console = request.console;
+    const Diagnosis diagnosis = diagnose_reads(console, image, again, size);
+    record.suspects = diagnosis.suspects;
+    events(ReadsDiagnosed{diagnosis, false});
+
+    // The device link reads straight into aligned memory only: each re-read lands here first.
+    DumpBuffer scratch(kSettlePieceBytes);
+    if (!scratch.valid()) {
+        events(OutOfMemory{});
+        return end(DumpOutcome::OutOfMemory, std::move(record), "out_of_memory");
+    }
+    SettleLimits limits;
+    limits.piece_bytes = kSettlePieceBytes;
+    limits.unit_bytes = console == Console::MD ? 2 : 1;
+    const SettleResult settled = settle_reads(
+        image, again, size,
+        [&](std::uint32_t offset, std::uint32_t length, std::uint8_t* out) {
+            if (!read_rom_range(console, size, offset, length, scratch.data()))
+                return false;
+            std::memcpy(out, scratch.data(), length);
+            return true;
+        },
+        limits);
+    record.settle_rereads = settled.rereads;
+    record.settle_pieces = settled.pieces;
+    if (settled.outcome == SettleOutcome::ReadFailed) {
+        events(ReadFailed{settled.failed_offset});
+        return end(DumpOutcome::ReadFailed, std::move(record), "read_failed");
+    }
+    if (settled.outcome == SettleOutcome::NeverAgreed) {
+        events(ReadsNotSettled{settled.rereads, settled.pieces, settled.failed_offset});
+        events(differs);
+        return end(DumpOutcome::Unstable, std::move(record));
+    }
+    record.settled = true;
+    events(ReadsSettled{settled.rereads, settled.pieces});
+
+    const std::uint8_t* bytes = settled.image.data();
+    ImageHasher hasher;
+    hasher.update(bytes, size);
+    const ImageHashes hashes = hasher.finish();
+    const DatLookup dat = request.dats ? request.dats->lookup(console, size, hashes) : DatLookup{};
+    const ImageChecks checked = check_image(console, bytes, size, hashes.crc32);
+    const DumpWitness witness = witness_of(checked, dat);
+    if (witness == DumpWitness::Nothing) {
+        events(differs);
+        return end(DumpOutcome::Unstable, std::move(record));
+    }
+    record.hashes = hashes;
+    record.title.clear();
+    record.serial.clear();
+    add_header(record, bytes, size);
+    record.dat.reset();
+    if (dat.match)
+        record.dat = dat_verified(*dat.match);
+    record.conflicts.clear();
+    for (const DatConflict& conflict : dat.conflicts)
+        record.conflicts.push_back(dat_conflict_found(conflict));
+
+    // The first read's file is dropped unwritten to its path; the settled image goes in
+    // through a file of its own, whole and flushed before it takes the path.
+    first.reset();
+    AtomicFile file;
+    if (!(file.open(request.path) && file.write(bytes, size) && file.commit())) {
+        events(SaveFailed{file.error()});
+        return end(DumpOutcome::SaveFailed, std::move(record), "save_failed");
+    }
+    record.vouched_by = witness;
+    report_saved(size, hashes, checked, record, witness, events);
+    return end(DumpOutcome::Saved, std::move(record));
+}
+
 }  // namespace
 
 DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
@@ -296,7 +401,7 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     // first read finishes behind it.
     std::optional<SecondReadResult> second;
     if (written && request.second_read == SecondRead::Always)
-        second = read_again(request, image.data(), buffer_size, events);
+        second.emplace(read_again(request, image.data(), buffer_size, events));
     const ImageHashes& hashes = output.hashes();
     record.hashes = hashes;
     add_header(record, image.data(), size);
@@ -319,17 +424,28 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
 
     if (written && twice) {
         if (!second)
-            second = read_again(request, image.data(), buffer_size, events);
+            second.emplace(read_again(request, image.data(), buffer_size, events));
         if (second->ended)
             return end(*second->ended, std::move(record), failure_name(*second->ended));
         if (second->differing != 0) {
             record.second_read = RecordedSecondRead::Differing;
             record.differing_bytes = second->differing;
             record.first_difference = second->first_difference;
-            events(SecondReadDiffers{second->differing, second->first_difference});
-            return end(DumpOutcome::Unstable, std::move(record));
+            return settle_and_save(
+                request, image.data(), second->image->data(), writer, std::move(record),
+                SecondReadDiffers{second->differing, second->first_difference}, events);
         }
         record.second_read = RecordedSecondRead::Equal;
+        // A stuck line reads the same wrong value every time: the second read vouches only
+        // for an image that names none on its own.
+        if (witness_of(checks.get(), dat) == DumpWitness::Nothing) {
+            Diagnosis alone = diagnose_image(request.console, image.data(), size);
+            if (!second_read_can_vouch(alone.suspects)) {
+                record.suspects = alone.suspects;
+                events(ReadsDiagnosed{std::move(alone), true});
+                return end(DumpOutcome::Unstable, std::move(record));
+            }
+        }
     }
 
     if (!output.commit()) {
@@ -341,15 +457,7 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
     if (twice && witness == DumpWitness::Nothing)
         witness = DumpWitness::SecondRead;
     record.vouched_by = witness;
-    events(ImageSaved{size, hashes});
-    events(checked.checksum);
-    if (checked.catalog)
-        events(*checked.catalog);
-    if (record.dat)
-        events(*record.dat);
-    for (const DatConflictFound& conflict : record.conflicts)
-        events(conflict);
-    events(DumpVouched{witness});
+    report_saved(size, hashes, checked, record, witness, events);
     return end(DumpOutcome::Saved, std::move(record));
 }
 

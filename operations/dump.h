@@ -32,7 +32,8 @@ struct DumpRequest {
     std::chrono::milliseconds dumper_wait = kDumperWait;
 };
 
-// How a dump ended. Unstable: the second read differed from the first. DumperInUse: another
+// How a dump ended. Unstable: the second read differed from the first and no settled image
+// was vouched for, or the reads agreed on an image that names a stuck line. DumperInUse: another
 // program held the dumper for the whole wait.
 enum class DumpOutcome {
     Saved,
@@ -66,8 +67,13 @@ struct DumpResult {
 // catalogue knows, DatVerified when a DAT lists it or a DatConflictFound for each entry whose
 // CRC-32 alone agrees, and last DumpVouched with what vouched for it. When nothing vouches (or
 // always, as asked), the cartridge is read a second time before anything is kept
-// (SecondReadStarted, PieceRead with `second` set); a second read that differs ends the dump in
-// SecondReadDiffers and nothing is saved.
+// (SecondReadStarted, PieceRead with `second` set). A second read that differs is diagnosed
+// (ReadsDiagnosed) and the small pieces that differed are read again until they settle: a
+// settled image is checked like any dump (ReadsSettled, then as above) and saved in place of
+// the first read only when a DAT or its checksum vouches for it; otherwise the dump ends
+// (ReadsNotSettled when a piece never settled) in SecondReadDiffers and nothing is saved. Two
+// reads that agree vouch only for an image that names no stuck line on its own: one that does
+// ends the dump Unstable after ReadsDiagnosed with `reads_agree` set, and nothing is saved.
 DumpResult dump_rom(const DumpRequest& request, const EventSink& events);
 
 }  // namespace kestrel

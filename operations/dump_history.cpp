@@ -26,6 +26,12 @@ const char* second_read_name(RecordedSecondRead second) {
     return "none";
 }
 
+const char* confidence_name(Confidence confidence) {
+    return confidence == Confidence::High ? "high" : "medium";
+}
+
+constexpr Confidence kConfidences[] = {Confidence::Medium, Confidence::High};
+
 // The value of `names` whose name is `name`, else `fallback`.
 template <class Value, std::size_t N>
 Value by_name(const std::string& name, const Value (&values)[N], const char* (*name_of)(Value),
@@ -111,6 +117,18 @@ json record_json(const DumpRecord& record) {
         second["first_offset"] = record.first_difference;
     }
     line["second_read"] = second;
+    json suspects = json::array();
+    for (const Suspect& suspect : record.suspects)
+        suspects.push_back({{"line", suspect.line},
+                            {"contact", suspect.contact},
+                            {"lane", optional_text(suspect.lane)},
+                            {"count", suspect.count},
+                            {"confidence", confidence_name(suspect.confidence)}});
+    line["suspects"] = suspects;
+    line["settle"] = record.settle_pieces == 0 ? json(nullptr)
+                                               : json({{"rereads", record.settle_rereads},
+                                                       {"pieces", record.settle_pieces},
+                                                       {"settled", record.settled}});
     line["outcome"] = recorded_outcome_name(record.outcome);
     line["reason"] = optional_text(record.failure);
     line["dumper"] = {{"label", record.dumper_label}, {"firmware_id", record.dumper_firmware}};
@@ -162,6 +180,28 @@ DumpRecord record_of(const json& line) {
                                      RecordedSecondRead::None);
         record.differing_bytes = number_of(*second, "differing_bytes");
         record.first_difference = number_of(*second, "first_offset");
+    }
+    const auto suspects = line.find("suspects");
+    if (suspects != line.end() && suspects->is_array()) {
+        for (const json& item : *suspects) {
+            if (!item.is_object())
+                continue;
+            Suspect suspect;
+            suspect.line = text_of(item, "line");
+            suspect.contact = text_of(item, "contact");
+            suspect.lane = text_of(item, "lane");
+            suspect.count = number_of(item, "count");
+            suspect.confidence = by_name(text_of(item, "confidence"), kConfidences, confidence_name,
+                                         Confidence::Medium);
+            record.suspects.push_back(std::move(suspect));
+        }
+    }
+    const auto settle = line.find("settle");
+    if (settle != line.end() && settle->is_object()) {
+        record.settle_rereads = number_of(*settle, "rereads");
+        record.settle_pieces = number_of(*settle, "pieces");
+        const auto settled = settle->find("settled");
+        record.settled = settled != settle->end() && settled->is_boolean() && settled->get<bool>();
     }
     record.outcome = by_name(text_of(line, "outcome"), kOutcomes, recorded_outcome_name,
                              RecordedOutcome::Failed);

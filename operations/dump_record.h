@@ -8,6 +8,7 @@
 
 #include "device/console.h"
 #include "device/image_hashes.h"
+#include "operations/contact_suspect.h"
 #include "operations/verification_events.h"
 
 namespace kestrel {
@@ -32,6 +33,12 @@ struct DumpRecord {
     RecordedSecondRead second_read = RecordedSecondRead::None;
     std::uint32_t differing_bytes = 0;  // a second read that differed: how many, the first
     std::uint32_t first_difference = 0;
+    std::vector<Suspect> suspects;  // the lines a diagnosis of the reads named
+    // Reads that differed and were read again: `settle_rereads` reads of `settle_pieces`
+    // pieces, and whether they settled.
+    std::uint32_t settle_rereads = 0;
+    std::uint32_t settle_pieces = 0;
+    bool settled = false;
     RecordedOutcome outcome = RecordedOutcome::Failed;
     std::string failure;  // a failed dump: "read_failed", "canceled", "save_failed", ...
     std::string dumper_label;

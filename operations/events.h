@@ -14,6 +14,7 @@
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
 #include "operations/dat_serial_events.h"
+#include "operations/settle_events.h"
 #include "operations/verification_events.h"
 
 namespace kestrel {
@@ -102,7 +103,8 @@ using Event =
                  SmsCatalogHit, MdHeaderFound, SmsHeaderFound, DatSerialLooked, CartridgeUnknown,
                  DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled, SaveFailed,
                  ImageSaved, ChecksumChecked, CatalogImageChecked, DatVerified, DatConflictFound,
-                 DumpVouched, SecondReadStarted, SecondReadDiffers>;
+                 DumpVouched, SecondReadStarted, SecondReadDiffers, ReadsDiagnosed, ReadsSettled,
+                 ReadsNotSettled>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -74,11 +74,16 @@ std::vector<ImageFile> collect_image_files(std::vector<ImageFile> files,
         pending.pop_back();
         list_folder(folder, console, files, pending);
     }
+    // A file named and also found in a folder is checked once, however its name was written
+    // ("a/b.md" and the walk's "a\\b.md" on Windows).
+    const auto key = [](const ImageFile& file) {
+        return std::filesystem::u8path(file.path).lexically_normal().make_preferred().u8string();
+    };
     std::stable_sort(files.begin(), files.end(),
-                     [](const ImageFile& a, const ImageFile& b) { return a.path < b.path; });
+                     [&](const ImageFile& a, const ImageFile& b) { return key(a) < key(b); });
     files.erase(
         std::unique(files.begin(), files.end(),
-                    [](const ImageFile& a, const ImageFile& b) { return a.path == b.path; }),
+                    [&](const ImageFile& a, const ImageFile& b) { return key(a) == key(b); }),
         files.end());
     return files;
 }

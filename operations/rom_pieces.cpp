@@ -55,4 +55,15 @@ bool read_rom_piece(Console console, const RomPiece& piece, std::uint8_t* image)
            read_rom8(kBankWindow, destination, piece.length) != 0;
 }
 
+bool read_rom_range(Console console, std::uint32_t size, std::uint32_t offset, std::uint32_t length,
+                    std::uint8_t* out) {
+    if (console == Console::MD)
+        return read_rom(offset, out, length) >= static_cast<int>(length);
+    if (fixed_windows(console, size))
+        return read_rom8(offset, out, length) != 0;
+    const auto bank = static_cast<std::int32_t>(offset / kBankSize);
+    return write_cart_byte(kBankRegister, bank) > 0 &&
+           read_rom8(kBankWindow + offset % kBankSize, out, length) != 0;
+}
+
 }  // namespace kestrel

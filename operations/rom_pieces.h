@@ -34,4 +34,10 @@ std::uint32_t image_buffer_size(Console console, std::uint32_t size);
 // image would look whole and be wrong.
 bool read_rom_piece(Console console, const RomPiece& piece, std::uint8_t* image);
 
+// Reads image bytes [offset, offset + length) of a dump of `size` bytes into `out`, as
+// read_rom_piece reads the piece that holds them; the range lies inside one piece. For
+// reading again only the small parts of an image that did not read the same twice.
+bool read_rom_range(Console console, std::uint32_t size, std::uint32_t offset, std::uint32_t length,
+                    std::uint8_t* out);
+
 }  // namespace kestrel

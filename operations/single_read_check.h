@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/console.h"
-#include "operations/diagnosis_suspect.h"
+#include "operations/contact_suspect.h"
 
 namespace kestrel {
 

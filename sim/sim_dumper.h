@@ -58,9 +58,9 @@ struct SimFaults {
     // Dirty contacts. A dirty address line An makes a unit whose address has bit n clear
     // read the unit at the address with bit n set. A dirty or stuck data line also changes
     // the bank number of an SMS mapper write, which goes over the same lines.
-    std::optional<DirtyLine> dirty_data_line;
-    std::optional<DirtyLine> dirty_address_line;
-    std::optional<StuckLine> stuck_data_line;
+    std::optional<DirtyLine> dirty_data_line = std::nullopt;
+    std::optional<DirtyLine> dirty_address_line = std::nullopt;
+    std::optional<StuckLine> stuck_data_line = std::nullopt;
     // The save memory's first this many bytes read differently every time, like a save
     // chip on a failing contact: each comes with the number of the read that delivers it
     // added, so no two reads of the whole save memory agree.

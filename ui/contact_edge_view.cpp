@@ -1,6 +1,7 @@
 #include "ui/contact_edge_view.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,8 @@ bool ContactEdgeView::is_suspect(const QString& contact) const {
     for (const kestrel::Suspect& suspect : diagnosis_.suspects) {
         // "A20+A21" for a bridge, "B17 B16 A2" for no data.
         const QStringList named =
-            QString::fromStdString(suspect.contact).split(QRegExp("[+ ]"), QString::SkipEmptyParts);
+            QString::fromStdString(suspect.contact)
+                .split(QRegularExpression(QStringLiteral("[+ ]")), Qt::SkipEmptyParts);
         if (named.contains(contact))
             return true;
     }

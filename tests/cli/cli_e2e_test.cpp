@@ -20,7 +20,9 @@
 #include <optional>
 #include <thread>
 
+#include "cartridge/md_checksum.h"
 #include "kestrel_version.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
@@ -326,11 +328,13 @@ TEST_F(CliEndToEnd, ADumpKilledMidWayLeavesNothingBehind) {
             if (!writing)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        // Stopped there, the simulator holds the dump half-way while it is killed.
+        // Stopped there, the simulator holds the dump half-way while it is killed. It goes on
+        // before the dump is waited for: a dump inside a request the file system must answer
+        // (closing "DUMP.ROM" is one) ends only once the simulator answers it.
         kill(sim, SIGSTOP);
         dump.send(SIGKILL);
-        const CliResult run = dump.finish();
         kill(sim, SIGCONT);
+        const CliResult run = dump.finish();
         ASSERT_TRUE(writing) << "the dump never wrote into the folder: " << run.err;
         EXPECT_FALSE(run.exited);
         EXPECT_EQ(file_bytes(image), old_image);
@@ -502,6 +506,55 @@ TEST_F(CliEndToEnd, AnUnstableCartridgeFailsWithTheAdviceAndNoFile) {
     EXPECT_EQ(parsed["error"], "unstable");
     EXPECT_GT(parsed["unstable"]["differing_bytes"].get<int>(), 0);
     EXPECT_EQ(folder_entries(mount.folder().file("images")), std::vector<std::string>{"old.md"});
+}
+
+// A synthetic 1 MiB MD image whose header's checksum is right.
+std::vector<std::uint8_t> md_with_checksum() {
+    std::vector<std::uint8_t> image = kestrel::test::md_image(1u << 20);
+    kestrel::test::put_be32(image, 0x1A4, (1u << 20) - 1);
+    kestrel::test::put_be16(image, 0x18E, kestrel::md_checksum(image.data(), 1u << 20));
+    return image;
+}
+
+TEST_F(CliEndToEnd, ADirtyDataLineSettlesAndTheChecksumVouchesForTheExactImage) {
+    DataHome home;
+    const std::vector<std::uint8_t> rom = md_with_checksum();
+    SimMount mount("md", rom, "CLI DIRTY", {"--data-line", "3:0.0001"});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string image = mount.folder().file("dirty.md");
+    const CliResult run =
+        run_cli({"dump", "--console", "md", "--size", "1M", "-o", image, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    const json parsed = json::parse(run.out);
+    EXPECT_EQ(parsed["image"]["vouched_by"], "checksum");
+    EXPECT_GT(parsed["settled"]["pieces"].get<int>(), 0);
+    EXPECT_GE(parsed["settled"]["rereads"].get<int>(), parsed["settled"]["pieces"].get<int>());
+    ASSERT_FALSE(parsed["diagnosis"]["suspects"].empty());
+    EXPECT_EQ(parsed["diagnosis"]["suspects"][0]["line"], "D3");
+    EXPECT_EQ(parsed["diagnosis"]["suspects"][0]["contact"], "A29");
+    EXPECT_EQ(file_bytes(image), rom);
+}
+
+TEST_F(CliEndToEnd, AStuckDataLineIsNotVouchedForByTheSecondRead) {
+    DataHome home;
+    SimMount mount("md", md_with_checksum(), "CLI STUCK", {"--stuck-data", "11:1"});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string image = mount.folder().file("stuck.md");
+    const CliResult text = run_cli({"dump", "--console", "md", "--size", "1M", "-o", image});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_THAT(text.err, HasSubstr("the second read does not vouch for it"));
+    EXPECT_THAT(text.out, HasSubstr("D11"));
+    EXPECT_FALSE(std::filesystem::exists(image));
+
+    const CliResult report =
+        run_cli({"dump", "--console", "md", "--size", "1M", "-o", image, "--json"});
+    EXPECT_EQ(report.status, 1);
+    const json parsed = json::parse(report.out);
+    EXPECT_EQ(parsed["error"], "unstable");
+    EXPECT_EQ(parsed["unstable"]["reads_agree"], true);
+    ASSERT_FALSE(parsed["diagnosis"]["suspects"].empty());
+    EXPECT_EQ(parsed["diagnosis"]["suspects"][0]["line"], "D11");
+    EXPECT_FALSE(std::filesystem::exists(image));
 }
 
 TEST_F(CliEndToEnd, NoSecondReadReadsOnceAndSaysNothingVouched) {

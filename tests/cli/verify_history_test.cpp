@@ -211,7 +211,10 @@ TEST_F(VerifyHistoryTest, AFolderGetsALineEachAndASummary) {
     write("roms/sms/summed.sms", sms_with_checksum());
     write("roms/sms/unknown.sms", patterned(16 * 1024, 7));
     write("roms/sms/bad.sms", {});
-    const auto path = [&](const char* name) { return (roms / name).string(); };
+    // As the folder walk names them: the system's own separators.
+    const auto path = [&](const char* name) {
+        return (roms / std::filesystem::u8path(name)).make_preferred().string();
+    };
 
     // A person's terminal: the bar on standard error, the lines alone on standard output.
     CommandLine line;

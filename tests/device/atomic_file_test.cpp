@@ -418,7 +418,10 @@ TEST_F(AtomicFileTest, ASaveRemovesOnlyOurOwnStaleTemporaryFilesThatNoOneHolds) 
             } else {
                 write_file(path, pattern(100, 12));
             }
-            fs::last_write_time(path, fs::file_time_type::clock::now() - c.age);
+            // Windows (and Wine) refuse to date a folder this way; a folder is kept at any age.
+            std::error_code dated;
+            fs::last_write_time(path, fs::file_time_type::clock::now() - c.age, dated);
+            ASSERT_TRUE(!dated || c.folder) << c.name << ": " << dated.message();
             if (!c.removed) {
                 kept.insert(c.name);
             }
@@ -434,7 +437,13 @@ TEST_F(AtomicFileTest, ASaveRemovesOnlyOurOwnStaleTemporaryFilesThatNoOneHolds) 
             }
         }
         ASSERT_FALSE(held.empty());
-        fs::last_write_time(held, fs::file_time_type::clock::now() - stale);
+        // On Windows the other save holds its file unshared, so it cannot be dated either
+        // (it is then kept for its age as well as for being held).
+        std::error_code dated;
+        fs::last_write_time(held, fs::file_time_type::clock::now() - stale, dated);
+#ifndef _WIN32
+        ASSERT_FALSE(dated) << dated.message();
+#endif
         kept.erase(".held.md.kestrel-Held01");
         kept.insert(held.filename().u8string());
 

@@ -156,9 +156,12 @@ void WindowVerifyEndToEndTest::unstable_cartridge_is_not_kept() {
     const QRegularExpression differs(QStringLiteral(
         "^The second read differs from the first in [1-9][0-9]* bytes, the first at 0x[0-9a-f]+\\. "
         "Nothing was saved\\.$"));
-    QVERIFY2(differs.match(lines.value(3)).hasMatch(), qPrintable(lines.join("\n")));
-    QCOMPARE(lines.mid(4, 2), (QStringList{"Clean the cartridge's contacts and dump again.",
-                                           ">Operation failure."}));
+    // Between them, the diagnosis of the two reads and the re-reads that never agreed.
+    QVERIFY2(lines.value(3).startsWith("The two reads differ in "), qPrintable(lines.join("\n")));
+    const int last = static_cast<int>(lines.indexOf(">Operation failure."));
+    QVERIFY2(differs.match(lines.value(last - 2)).hasMatch(), qPrintable(lines.join("\n")));
+    QCOMPARE(lines.mid(last - 1, 2), (QStringList{"Clean the cartridge's contacts and dump again.",
+                                                  ">Operation failure."}));
     QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 

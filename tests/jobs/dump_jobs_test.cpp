@@ -186,6 +186,7 @@ class DumpJobsTest : public QObject {
     void failed_read_data();
     void failed_read();
     void failed_bank_select();
+    void stuck_data_line_is_not_vouched_for();
     void cancel_data();
     void cancel();
     void cancel_before_a_run_is_forgotten();
@@ -311,7 +312,7 @@ void DumpJobsTest::failed_save_data() {
     QTest::addColumn<sim::Console>("console");
     QTest::addColumn<QString>("name");  // relative to the test folder
     QTest::addColumn<bool>("name_is_folder");
-    QTest::addColumn<QString>("cause");  // the line after the spec's own
+    QTest::addColumn<QString>("cause");  // the line after "Save file error."
     QTest::newRow("md, folder does not exist")
         << sim::Console::MD << "missing/game.md" << false << "Cause: no such folder";
     QTest::newRow("sms, folder does not exist")
@@ -412,6 +413,33 @@ void DumpJobsTest::failed_bank_select() {
              QStringList{progress_event(1, 65536)} + failed("Read ROM error at 0x0"));
     QCOMPARE(file_contents(path), QByteArray("an earlier good image"));
     QCOMPARE(entries(folder.path()), QStringList{"game.sms"});
+}
+
+void DumpJobsTest::stuck_data_line_is_not_vouched_for() {
+    // D11 stuck at 1 reads the same wrong value both times: the reads agree, the log names the
+    // line and nothing is saved.
+    JobRig rig(sim::Console::MD, md_cartridge(1048576, kUnknownKey));
+    sim::SimFaults faults;
+    faults.stuck_data_line = sim::StuckLine{11, true};
+    rig.dumper()->set_faults(faults);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("game.md");
+    write_file(path, "an earlier good image");
+    SignalTrace trace;
+
+    QVERIFY(run_to_end(dump_job(rig.tab(), sim::Console::MD, trace, path, 1048576)));
+
+    QVERIFY(trace.events().contains(
+        log_event("The two reads agree, but the image shows a stuck line: the second read does "
+                  "not vouch for it. Nothing was saved.")));
+    bool named = false;
+    for (const QString& event : trace.events())
+        named = named || (event.contains("Suspect: contact ") && event.contains("(D11, even byte"));
+    QVERIFY(named);
+    QVERIFY(!trace.events().contains(log_event("Save file success." + path)));
+    QCOMPARE(file_contents(path), QByteArray("an earlier good image"));
+    QCOMPARE(entries(folder.path()), QStringList{"game.md"});
 }
 
 void DumpJobsTest::cancel_data() {

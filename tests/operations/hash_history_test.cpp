@@ -155,6 +155,15 @@ TEST(DumpHistory, AppendedLinesReadBackNewestFirst) {
     failed.dat.reset();
     failed.conflicts = {DatConflictFound{"Other", "o.sms", "Set", "2", DatHash::Md5}};
     failed.vouched_by.reset();
+    Suspect d3;
+    d3.line = "D3";
+    d3.contact = "A29";
+    d3.lane = "odd";
+    d3.count = 41;
+    d3.confidence = Confidence::High;
+    failed.suspects = {d3};
+    failed.settle_rereads = 9;
+    failed.settle_pieces = 4;
     ASSERT_TRUE(append_dump_record(file, failed));
 
     const DumpHistory history = read_dump_history(file);
@@ -169,7 +178,18 @@ TEST(DumpHistory, AppendedLinesReadBackNewestFirst) {
     EXPECT_EQ(newest.first_difference, 0x80u);
     ASSERT_EQ(newest.conflicts.size(), 1u);
     EXPECT_EQ(newest.conflicts[0].hash, DatHash::Md5);
+    ASSERT_EQ(newest.suspects.size(), 1u);
+    EXPECT_EQ(newest.suspects[0].line, "D3");
+    EXPECT_EQ(newest.suspects[0].contact, "A29");
+    EXPECT_EQ(newest.suspects[0].lane, "odd");
+    EXPECT_EQ(newest.suspects[0].count, 41u);
+    EXPECT_EQ(newest.suspects[0].confidence, Confidence::High);
+    EXPECT_EQ(newest.settle_rereads, 9u);
+    EXPECT_EQ(newest.settle_pieces, 4u);
+    EXPECT_FALSE(newest.settled);
     const DumpRecord& oldest = history.dumps[1];
+    EXPECT_TRUE(oldest.suspects.empty());
+    EXPECT_EQ(oldest.settle_pieces, 0u);
     EXPECT_EQ(oldest.console, Console::SMS);
     EXPECT_EQ(oldest.hashes->crc32, 0x0badf00du);
     EXPECT_EQ(oldest.hashes->sha256, std::string(64, 'c'));
@@ -203,6 +223,19 @@ TEST(DumpHistory, ADamagedLineIsSkippedAndCounted) {
     EXPECT_EQ(history.dumps[1].path, "/roms/one.sms");
 }
 
+TEST(DumpHistory, ALineWrittenBeforeDiagnosesReadsWithoutThem) {
+    const std::optional<DumpRecord> record = parse_dump_record(
+        R"({"time": "2026-12-01T00:00:00Z", "console": "md", "path": "/roms/a.md", "size": 4,)"
+        R"( "crc32": "0x0badf00d", "vouched_by": null, "second_read": {"result": "differing",)"
+        R"( "differing_bytes": 2, "first_offset": 16}, "outcome": "unstable"})");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->outcome, RecordedOutcome::Unstable);
+    EXPECT_EQ(record->differing_bytes, 2u);
+    EXPECT_TRUE(record->suspects.empty());
+    EXPECT_EQ(record->settle_rereads, 0u);
+    EXPECT_FALSE(record->settled);
+}
+
 TEST(DumpHistory, AHistoryThatCannotBeWrittenSaysWhy) {
     OperationRig rig;
     std::ofstream(rig.path("data"), std::ios::binary) << "a file where the data folder goes";
@@ -212,7 +245,12 @@ TEST(DumpHistory, AHistoryThatCannotBeWrittenSaysWhy) {
     } cases[] = {
         {std::filesystem::path(rig.path("data")) / "dumps.jsonl", FileErrorKind::NoSuchFolder},
         {{}, FileErrorKind::NoSuchFolder},  // the system names no data folder
+#ifdef _WIN32
+        // Windows answers a folder opened as a file with "access denied".
+        {rig.path(""), FileErrorKind::PermissionDenied},
+#else
         {rig.path(""), FileErrorKind::IsAFolder},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.u8string());

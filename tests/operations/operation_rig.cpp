@@ -59,6 +59,14 @@ std::string describe(const DatSerialLooked& looked) {
            (looked.rom_size ? " rom " + hex(*looked.rom_size) : std::string());
 }
 
+// " D3 A29" for each suspect, by line and contact.
+std::string describe_suspects(const Diagnosis& diagnosis) {
+    std::string text;
+    for (const Suspect& suspect : diagnosis.suspects)
+        text += " " + suspect.line + " " + suspect.contact;
+    return text;
+}
+
 std::string describe(const Event& event) {
     return std::visit(
         [](const auto& e) -> std::string {
@@ -121,6 +129,15 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, CatalogImageChecked>)
                 return "CatalogImage " + std::to_string(e.index) +
                        (e.matches ? " matches" : " differs");
+            else if constexpr (std::is_same_v<E, ReadsDiagnosed>)
+                return std::string(e.reads_agree ? "ReadsAgreeDiagnosed" : "ReadsDiagnosed") +
+                       describe_suspects(e.diagnosis);
+            else if constexpr (std::is_same_v<E, ReadsSettled>)
+                return "ReadsSettled " + std::to_string(e.rereads) + " of " +
+                       std::to_string(e.pieces);
+            else if constexpr (std::is_same_v<E, ReadsNotSettled>)
+                return "ReadsNotSettled " + std::to_string(e.rereads) + " of " +
+                       std::to_string(e.pieces) + " at " + hex(e.offset);
         },
         event);
 }

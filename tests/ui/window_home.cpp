@@ -38,10 +38,13 @@ WindowHome::WindowHome()
 #ifdef _WIN32
     // Windows places the DAT folder in the user's application-data folder, which no
     // environment variable moves: the tests use that one (in the Wine prefix the test script
-    // makes), one program at a time, and only where it does not exist yet.
+    // makes), one program at a time, and only where it holds nothing yet. An empty one is
+    // what any earlier window leaves, since the DATs tab makes its folder to watch it.
     dat_folder_ = QString::fromStdString(default_dat_folder().u8string());
-    if (QFileInfo::exists(dat_folder_))
-        qFatal("the DAT folder %s exists already; the test would change it",
+    if (QFileInfo::exists(dat_folder_) &&
+        !QDir(dat_folder_)
+             .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        qFatal("the DAT folder %s holds files already; the test would change them",
                qPrintable(dat_folder_));
 #else
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
