@@ -6,7 +6,7 @@
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
 #include "cli/report_values.h"
-#include "cli/safe_file_name.h"
+#include "operations/safe_file_name.h"
 
 #ifdef _WIN32
 #include <process.h>
