@@ -101,6 +101,8 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.log(Job::tr("RetroAchievements hash: ") +
                      utf8_text(retroachievements_hash(saved->hashes)));
     } else {
+        if (const auto* diagnosed = std::get_if<ReadsDiagnosed>(&event))
+            emit job.reads_diagnosed(diagnosed->diagnosis);
         log_image_check(job, event);
     }
 }

@@ -2,7 +2,9 @@
 
 #include "jobs/job_steps.h"
 
-mdThreadDump::mdThreadDump(QObject* parent) : QThread(parent) {}
+mdThreadDump::mdThreadDump(QObject* parent) : QThread(parent) {
+    kestrel::register_diagnosis_signal();
+}
 
 void mdThreadDump::canceled() {
     cancel_flag = 1;

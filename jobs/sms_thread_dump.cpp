@@ -9,7 +9,9 @@ constexpr std::uint32_t kFixedWindowsSize = 0xC000;
 
 }  // namespace
 
-smsThreadDump::smsThreadDump(QObject* parent) : QThread(parent) {}
+smsThreadDump::smsThreadDump(QObject* parent) : QThread(parent) {
+    kestrel::register_diagnosis_signal();
+}
 
 void smsThreadDump::canceled() {
     cancel_flag = 1;

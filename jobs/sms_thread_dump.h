@@ -7,6 +7,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "jobs/diagnosis_signal.h"
 #include "operations/dump.h"
 
 // Dumps the inserted Master System cartridge's ROM to a file on its own thread.
@@ -35,6 +36,9 @@ class smsThreadDump : public QThread {
     void error(int err);
     // A saved image is not the game serial_game names: that name is not to be proposed again.
     void serial_game_refuted();
+    // The dump's reads differed, or agreed on an image that names a stuck line: what they
+    // say of the cartridge's contacts, for the window's picture.
+    void reads_diagnosed(const kestrel::Diagnosis& diagnosis);
 
   public slots:
     // Asks a running dump to stop after its current window or bank.

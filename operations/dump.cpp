@@ -277,12 +277,13 @@ void report_saved(std::uint32_t size, const ImageHashes& hashes, const ImageChec
     events(DumpVouched{witness});
 }
 
-// Bytes re-read at once where two reads differ: small, so that little is read again, and a
-// whole number of them fills every piece of a dump.
-constexpr std::uint32_t kSettlePieceBytes = 4096;
+// Bytes re-read at once where two reads differ: one sector, so that little is read again
+// (each unit settles on its own, whatever else the piece holds), and a whole number of
+// them fills every piece of a dump.
+constexpr std::uint32_t kSettlePieceBytes = 512;
 
 // Two reads differed: diagnoses them, reads again the small pieces that differed until
-// they settle, and saves the settled image in place of the first read (`first` is dropped,
+// their units settle, and saves the settled image in place of the first read (`first` is dropped,
 // its file never committed) when a DAT or the checksum vouches for it. The vote itself
 // vouches for nothing: a settled image nothing knows is not saved.
 DumpResult settle_and_save(const DumpRequest& request, const std::uint8_t* image,

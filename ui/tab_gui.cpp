@@ -21,6 +21,7 @@
 #include "jobs/sms_thread_info.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/contact_edge_view.h"
 #include "ui/dump_file_name.h"
 #include "ui/dump_verification.h"
 #include "ui/log_append.h"
@@ -94,6 +95,9 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     console = new Console(this);
     set_up_console(console);
 
+    contact_view = new ContactEdgeView(this);
+    contact_view->hide();
+
     progress = new QProgressBar;
 
     cancel_button = new QPushButton(tr("Cancel"), this);
@@ -110,6 +114,7 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     bottom_row->addWidget(cancel_button);
     main_layout->addLayout(top_row);
     main_layout->addWidget(console);
+    main_layout->addWidget(contact_view);
     main_layout->addLayout(bottom_row);
     main_layout->addStretch(0);
     setLayout(main_layout);
@@ -143,6 +148,8 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
             [this](const QString& game) { learned_serial_game_ = game; });
     connect(md_dump_job, &mdThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
     connect(sms_dump_job, &smsThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
+    connect(md_dump_job, &mdThreadDump::reads_diagnosed, this, &TabGui::show_diagnosis);
+    connect(sms_dump_job, &smsThreadDump::reads_diagnosed, this, &TabGui::show_diagnosis);
     save_memory_job = new SaveMemoryJob;
     connect_job(this, save_memory_job);
     prompts_ = std::make_unique<DialogSaveMemoryPrompts>();
@@ -273,9 +280,17 @@ void TabGui::push_read_rom() {
         job = md_dump_job;
     }
     enable_buttons(false);
+    // The picture belongs to the dump before: this one shows its own, if its reads differ.
+    contact_view->hide();
+    contact_view->set_diagnosis({});
     verification->hold();
     job->start(QThread::NormalPriority);
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + path);
+}
+
+void TabGui::show_diagnosis(const kestrel::Diagnosis& diagnosis) {
+    contact_view->set_diagnosis(diagnosis);
+    contact_view->show();
 }
 
 void TabGui::learn_title(int console, const QString& title) {

@@ -9,7 +9,12 @@
 
 #include "ui/save_memory_prompts.h"
 
+namespace kestrel {
+struct Diagnosis;
+}
+
 class Console;
+class ContactEdgeView;
 class DumpVerification;
 class QBoxLayout;
 class QComboBox;
@@ -44,6 +49,9 @@ class TabGui : public QWidget {
     QBoxLayout* main_layout;
     QPushButton* buttons[5];  // Info, Dump, Flash, Read SRAM, Write SRAM
     Console* console;
+    // Under the log: the picture of the last dump's contact diagnosis, shown only while the
+    // reads of that dump differed or named a stuck line.
+    ContactEdgeView* contact_view;
     QProgressBar* progress;
     QPushButton* cancel_button;
     smsThreadInfo* sms_info_job;
@@ -75,6 +83,8 @@ class TabGui : public QWidget {
     void push_write_ram();
 
   private:
+    // Shows what a dump's reads say of the cartridge's contacts.
+    void show_diagnosis(const kestrel::Diagnosis& diagnosis);
     // Remembers the title an identify run of `console` learned, for the name Dump proposes.
     void learn_title(int console, const QString& title);
     // A dump showed the cartridge is not the game its serial named.

@@ -7,16 +7,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 
+#include "sim/demo_cartridge.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
 #include "tests/ui/log_view.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/contact_edge_view.h"
 #include "ui/settings.h"
 
 using kestrel::e2e::SimMount;
@@ -124,6 +127,7 @@ class WindowDumpEndToEndTest : public QObject {
     void demo_cartridge_dumps_whole_as_the_window_starts_data();
     void demo_cartridge_dumps_whole_as_the_window_starts();
     void changed_byte_makes_the_checksum_differ();
+    void dirty_contact_settles_and_is_pictured();
 };
 
 // Dumpers that other test programs mount meanwhile would answer this window's scan.
@@ -316,6 +320,54 @@ void WindowDumpEndToEndTest::changed_byte_makes_the_checksum_differ() {
                              ". The dump may be bad, though some genuine cartridges carry a "
                              "wrong checksum.",
                          kReadAlike, true));
+}
+
+// A cartridge with a dirty D3 contact (it reads 1 in one bus word of 5,000): the reads
+// differ, the pieces that differ settle to the cartridge's exact image, its checksum vouches
+// for it, and the picture under the log marks contact A29. The next dump, of the cartridge
+// with clean contacts, hides the picture.
+void WindowDumpEndToEndTest::dirty_contact_settles_and_is_pictured() {
+    const std::vector<std::uint8_t> rom =
+        kestrel::sim::make_demo_cartridge(kestrel::sim::Console::MD, 1u << 20);
+    const QByteArray image = bytes_of(rom);
+    WindowDriver driver;
+    const ContactEdgeView* view = driver.tab().contact_view;
+    QVERIFY(!view->isVisible());
+    QTemporaryDir out;
+    {
+        SimMount mount("md", rom, "E2E DIRTY", {"--data-line", "3:0.0002"});
+        QVERIFY2(mount.mounted(), mount.error().c_str());
+        prepare(driver, kestrel::MD, int(rom.size()));
+        const QString path = QDir(out.path()).filePath("dirty.md");
+        QVERIFY(driver.press_dump(path));
+        const QStringList lines = driver.new_lines();
+        QVERIFY2(lines.contains(">Success!"), qPrintable(lines.join('\n')));
+        QVERIFY(lines
+                    .filter(QRegularExpression("^The two reads differ in \\d+ bytes: reading "
+                                               "again only the pieces that differ\\.$"))
+                    .size() == 1);
+        QVERIFY(
+            lines.filter(QRegularExpression("^Suspect: contact A29 \\(D3, odd byte, ")).size() ==
+            1);
+        QVERIFY(
+            lines.contains("Vouched for by the internal checksum, a weaker source than a DAT."));
+        QVERIFY(file_contents(path) == image);
+
+        QVERIFY(view->isVisible());
+        const auto& suspects = view->diagnosis().suspects;
+        QCOMPARE(int(suspects.size()), 1);
+        QCOMPARE(QString::fromStdString(suspects[0].line), QString("D3"));
+        QCOMPARE(QString::fromStdString(suspects[0].contact), QString("A29"));
+        QVERIFY(!view->contact_rect("A29").isEmpty());
+    }
+    SimMount mount("md", rom, "E2E CLEAN");
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+    const QString path = QDir(out.path()).filePath("clean.md");
+    QVERIFY(driver.press_dump(path));
+    QVERIFY(driver.new_lines().contains(">Success!"));
+    QVERIFY(file_contents(path) == image);
+    QVERIFY(!view->isVisible());
+    QVERIFY(view->diagnosis().suspects.empty());
 }
 
 QTEST_MAIN(WindowDumpEndToEndTest)

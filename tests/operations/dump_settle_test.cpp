@@ -58,7 +58,7 @@ std::vector<std::string> reports(const std::vector<std::string>& events) {
 
 sim::SimFaults dirty_d3() {
     sim::SimFaults faults;
-    faults.dirty_data_line = sim::DirtyLine{3, 0.0001};  // about 50 words of 512 Ki a read
+    faults.dirty_data_line = sim::DirtyLine{3, 0.0002};  // about 100 words of 512 Ki a read
     return faults;
 }
 
@@ -113,7 +113,9 @@ TEST(DumpSettle, SettledImageNothingVouchesForIsNotSaved) {
 TEST(DumpSettle, ReadsThatNeverAgreeSaveNothing) {
     OperationRig rig(sim::Console::MD, md_rom());
     sim::SimFaults faults;
-    faults.unstable_reads = 4096;  // every read of a piece flips another byte
+    // Every read flips a bit in every third byte, another byte and bit each read: no two
+    // reads in a row agree on any word.
+    faults.unstable_reads = 3;
     const SettleRun run = dump(rig, faults);
 
     EXPECT_EQ(run.result.outcome, DumpOutcome::Unstable);

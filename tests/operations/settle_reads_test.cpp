@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "operations/contact_diagnosis.h"
@@ -47,35 +49,71 @@ TEST(SettleReads, RereadsOnlyTheDifferingPiecesAndSettlesTheImage) {
     ASSERT_EQ(result.outcome, SettleOutcome::Settled);
     EXPECT_EQ(result.image, cartridge.good);
     EXPECT_EQ(result.pieces, 2u);
-    // Piece 0's third read agrees with its second; piece 2's second read was the wrong one,
-    // so its third and fourth reads are the two that agree.
-    EXPECT_EQ(result.rereads, 3u);
+    // Each differing word settles once the right value leads the wrong one by two reads:
+    // two re-reads of each piece.
+    EXPECT_EQ(result.rereads, 4u);
 }
 
-TEST(SettleReads, TheValueMostReadsGaveWins) {
-    // The first read is wrong; the re-reads alternate wrong, right, right.
-    ScriptedCartridge cartridge{test::patterned_bytes(4096)};
-    Image first = cartridge.good;
-    Image second = cartridge.good;
-    first[10] = 0x55;
-    second[10] = 0x66;
-    cartridge.disturb = [](unsigned read, std::uint32_t, std::uint8_t* bytes, std::uint32_t) {
-        if (read == 1)
-            bytes[10] = 0x77;
-    };
+// How one unit settles from the values its reads give, first and second read included.
+// A second unit of the piece differs in the two first reads and settles after two
+// re-reads, so that the piece is read again whatever the first unit's reads are.
+struct UnitReads {
+    const char* name;
+    std::vector<std::uint8_t> reads;
+    SettleOutcome outcome;
+    std::uint8_t value;  // Settled: the unit's settled value
+    std::uint32_t rereads;
+};
+
+class SettleReadsRule : public testing::TestWithParam<UnitReads> {};
+
+TEST_P(SettleReadsRule, AUnitSettlesWhenItsLastReadsAgreeAndTheirValueLeadsByTwo) {
+    const UnitReads& unit = GetParam();
+    const Image first = {unit.reads[0], 1};
+    const Image second = {unit.reads[1], 2};
+    std::size_t next = 2;
     const SettleResult result =
-        settle_reads(first.data(), second.data(), 4096, cartridge.reader(), {1024, 8, 1});
-    ASSERT_EQ(result.outcome, SettleOutcome::Settled);
-    EXPECT_EQ(result.image, cartridge.good);
-    EXPECT_EQ(result.rereads, 3u);
-    EXPECT_EQ(result.pieces, 1u);
+        settle_reads(first.data(), second.data(), 2,
+                     [&](std::uint32_t offset, std::uint32_t length, std::uint8_t* out) {
+                         EXPECT_EQ(offset, 0u);
+                         EXPECT_EQ(length, 2u);
+                         out[0] = unit.reads[std::min(next++, unit.reads.size() - 1)];
+                         out[1] = 2;
+                         return true;
+                     },
+                     {512, 8, 1});
+    EXPECT_EQ(result.outcome, unit.outcome);
+    EXPECT_EQ(result.rereads, unit.rereads);
+    if (unit.outcome == SettleOutcome::Settled)
+        EXPECT_EQ(result.image, (Image{unit.value, 2}));
 }
+
+const UnitReads kUnitReads[] = {
+    {"SecondReadWrong", {5, 9, 5, 5}, SettleOutcome::Settled, 5, 2},
+    {"FirstReadWrong", {9, 5, 5, 5}, SettleOutcome::Settled, 5, 2},
+    // Two reads that agree are not enough while the value leads by one only.
+    {"WrongAgainOnce", {9, 5, 9, 5, 5}, SettleOutcome::Settled, 5, 4},
+    {"ThreeValues", {7, 5, 9, 5, 5}, SettleOutcome::Settled, 5, 3},
+    {"LateLead", {9, 5, 5, 9, 9, 9}, SettleOutcome::Settled, 9, 4},
+    // Wrong the same way in the two first reads: the first re-read opens it.
+    {"AgreedWrongReopened", {9, 9, 5, 5, 5, 5}, SettleOutcome::Settled, 5, 4},
+    // Agreed and right: the unit keeps its value however the re-reads go.
+    {"AgreedRight", {5, 5, 5, 9, 9}, SettleOutcome::Settled, 5, 2},
+    {"Alternating", {9, 5, 9, 5, 9, 5, 9, 5}, SettleOutcome::NeverAgreed, 0, 6},
+    {"NeverTheSame", {1, 3, 4, 6, 7, 8, 10, 11}, SettleOutcome::NeverAgreed, 0, 6},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SettleReadsRule, testing::ValuesIn(kUnitReads),
+                         [](const testing::TestParamInfo<UnitReads>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SettleReads, APieceThatNeverReadsTheSameTwiceIsNotSettled) {
     ScriptedCartridge cartridge{test::patterned_bytes(8192)};
     Image first = cartridge.good;
     Image second = cartridge.good;
     second[5000] ^= 1;
+    // Byte 4096 agreed in the two first reads, and reads otherwise every time after.
     cartridge.disturb = [](unsigned read, std::uint32_t, std::uint8_t* bytes, std::uint32_t) {
         bytes[0] ^= std::uint8_t(read);
     };
