@@ -14,7 +14,18 @@
 
 namespace kestrel::cli {
 
-enum class Command { Devices, Info, Dump, Dats, SramRead, SramWrite, Verify, History, Compare };
+enum class Command {
+    Devices,
+    Info,
+    Dump,
+    Dats,
+    SramRead,
+    SramWrite,
+    Verify,
+    History,
+    Compare,
+    Collection
+};
 
 // What the command line asked for.
 struct CommandLine {
@@ -39,6 +50,12 @@ struct CommandLine {
     std::vector<std::string> image_folders;
     std::optional<Console> image_console;
     std::size_t last = 0;  // history --last N: the newest N dumps alone; 0: every one
+    // collection: the library folders (--library), the output (--csv), --missing and the
+    // fixdat's file or folder (--fixdat; empty: none).
+    std::vector<std::string> library_folders;
+    bool csv = false;
+    bool missing_only = false;
+    std::string fixdat_path;
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

@@ -22,6 +22,8 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_history(line, io);
         case Command::Compare:
             return run_compare(line, io);
+        case Command::Collection:
+            return run_collection(line, io);
         case Command::Devices:
             break;
     }

@@ -39,6 +39,12 @@ int run_compare(const CommandLine& line, const CommandIo& io);
 // history: the dumps made, newest first.
 int run_history(const CommandLine& line, const CommandIo& io);
 
+// collection: for each DAT, the games had (an image file whose hashes the DAT lists, among
+// the dump history's dumps and the library folders) and those missing; --fixdat writes the
+// missing as a Logiqx XML DAT. Exit 1 when a DAT named cannot be read or a fixdat cannot be
+// written; missing games are no failure.
+int run_collection(const CommandLine& line, const CommandIo& io);
+
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);
 
