@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "catalog/dat_file.h"
+#include "cli/collection_output.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
@@ -205,6 +206,25 @@ TEST_F(CollectionCommandTest, BadUsage) {
     EXPECT_EQ(run({"collection", "--library", (folder_ / "nowhere").string()}), kBadUsage);
     EXPECT_THAT(err_.str(), HasSubstr("nowhere\" is not a folder"));
     EXPECT_EQ(run({"collection", "--json", "--csv"}), kBadUsage);
+}
+
+// A spreadsheet takes a cell that starts with =, +, - or @ for a formula: a DAT's name
+// never runs as one.
+TEST(CollectionOutputTest, CsvFieldsAreQuotedAndNeverFormulas) {
+    DatFile dat;
+    dat.name = "=HYPERLINK(\"http://x\")";
+    dat.version = "1,2";
+    dat.entries = {{"@SUM(A1)", "a.md"}, {"Plain", "b.md"}};
+    GameCollection counted;
+    counted.dats.push_back(
+        {0, {{"@SUM(A1)", {0}, false, ""}, {"Plain", {1}, true, "/r/-b.md"}}, 1});
+    EXPECT_EQ(collection_csv({dat}, counted, false),
+              "dat,version,game,have,path\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",'@SUM(A1),no,\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",Plain,yes,/r/-b.md\r\n");
+    EXPECT_EQ(collection_csv({dat}, counted, true),
+              "dat,version,game,have,path\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",'@SUM(A1),no,\r\n");
 }
 
 }  // namespace
