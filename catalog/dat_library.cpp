@@ -78,6 +78,10 @@ HashAgreement agreement_of(const DatEntry& entry, const ImageHashes& hashes) {
 
 }  // namespace
 
+bool entry_lists_image(const DatEntry& entry, std::uint64_t size, const ImageHashes& hashes) {
+    return entry.size == size && entry.crc == hashes.crc32 && !agreement_of(entry, hashes).differs;
+}
+
 void DatLibrary::load(const std::filesystem::path& folder,
                       const std::vector<std::filesystem::path>& extra_files) {
     dats_.clear();

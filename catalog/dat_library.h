@@ -53,6 +53,10 @@ struct DatLookup {
     std::vector<DatConflict> conflicts;
 };
 
+// Whether `entry` lists the image: its size and CRC-32 agree, and so does every other hash
+// the entry holds. (Whether the entry may verify a dump is another matter: `verifies`.)
+bool entry_lists_image(const DatEntry& entry, std::uint64_t size, const ImageHashes& hashes);
+
 class DatLibrary {
   public:
     // Replaces what was loaded before.

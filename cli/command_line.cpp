@@ -162,8 +162,11 @@ struct Commands {
     CLI::App* saves_prune;
     CLI::App* saves_export;
     CLI::App* saves_import;
+    CLI::App* collection;
 
     Command chosen() const {
+        if (collection->parsed())
+            return Command::Collection;
         if (compare->parsed())
             return Command::Compare;
         if (saves_export->parsed())
@@ -371,8 +374,35 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     add_json(*compare, line);
-    return {devices, info,    dump,  dats,        sram_read,    sram_write,  verify,
-            history, compare, saves, saves_prune, saves_export, saves_import};
+
+    CLI::App* collection = app.add_subcommand(
+        "collection",
+        "for each DAT, the games you have (an image file whose hashes it lists, among the "
+        "dump history's dumps and the library folders) and those missing");
+    add_dats(*collection, line, "a DAT file to count, beside the data folder's (repeatable)");
+    collection
+        ->add_option("--library", line.library_folders,
+                     "a folder of image files (sub-folders too) besides the folders of the "
+                     "dump history's dumps (repeatable)")
+        ->check([](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::is_directory(std::filesystem::u8path(path), error)
+                       ? std::string()
+                       : "\"" + path + "\" is not a folder";
+        })
+        ->type_name("DIR")
+        ->allow_extra_args(false);
+    CLI::Option* collection_json =
+        collection->add_flag("--json", line.json, "print the result as one JSON object");
+    collection->add_flag("--csv", line.csv, "print a CSV row a game")->excludes(collection_json);
+    collection->add_flag("--missing", line.missing_only, "list the missing games alone");
+    collection
+        ->add_option("--fixdat", line.fixdat_path,
+                     "write the missing games as a Logiqx XML DAT: a file, or a folder (or a "
+                     "path ending in /) for one fixdat a DAT")
+        ->type_name("FILE|DIR/");
+    return {devices, info,    dump,  dats,        sram_read,    sram_write,   verify,
+            history, compare, saves, saves_prune, saves_export, saves_import, collection};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

@@ -28,6 +28,7 @@ enum class Command {
     SavesExport,
     SavesImport,
     Compare,
+    Collection
 };
 
 // What the command line asked for.
@@ -59,6 +60,12 @@ struct CommandLine {
     std::string version_id;  // saves export: the version
     std::string target;      // saves export --to, saves import --from: an emulator or a file
     std::string rom;         // saves export/import --rom: the ROM file the emulator loads
+    // collection: the library folders (--library), the output (--csv), --missing and the
+    // fixdat's file or folder (--fixdat; empty: none).
+    std::vector<std::string> library_folders;
+    bool csv = false;
+    bool missing_only = false;
+    std::string fixdat_path;
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

@@ -30,6 +30,8 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_saves_export(line, io);
         case Command::SavesImport:
             return run_saves_import(line, io);
+        case Command::Collection:
+            return run_collection(line, io);
         case Command::Devices:
             break;
     }

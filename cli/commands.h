@@ -51,6 +51,11 @@ int run_saves_export(const CommandLine& line, const CommandIo& io);
 
 // saves import: an emulator's save of a game, or a save file, kept as a version.
 int run_saves_import(const CommandLine& line, const CommandIo& io);
+// collection: for each DAT, the games had (an image file whose hashes the DAT lists, among
+// the dump history's dumps and the library folders) and those missing; --fixdat writes the
+// missing as a Logiqx XML DAT. Exit 1 when a DAT named cannot be read or a fixdat cannot be
+// written; missing games are no failure.
+int run_collection(const CommandLine& line, const CommandIo& io);
 
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "catalog/dat_library.h"
+#include "jobs/collection_job.h"
 #include "jobs/job_texts.h"
+#include "operations/dump_history.h"
 #include "ui/dump_verification.h"
 
 namespace {
@@ -82,6 +84,15 @@ QByteArray content_key(const std::string& path) {
     return hash.result();
 }
 
+// The dump history's file, and its time of last change (invalid when there is none).
+QDateTime history_time() {
+    const std::filesystem::path file = kestrel::default_history_file();
+    return file.empty() ? QDateTime()
+                        : QFileInfo(QString::fromStdString(file.u8string())).lastModified();
+}
+
+constexpr int kHaveColumn = 5;
+
 // The second-read choices in the combo's order.
 constexpr kestrel::SecondRead kSecondReads[] = {
     kestrel::SecondRead::WhenUnverified, kestrel::SecondRead::Never, kestrel::SecondRead::Always};
@@ -94,8 +105,19 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     folder_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     folder_label->setWordWrap(true);
 
-    dat_list =
-        make_table({tr("File"), tr("Name"), tr("Version"), tr("Entries"), tr("Consoles")}, this);
+    dat_list = make_table(
+        {tr("File"), tr("Name"), tr("Version"), tr("Entries"), tr("Consoles"), tr("Games")}, this);
+    collection_label = new QLabel(this);
+    collection_label->setToolTip(
+        tr("A game is had when an image file holds each of its ROMs with the size and every "
+           "hash the DAT lists; the image files are those in the folders of the dumps made"));
+    missing_list = new QListWidget(this);
+    missing_list->setMinimumHeight(30);
+    count_button = new QPushButton(tr("Count games"), this);
+    count_button->setToolTip(
+        tr("Count again which games of each DAT you have: an image file whose hashes the DAT "
+           "lists, in the folders of the dumps made"));
+    collection_job_ = new CollectionJob(this);
     error_list = make_table({tr("File"), tr("Line"), tr("Reason")}, this);
 
     added_list = new QListWidget(this);
@@ -134,7 +156,15 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     auto* layout = new QVBoxLayout;
     layout->addWidget(folder_label);
     layout->addWidget(new QLabel(tr("Loaded DATs:"), this));
-    layout->addWidget(dat_list, 2);
+    // The missing games beside the DATs, so that the tab still fits the smallest window.
+    auto* missing = new QVBoxLayout;
+    missing->addWidget(collection_label);
+    missing->addWidget(missing_list, 1);
+    missing->addWidget(count_button);
+    auto* dats = new QHBoxLayout;
+    dats->addWidget(dat_list, 3);
+    dats->addLayout(missing, 2);
+    layout->addLayout(dats, 2);
     layout->addWidget(new QLabel(tr("Files that could not be read:"), this));
     layout->addWidget(error_list, 1);
     layout->addWidget(new QLabel(tr("Added DAT files:"), this));
@@ -147,6 +177,9 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     connect(add_button, &QPushButton::clicked, this, &DatPanel::add_files);
     connect(remove_button, &QPushButton::clicked, this, &DatPanel::remove_selected);
     connect(reload_button, &QPushButton::clicked, verification_, &DumpVerification::reload);
+    connect(count_button, &QPushButton::clicked, this, &DatPanel::count_games);
+    connect(collection_job_, &QThread::finished, this, &DatPanel::count_ended);
+    connect(dat_list, &QTreeWidget::currentItemChanged, this, &DatPanel::show_missing);
     connect(verification_, &DumpVerification::changed, this, &DatPanel::refresh);
     connect(second_read_combo, QOverload<int>::of(&QComboBox::activated), this,
             [this](int row) { verification_->set_second_read(kSecondReads[row]); });
@@ -185,9 +218,12 @@ void DatPanel::refresh() {
                                     folder);
 
     dat_list->clear();
+    row_dats_.clear();
     // One row for each content: a DAT found in two places names both.
     QList<QByteArray> contents;
-    for (const kestrel::DatFile& dat : verification_->library().dats()) {
+    const std::vector<kestrel::DatFile>& dats = verification_->library().dats();
+    for (std::size_t index = 0; index < dats.size(); ++index) {
+        const kestrel::DatFile& dat = dats[index];
         const QByteArray content = content_key(dat.path);
         const int row = contents.indexOf(content);
         if (row >= 0) {
@@ -198,6 +234,7 @@ void DatPanel::refresh() {
             continue;
         }
         contents << content;
+        row_dats_ << static_cast<int>(index);
         QTreeWidgetItem* item =
             file_row(dat_list, dat.path,
                      {kestrel::shown_text(dat.name), kestrel::shown_text(dat.version),
@@ -213,4 +250,69 @@ void DatPanel::refresh() {
     added_list->clear();
     added_list->addItems(verification_->added_files());
     waiting_label->setVisible(verification_->reload_waiting());
+    // The last count was of other DATs.
+    counted_ = {};
+    count_games();
+}
+
+void DatPanel::count_games() {
+    if (collection_job_->isRunning()) {
+        count_again_ = true;
+        collection_job_->stop();
+        return;
+    }
+    kestrel::CollectionPlaces places;
+    counted_history_ = history_time();
+    const std::filesystem::path history = kestrel::default_history_file();
+    if (!history.empty())
+        places.history = kestrel::read_dump_history(history).dumps;
+    collection_job_->count(verification_->library().dats(), std::move(places));
+    show_counts();
+}
+
+void DatPanel::count_ended() {
+    if (count_again_) {
+        count_again_ = false;
+        count_games();
+        return;
+    }
+    counted_ = collection_job_->result();
+    show_counts();
+}
+
+void DatPanel::show_counts() {
+    const bool counting = collection_job_->isRunning();
+    collection_label->setText(counting ? tr("Counting the games you have...")
+                                       : tr("Missing games (image files read: %1):")
+                                             .arg(counted_.files - counted_.unreadable));
+    for (int row = 0; row < dat_list->topLevelItemCount(); ++row) {
+        QString text = counting ? tr("counting...") : QString();
+        for (const kestrel::DatCollection& games : counted_.dats) {
+            if (!counting && static_cast<int>(games.dat) == row_dats_.value(row))
+                text = tr("have %1 of %2").arg(games.have).arg(games.games.size());
+        }
+        dat_list->topLevelItem(row)->setText(kHaveColumn, text);
+    }
+    show_missing();
+}
+
+void DatPanel::show_missing() {
+    missing_list->clear();
+    const int row = dat_list->indexOfTopLevelItem(dat_list->currentItem());
+    if (row < 0 || collection_job_->isRunning())
+        return;
+    for (const kestrel::DatCollection& games : counted_.dats) {
+        if (static_cast<int>(games.dat) != row_dats_.value(row))
+            continue;
+        for (const kestrel::CollectionGame& game : games.games) {
+            if (!game.have)
+                missing_list->addItem(kestrel::shown_text(game.name));
+        }
+    }
+}
+
+void DatPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (history_time() != counted_history_)
+        count_games();
 }

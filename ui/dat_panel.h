@@ -1,10 +1,17 @@
 #pragma once
 // The DATs tab: which DATs the window verifies dumps with (those of the DAT folder, always,
 // and files the user added), the files that could not be read and why, adding and removing
-// files, and when a dump is read a second time.
+// files, and when a dump is read a second time. Beside each DAT, how many of its games the
+// user has (counted on a thread of its own from the image files of the dump history's
+// folders), and the missing games of the DAT selected.
 
+#include <QDateTime>
+#include <QVector>
 #include <QWidget>
 
+#include "operations/game_collection.h"
+
+class CollectionJob;
 class DumpVerification;
 class QComboBox;
 class QLabel;
@@ -19,8 +26,12 @@ class DatPanel : public QWidget {
     explicit DatPanel(DumpVerification* verification, QWidget* parent = nullptr);
 
     QLabel* folder_label;
-    // File (every place of one content), name, version, entries, consoles.
+    // File (every place of one content), name, version, entries, consoles, games had
+    // ("have N of M").
     QTreeWidget* dat_list;
+    QLabel* collection_label;   // what the count of games looked at, or that it is at work
+    QListWidget* missing_list;  // the missing games of the DAT selected
+    QPushButton* count_button;
     QTreeWidget* error_list;  // file, line, reason
     QListWidget* added_list;  // the added files, full paths
     QPushButton* add_button;
@@ -35,9 +46,25 @@ class DatPanel : public QWidget {
     void add_files();
     // Takes the selected added files off the list.
     void remove_selected();
-    // Fills the lists from what is loaded now.
+    // Fills the lists from what is loaded now, and counts the games had again.
     void refresh();
+    // Counts the games had again (the files may have changed on disk).
+    void count_games();
+
+  protected:
+    // Counts again when the tab comes into view after a dump was added to the history.
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // Shows the last count beside each DAT and the selected DAT's missing games.
+    void show_counts();
+    void show_missing();
+    void count_ended();
+
     DumpVerification* verification_;
+    CollectionJob* collection_job_;
+    bool count_again_ = false;         // asked for while a count was at work
+    QVector<int> row_dats_;            // each row's first DAT, in the library's order
+    kestrel::GameCollection counted_;  // the last count, of the DATs loaded now
+    QDateTime counted_history_;        // the history file's time when the last count began
 };

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 
 #include "app/tab_dialog.h"
+#include "device/image_hashes.h"
+#include "operations/dump_history.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/window_home.h"
 #include "ui/dat_panel.h"
@@ -87,6 +89,7 @@ class DatPanelTest : public QObject {
     void second_read_choice_is_remembered_data();
     void second_read_choice_is_remembered();
     void reload_waits_while_a_dump_holds_the_dats();
+    void counts_the_games_had_and_lists_the_missing();
 };
 
 void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
@@ -105,10 +108,13 @@ void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
     DatPanel panel(&verification);
     QVERIFY(panel.folder_label->text().contains(home.dat_folder()));
     QCOMPARE(panel.dat_list->topLevelItemCount(), 2);
+    // No dump made yet: no game is had.
+    QTRY_COMPARE(panel.dat_list->topLevelItem(1)->text(5), QStringLiteral("have 0 of 2"));
     QCOMPARE(row(panel.dat_list, 0), (QStringList{"a-md.xml", "Sega - Mega Drive - Genesis",
-                                                  "20240101", "1", "Mega Drive"}));
-    QCOMPARE(row(panel.dat_list, 1), (QStringList{"b-sms.dat", "Sega - Master System - Mark III",
-                                                  "7", "2, 1 not read", "Master System"}));
+                                                  "20240101", "1", "Mega Drive", "have 0 of 1"}));
+    QCOMPARE(row(panel.dat_list, 1),
+             (QStringList{"b-sms.dat", "Sega - Master System - Mark III", "7", "2, 1 not read",
+                          "Master System", "have 0 of 2"}));
     QCOMPARE(panel.dat_list->topLevelItem(1)->toolTip(3),
              QStringLiteral("line 4: size \"8k\" is not a number"));
     QCOMPARE(panel.dat_list->topLevelItem(0)->toolTip(0),
@@ -275,6 +281,59 @@ void DatPanelTest::reload_waits_while_a_dump_holds_the_dats() {
     QCOMPARE(verification.library().dats().size(), std::size_t{1});
     QCOMPARE(panel.dat_list->topLevelItemCount(), 1);
     QVERIFY(panel.waiting_label->isHidden());
+}
+
+// A dump of the history whose image the DAT lists is had; one whose file was deleted, and
+// a file beside it of a listed ROM's name but other bytes, are not. The tab shows the count
+// and, for the DAT selected, the missing games.
+void DatPanelTest::counts_the_games_had_and_lists_the_missing() {
+    WindowHome home;
+    const QByteArray had(65536, 'a'), deleted(65536, 'b'), other(65536, 'c');
+    const auto rom = [](const char* name, const QByteArray& image) {
+        const kestrel::ImageHashes hashes = kestrel::hash_image(image.data(), image.size());
+        return QStringLiteral("<rom name=\"%1\" size=\"%2\" crc=\"%3\" sha1=\"%4\"/>")
+            .arg(QLatin1String(name))
+            .arg(image.size())
+            .arg(hashes.crc32, 8, 16, QLatin1Char('0'))
+            .arg(QString::fromStdString(hashes.sha1));
+    };
+    home.write_dat("md.xml", ("<datafile><header><name>Sega - Mega Drive - Genesis</name></header>"
+                              "<game name=\"Had (USA)\">" +
+                              rom("had.md", had) + "</game><game name=\"Deleted (USA)\">" +
+                              rom("deleted.md", deleted) + "</game><game name=\"Other (USA)\">" +
+                              rom("other.md", other) + "</game></datafile>")
+                                 .toUtf8());
+    bool recorded = true;
+    const auto dump = [&](const QString& name, const QByteArray& image) {
+        const QString path = home.write_other_file(name, image);
+        kestrel::DumpRecord record;
+        record.time = kestrel::utc_time_now();
+        record.path = path.toStdString();
+        record.size = static_cast<std::uint32_t>(image.size());
+        record.hashes = kestrel::hash_image(image.data(), image.size());
+        record.outcome = kestrel::RecordedOutcome::Saved;
+        recorded = recorded && kestrel::append_dump_record(kestrel::default_history_file(), record);
+        return path;
+    };
+    dump("had.md", had);
+    QVERIFY(QFile::remove(dump("deleted.md", deleted)));
+    home.write_other_file("other.md", had + "!");
+    QVERIFY(recorded);
+
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    QCOMPARE(panel.dat_list->topLevelItemCount(), 1);
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(5), QStringLiteral("have 1 of 3"));
+    QVERIFY(panel.collection_label->text().contains("image files read: 2"));
+    panel.dat_list->setCurrentItem(panel.dat_list->topLevelItem(0));
+    QCOMPARE(items(panel.missing_list), (QStringList{"Deleted (USA)", "Other (USA)"}));
+
+    // Copied beside the dumps by hand: counted again on request.
+    home.write_other_file("copy of other.md", other);
+    QTest::mouseClick(panel.count_button, Qt::LeftButton);
+    QCOMPARE(panel.dat_list->topLevelItem(0)->text(5), QStringLiteral("counting..."));
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(5), QStringLiteral("have 2 of 3"));
+    QCOMPARE(items(panel.missing_list), QStringList{"Deleted (USA)"});
 }
 
 QTEST_MAIN(DatPanelTest)

@@ -1,0 +1,231 @@
+// kestrel-cli collection on real files, with a data folder (DATs and dump history) of the
+// test's own: the games had and missing as text, CSV and JSON, and the fixdat it writes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "catalog/dat_file.h"
+#include "cli/collection_output.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "device/image_hashes.h"
+#include "operations/dump_history.h"
+
+namespace kestrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using json = nlohmann::json;
+
+std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
+    const ImageHashes hashes = hash_image(image.data(), image.size());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hashes.crc32));
+    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
+           "\" sha1=\"" + hashes.sha1 + "\"/>";
+}
+
+class CollectionCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the data folder on Windows is the user's application data folder, "
+                        "which no variable moves";
+#else
+        std::random_device random;
+        folder_ =
+            fs::temp_directory_path() / ("kestrel-cli-collection-" + std::to_string(random()));
+        fs::create_directories(folder_ / "library");
+        const char* old = std::getenv("XDG_DATA_HOME");
+        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+#endif
+    }
+    void TearDown() override {
+#ifndef _WIN32
+        if (old_data_home_)
+            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        fs::remove_all(folder_);
+#endif
+    }
+
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path file = folder_ / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file.string();
+    }
+
+    int run(const std::vector<std::string>& arguments) {
+        out_.str("");
+        err_.str("");
+        CommandLine line;
+        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
+            return *ended;
+        const CommandIo io{out_, err_, line.json, false};
+        return run_command(line, io);
+    }
+
+    // A DAT of games "Alpha" (had, in the library), "Beta" (had, a dump of the history) and
+    // "Gamma, the \"Third\"" (missing: a file of its ROM's name holds other bytes).
+    std::string prepare() {
+        const auto alpha = patterned(64 * 1024, 1), beta = patterned(64 * 1024, 2),
+                   gamma = patterned(64 * 1024, 3);
+        alpha_ = write("library/alpha.md", alpha);
+        beta_ = write("dumps/beta.md", beta);
+        write("library/gamma.md", patterned(64 * 1024, 4));
+        DumpRecord record;
+        record.time = utc_time_now();
+        record.path = beta_;
+        record.size = static_cast<std::uint32_t>(beta.size());
+        record.hashes = hash_image(beta.data(), beta.size());
+        record.outcome = RecordedOutcome::Saved;
+        EXPECT_TRUE(append_dump_record(default_history_file(), record));
+        const std::string dat = (folder_ / "md.xml").string();
+        std::ofstream(dat) << "<datafile><header><name>Sega - Mega Drive - Genesis</name>"
+                              "<version>20240101</version></header>"
+                              "<game name=\"Alpha\">" +
+                                  rom_xml("alpha.md", alpha) + "</game><game name=\"Beta\">" +
+                                  rom_xml("beta.md", beta) +
+                                  "</game><game name=\"Gamma, the &quot;Third&quot;\">" +
+                                  rom_xml("gamma.md", gamma) + "</game></datafile>";
+        return dat;
+    }
+
+    fs::path folder_;
+    std::optional<std::string> old_data_home_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+    std::string alpha_, beta_;
+};
+
+TEST_F(CollectionCommandTest, JsonTextAndCsvSayWhatIsHadAndWhatIsMissing) {
+    const std::string dat = prepare();
+    const std::string library = (folder_ / "library").string();
+
+    ASSERT_EQ(run({"collection", "--dat", dat, "--library", library, "--json"}), kDone)
+        << err_.str();
+    const json report = json::parse(out_.str());
+    ASSERT_EQ(report["dats"].size(), 1u);
+    const json& counted = report["dats"][0];
+    EXPECT_EQ(counted["name"], "Sega - Mega Drive - Genesis");
+    EXPECT_EQ(counted["version"], "20240101");
+    EXPECT_EQ(counted["have"], 2);
+    EXPECT_EQ(counted["missing"], 1);
+    EXPECT_EQ(
+        counted["games"],
+        json::parse("[{\"name\": \"Alpha\", \"have\": true, \"path\": " + json(alpha_).dump() +
+                    "}, {\"name\": \"Beta\", \"have\": true, " + "\"path\": " + json(beta_).dump() +
+                    "}, {\"name\": \"Gamma, the \\\"Third\\\"\", \"have\": false, "
+                    "\"path\": null}]"));
+
+    ASSERT_EQ(run({"collection", "--dat", dat, "--library", library, "--missing"}), kDone);
+    EXPECT_EQ(out_.str(),
+              "Sega - Mega Drive - Genesis (20240101): have 2 of 3\n"
+              "  missing  Gamma, the \"Third\"\n");
+
+    ASSERT_EQ(run({"collection", "--dat", dat, "--library", library, "--csv"}), kDone);
+    EXPECT_EQ(out_.str(),
+              "dat,version,game,have,path\r\n"
+              "Sega - Mega Drive - Genesis,20240101,Alpha,yes," +
+                  alpha_ +
+                  "\r\n"
+                  "Sega - Mega Drive - Genesis,20240101,Beta,yes," +
+                  beta_ +
+                  "\r\n"
+                  "Sega - Mega Drive - Genesis,20240101,\"Gamma, the \"\"Third\"\"\","
+                  "no,\r\n");
+
+    // Without the library, Alpha is missing too; the history's dump is still had.
+    ASSERT_EQ(run({"collection", "--dat", dat, "--json", "--missing"}), kDone);
+    EXPECT_EQ(json::parse(out_.str())["dats"][0]["have"], 1);
+    EXPECT_EQ(json::parse(out_.str())["dats"][0]["games"].size(), 2u);
+}
+
+TEST_F(CollectionCommandTest, TheFixdatHoldsTheMissingGames) {
+    const std::string dat = prepare();
+    const std::string fixdat = (folder_ / "missing.dat").string();
+    ASSERT_EQ(run({"collection", "--dat", dat, "--library", (folder_ / "library").string(),
+                   "--fixdat", fixdat}),
+              kDone)
+        << err_.str();
+    EXPECT_THAT(out_.str(), HasSubstr("Fixdat: " + fixdat + " (1 missing game)"));
+    DatParseResult read = read_dat_file(fixdat);
+    ASSERT_TRUE(std::holds_alternative<DatFile>(read));
+    const DatFile& missing = std::get<DatFile>(read);
+    ASSERT_EQ(missing.entries.size(), 1u);
+    EXPECT_EQ(missing.entries[0].game, "Gamma, the \"Third\"");
+    EXPECT_EQ(missing.entries[0].rom, "gamma.md");
+
+    // In a folder: one fixdat a DAT, named after it.
+    ASSERT_EQ(run({"collection", "--dat", dat, "--fixdat", (folder_ / "fixdats/").string()}),
+              kFailed)
+        << "the folder does not exist";
+    fs::create_directories(folder_ / "fixdats");
+    ASSERT_EQ(
+        run({"collection", "--dat", dat, "--fixdat", (folder_ / "fixdats").string(), "--json"}),
+        kDone)
+        << err_.str();
+    const fs::path named =
+        folder_ / "fixdats" / "Sega - Mega Drive - Genesis (20240101) fixdat.dat";
+    EXPECT_EQ(json::parse(out_.str())["fixdats"][0]["path"], named.string());
+    ASSERT_TRUE(fs::exists(named));
+    EXPECT_EQ(std::get<DatFile>(read_dat_file(named)).entries.size(), 2u);
+
+    // One file for two DATs cannot be.
+    const std::string other = (folder_ / "sms.xml").string();
+    std::ofstream(other) << "<datafile><header><name>Sega - Master System - Mark III</name>"
+                            "</header><game name=\"S\">" +
+                                rom_xml("s.sms", patterned(32768, 9)) + "</game></datafile>";
+    EXPECT_EQ(run({"collection", "--dat", dat, "--dat", other, "--fixdat", fixdat}), kBadUsage);
+    EXPECT_THAT(err_.str(), HasSubstr("--fixdat names one file but 2 DATs were counted"));
+}
+
+TEST_F(CollectionCommandTest, BadUsage) {
+    EXPECT_EQ(run({"collection", "--library", (folder_ / "nowhere").string()}), kBadUsage);
+    EXPECT_THAT(err_.str(), HasSubstr("nowhere\" is not a folder"));
+    EXPECT_EQ(run({"collection", "--json", "--csv"}), kBadUsage);
+}
+
+// A spreadsheet takes a cell that starts with =, +, - or @ for a formula: a DAT's name
+// never runs as one.
+TEST(CollectionOutputTest, CsvFieldsAreQuotedAndNeverFormulas) {
+    DatFile dat;
+    dat.name = "=HYPERLINK(\"http://x\")";
+    dat.version = "1,2";
+    dat.entries = {{"@SUM(A1)", "a.md"}, {"Plain", "b.md"}};
+    GameCollection counted;
+    counted.dats.push_back(
+        {0, {{"@SUM(A1)", {0}, false, ""}, {"Plain", {1}, true, "/r/-b.md"}}, 1});
+    EXPECT_EQ(collection_csv({dat}, counted, false),
+              "dat,version,game,have,path\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",'@SUM(A1),no,\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",Plain,yes,/r/-b.md\r\n");
+    EXPECT_EQ(collection_csv({dat}, counted, true),
+              "dat,version,game,have,path\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",'@SUM(A1),no,\r\n");
+}
+
+}  // namespace
+}  // namespace kestrel::cli
