@@ -9,9 +9,9 @@
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/progress_bar.h"
-#include "cli/safe_file_name.h"
 #include "operations/dump_history.h"
 #include "operations/fixdat.h"
+#include "operations/safe_file_name.h"
 
 namespace kestrel::cli {
 namespace {
