@@ -135,6 +135,15 @@ class SaveMemoryTabTest : public QObject {
         QVERIFY2(log_lines(tab->console).contains(QStringLiteral(">Success!")),
                  qPrintable(tab->console->toPlainText()));
         QCOMPARE(QFileInfo(prompts_->proposed).fileName(), QStringLiteral("save.srm"));
+        // The cartridge's header declares no save memory: RAM SIZE stands in, and the log
+        // says so; the save is named by the SHA-1 of its own bytes, whatever the layout.
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("The header declares no save memory.")));
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("RAM SIZE stands in: 16384 bytes at 0x200001.")));
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("Save SHA-1: ") +
+                              QString::fromStdString(kestrel::save_sha1(save))));
         QVERIFY(file_bytes(prompts_->path) ==
                 kestrel::encode_save(save, static_cast<kestrel::SaveLayout>(layout),
                                      {kSaveBytes, kestrel::SaveLanes::Odd}));
