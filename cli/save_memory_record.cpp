@@ -48,9 +48,10 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryNotDeclared>) {
                     not_declared = e;
                 } else if constexpr (std::is_same_v<Kind, NoSaveMemory>) {
-                    refusal = not_declared ? "the header declares no save memory, and no "
-                                             "--ram-size was given"
-                                           : "no save memory found on the cartridge";
+                    refusal = std::string("no save memory found on the cartridge") +
+                              (not_declared ? ": the header declares none, and no --ram-size "
+                                              "was given"
+                                            : "");
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryIsEeprom>) {
                     refusal = "the save memory is a serial EEPROM, which the dumper cannot reach";
                 } else if constexpr (std::is_same_v<Kind, SaveMemorySharesRom>) {

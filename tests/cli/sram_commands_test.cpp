@@ -180,8 +180,8 @@ TEST_F(SramCommandsTest, RefusalsEndWithOneAndTheReason) {
     CommandLine no_size = sram_read(path("x.srm"), SaveLayout::Packed);
     no_size.ram_size.reset();
     EXPECT_EQ(run(no_size), kFailed);
-    EXPECT_THAT(err_.str(), HasSubstr("the header declares no save memory, and no --ram-size was "
-                                      "given; nothing was saved"));
+    EXPECT_THAT(err_.str(), HasSubstr("no save memory found on the cartridge: the header declares "
+                                      "none, and no --ram-size was given; nothing was saved"));
     EXPECT_FALSE(std::filesystem::exists(path("x.srm")));
 
     const std::string too_long = path("long.srm");
