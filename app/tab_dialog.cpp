@@ -12,9 +12,11 @@
 
 #include "app/build_date.h"
 #include "jobs/md_thread_dump.h"
+#include "jobs/save_memory_job.h"
 #include "jobs/sms_thread_dump.h"
 #include "ui/dat_panel.h"
 #include "ui/history_panel.h"
+#include "ui/saves_panel.h"
 #include "ui/tab_about.h"
 #include "ui/tab_gui.h"
 
@@ -73,6 +75,27 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
                 history_panel->refresh();
         });
     }
+    saves_panel = new SavesPanel;
+    tabs->addTab(saves_panel, tr("Saves"));
+    connect(saves_panel, &SavesPanel::open_folder, this, [this](const QString& folder) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            saves_panel->folder_not_opened(folder);
+    });
+    // Write to cartridge is Write SRAM of that version, on the dump tab, where its log shows.
+    connect(saves_panel, &SavesPanel::write_version, this,
+            [this, dump_tab](const QString& id, int console_type) {
+                tabs->setCurrentWidget(dump_tab);
+                for (const kestrel::ConsoleEntry& entry : kestrel::console_table) {
+                    if (entry.type == console_type && dump_tab->console_type != console_type)
+                        show_console(entry);
+                }
+                dump_tab->write_save_version(id);
+            });
+    // Read SRAM and Write SRAM add versions: shown at once when the tab is in view.
+    connect(dump_tab->save_memory_job, &QThread::finished, saves_panel, [this] {
+        if (saves_panel->isVisible())
+            saves_panel->refresh();
+    });
     tabs->addTab(new TabAbout, tr("About"));
 
     auto* window_layout = new QVBoxLayout;
@@ -114,12 +137,16 @@ void TabDialog::select_dumper() {
     }
     for (const kestrel::ConsoleEntry& entry : kestrel::console_table) {
         if (button->toolTip() == QString::fromLatin1(entry.name)) {
-            tabs->setTabText(0, QString::fromLatin1(entry.name));
-            tabs->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon)));
-            if (auto* dump_tab = qobject_cast<TabGui*>(tabs->currentWidget())) {
-                dump_tab->select_console(entry.type);
-            }
+            show_console(entry);
             return;
         }
+    }
+}
+
+void TabDialog::show_console(const kestrel::ConsoleEntry& entry) {
+    tabs->setTabText(0, QString::fromLatin1(entry.name));
+    tabs->setTabIcon(0, QIcon(QString::fromLatin1(entry.icon)));
+    if (auto* dump_tab = qobject_cast<TabGui*>(tabs->widget(0))) {
+        dump_tab->select_console(entry.type);
     }
 }

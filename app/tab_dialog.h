@@ -1,6 +1,6 @@
 #pragma once
 // The main window: a row of console buttons above the dump tab, the DATs tab, the History
-// tab and the About tab.
+// tab, the Saves tab and the About tab.
 
 #include <QDialog>
 
@@ -8,6 +8,7 @@
 
 class DatPanel;
 class HistoryPanel;
+class SavesPanel;
 class QTabWidget;
 class QToolButton;
 
@@ -18,11 +19,16 @@ class TabDialog : public QDialog {
     explicit TabDialog(QWidget* parent = nullptr);
 
     QToolButton* console_buttons[kestrel::kConsoleCount];  // in console_table order
-    QTabWidget* tabs;                                      // dump tab, DATs, History, About
+    QTabWidget* tabs;                                      // dump tab, DATs, History, Saves, About
     DatPanel* dat_panel;                                   // shows and edits the dump tab's DATs
     HistoryPanel* history_panel;                           // the dumps made, newest first
+    SavesPanel* saves_panel;                               // the save vault
 
   public slots:
     // Makes the pressed button's console the active one, while the dump tab is showing.
     void select_dumper();
+
+  private:
+    // Shows the console `entry` on the first tab and makes it the dump tab's active one.
+    void show_console(const kestrel::ConsoleEntry& entry);
 };

@@ -231,8 +231,10 @@ nlohmann::json version_json(const SaveMemoryRecord& record) {
 }  // namespace
 
 nlohmann::json save_read_json(const std::string& path, const SaveMemoryRecord& record) {
-    nlohmann::json report = {
-        {"reads", reads_json(record)}, {"version", version_json(record)}, {"file", nullptr}};
+    nlohmann::json report = {{"header_declares_no_save_memory", record.not_declared.has_value()},
+                             {"reads", reads_json(record)},
+                             {"version", version_json(record)},
+                             {"file", nullptr}};
     if (record.file) {
         report["file"] = {{"path", path},
                           {"size", record.file->size},

@@ -45,8 +45,13 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                     written_back = e;
                 } else if constexpr (std::is_same_v<Kind, DumperStillInUse>) {
                     still_in_use = e;
+                } else if constexpr (std::is_same_v<Kind, SaveMemoryNotDeclared>) {
+                    not_declared = e;
                 } else if constexpr (std::is_same_v<Kind, NoSaveMemory>) {
-                    refusal = "no save memory found on the cartridge";
+                    refusal = std::string("no save memory found on the cartridge") +
+                              (not_declared ? ": the header declares none, and no --ram-size "
+                                              "was given"
+                                            : "");
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryIsEeprom>) {
                     refusal = "the save memory is a serial EEPROM, which the dumper cannot reach";
                 } else if constexpr (std::is_same_v<Kind, SaveMemorySharesRom>) {

@@ -22,7 +22,8 @@ struct SaveMemoryRecord {
     std::optional<SaveVerifyFailed> differs;   // read back differently
     std::optional<std::uint32_t> failed_at;    // a read or write failed at this save byte
     std::optional<BackupWrittenBack> written_back;
-    std::optional<DumperStillInUse> still_in_use;  // another program kept the dumper
+    std::optional<DumperStillInUse> still_in_use;       // another program kept the dumper
+    std::optional<SaveMemoryNotDeclared> not_declared;  // MD: the header declares none
     std::string refusal;  // why the save memory cannot be reached or the file not taken
     std::optional<FileError> file_error;  // why the save file or the save vault failed
 

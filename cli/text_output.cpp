@@ -5,6 +5,7 @@
 #include "cli/gbk_text.h"
 #include "cli/save_layout_names.h"
 #include "operations/retroachievements_hash.h"
+#include "operations/save_memory_location.h"
 
 namespace kestrel::cli {
 namespace {
@@ -323,6 +324,10 @@ std::string save_reads_text(const SaveReadsCompared& reads) {
 
 std::vector<std::string> save_read_lines(const std::string& path, const SaveMemoryRecord& record) {
     std::vector<std::string> lines;
+    if (record.not_declared)
+        lines.push_back("Header: declares no save memory; --ram-size gives " +
+                        std::to_string(record.not_declared->settings_bytes) + " bytes at " +
+                        hex32(kMdDefaultSaveStart));
     if (record.reads)
         lines.push_back("Reads: " + save_reads_text(*record.reads));
     if (record.version) {

@@ -112,6 +112,8 @@ void log_md_header(Job& job, const MdHeaderFound& found) {
     if (header.year)
         emit job.log(Job::tr("Year: ") + QString::number(*header.year));
     emit job.log(Job::tr("Save memory: ") + md_save_memory_text<Job>(header.save_memory));
+    if (!header.save_memory)
+        emit job.log(Job::tr("The header declares no save memory."));
     log_header_size(job, Console::MD, found.size);
 }
 

@@ -3,6 +3,7 @@
 #include "jobs/file_cause_text.h"
 #include "jobs/job_steps.h"
 #include "jobs/save_memory_job.h"
+#include "operations/save_memory_location.h"
 #include "operations/save_vault.h"
 
 namespace kestrel {
@@ -51,6 +52,12 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
     } else if (const auto* found = std::get_if<SaveMemoryFound>(&event)) {
         emit job.log(Job::tr("Save memory: %1 bytes").arg(found->bytes));
         emit job.set_progress(0, static_cast<int>(found->bytes));
+    } else if (const auto* undeclared = std::get_if<SaveMemoryNotDeclared>(&event)) {
+        emit job.log(Job::tr("The header declares no save memory."));
+        if (undeclared->settings_bytes != 0)
+            emit job.log(Job::tr("RAM SIZE stands in: %1 bytes at 0x%2.")
+                             .arg(undeclared->settings_bytes)
+                             .arg(hex_text(kMdDefaultSaveStart)));
     } else if (std::holds_alternative<NoSaveMemory>(event)) {
         emit job.log(Job::tr("No save memory found on the cartridge."));
     } else if (std::holds_alternative<SaveMemoryIsEeprom>(event)) {

@@ -21,6 +21,12 @@ struct SaveMemoryFound {
 // SMS: the window at 0x8000 still shows ROM with the cartridge RAM switched in.
 struct NoSaveMemory {};
 
+// MD: the cartridge's header declares no save memory; `settings_bytes` bytes of the panel's
+// RAM SIZE (kestrel-cli's --ram-size) stand in, or none when 0.
+struct SaveMemoryNotDeclared {
+    std::uint32_t settings_bytes;
+};
+
 // The save memory is a serial EEPROM, which the bus reads of the device cannot reach.
 struct SaveMemoryIsEeprom {};
 
@@ -143,11 +149,12 @@ struct SaveMemoryWritten {
 
 using SaveMemoryEvent =
     std::variant<DeviceNotFound, DumperInUse, DumperStillInUse, SaveMemoryFound, NoSaveMemory,
-                 SaveMemoryIsEeprom, SaveMemorySharesRom, SaveBytesRead, SaveBytesWritten,
-                 SaveReadFailed, SaveWriteFailed, SaveMemoryCanceled, SaveFileFailed,
-                 SaveFileWritten, SaveFileUnreadable, SaveFileDoesNotFit, SaveFileWouldLoseBytes,
-                 SaveFileLayout, SaveReadsCompared, NoSaveMemoryAnswered, SaveVersionStored,
-                 SaveVersionNotStored, SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
+                 SaveMemoryNotDeclared, SaveMemoryIsEeprom, SaveMemorySharesRom, SaveBytesRead,
+                 SaveBytesWritten, SaveReadFailed, SaveWriteFailed, SaveMemoryCanceled,
+                 SaveFileFailed, SaveFileWritten, SaveFileUnreadable, SaveFileDoesNotFit,
+                 SaveFileWouldLoseBytes, SaveFileLayout, SaveReadsCompared, NoSaveMemoryAnswered,
+                 SaveVersionStored, SaveVersionNotStored, SaveVerifyFailed, BackupWrittenBack,
+                 SaveMemoryWritten>;
 
 // Receives a save-memory operation's events on its own thread, as they happen.
 using SaveMemoryEventSink = std::function<void(const SaveMemoryEvent&)>;

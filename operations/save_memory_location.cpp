@@ -53,6 +53,8 @@ std::optional<SaveMemoryPlace> locate_md(const MdSaveSettings& settings,
         return refuse(SaveReadFailed{0}, events);
     const std::optional<MdHeader> header = parse_md_header(image.data(), kMdHeaderRead);
     const std::optional<MdSaveMemory> save = header ? header->save_memory : std::nullopt;
+    if (!save)
+        events(SaveMemoryNotDeclared{settings.eeprom ? 0 : settings.ram_size});
 
     if (save ? save->kind == MdSaveKind::Eeprom : settings.eeprom)
         return refuse(SaveMemoryIsEeprom{}, events);

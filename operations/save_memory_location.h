@@ -43,7 +43,8 @@ inline constexpr std::uint32_t kMdSaveRomLimit = 0x200000;
 inline constexpr std::uint32_t kMdDefaultSaveStart = 0x200001;
 
 // Finds the save memory; `sms` is the RAM access the caller holds on SMS (null on MD).
-// Reports SaveMemoryFound, or one of NoSaveMemory, SaveMemoryIsEeprom, SaveMemorySharesRom
+// Reports SaveMemoryNotDeclared first on an MD cartridge whose header declares none, then
+// SaveMemoryFound, or one of NoSaveMemory, SaveMemoryIsEeprom, SaveMemorySharesRom
 // and SaveReadFailed and gives none.
 std::optional<SaveMemoryPlace> locate_save_memory(Console console, const MdSaveSettings& settings,
                                                   SmsRamAccess* sms,

@@ -9,9 +9,9 @@ QString DialogSaveMemoryPrompts::read_path(QWidget* parent, const QString& propo
     return QFileDialog::getSaveFileName(parent, QObject::tr("Read SRAM to..."), proposed, filter);
 }
 
-QString DialogSaveMemoryPrompts::write_path(QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QObject::tr("Write SRAM from..."),
-                                        QStringLiteral("."), filter);
+QString DialogSaveMemoryPrompts::write_path(QWidget* parent, const QString& folder,
+                                            const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, QObject::tr("Write SRAM from..."), folder, filter);
 }
 
 bool DialogSaveMemoryPrompts::confirm_write(QWidget* parent, const QString& question) {

@@ -10,10 +10,12 @@ class QWidget;
 class SaveMemoryPrompts {
   public:
     virtual ~SaveMemoryPrompts() = default;
-    // The file to save a read into, proposing `proposed`; empty when the user declines.
+    // The file to save a read into, proposing `proposed` (a path in the last save folder);
+    // empty when the user declines.
     virtual QString read_path(QWidget* parent, const QString& proposed, const QString& filter) = 0;
-    // The save file to write to the cartridge; empty when the user declines.
-    virtual QString write_path(QWidget* parent, const QString& filter) = 0;
+    // The save file to write to the cartridge, starting in `folder`; empty when the user
+    // declines.
+    virtual QString write_path(QWidget* parent, const QString& folder, const QString& filter) = 0;
     // Asks `question` before writing; true to go on.
     virtual bool confirm_write(QWidget* parent, const QString& question) = 0;
 };
@@ -22,6 +24,6 @@ class SaveMemoryPrompts {
 class DialogSaveMemoryPrompts : public SaveMemoryPrompts {
   public:
     QString read_path(QWidget* parent, const QString& proposed, const QString& filter) override;
-    QString write_path(QWidget* parent, const QString& filter) override;
+    QString write_path(QWidget* parent, const QString& folder, const QString& filter) override;
     bool confirm_write(QWidget* parent, const QString& question) override;
 };

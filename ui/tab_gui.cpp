@@ -25,6 +25,7 @@
 #include "ui/dump_file_name.h"
 #include "ui/dump_verification.h"
 #include "ui/log_append.h"
+#include "ui/save_folder.h"
 #include "ui/settings.h"
 
 namespace {
@@ -48,9 +49,6 @@ void connect_job(TabGui* tab, Job* job) {
     QObject::connect(tab->cancel_button, &QPushButton::clicked, job, &Job::canceled);
 }
 
-// The QSettings key of the MD save file layout.
-const QString kSaveLayoutKey = QStringLiteral("save_memory/md_layout");
-
 // The default first; a choice stored before keeps its number, whatever its row.
 constexpr kestrel::SaveLayout kSaveLayouts[] = {
     kestrel::SaveLayout::OddBytes, kestrel::SaveLayout::Packed, kestrel::SaveLayout::Doubled,
@@ -67,11 +65,10 @@ QComboBox* make_save_layout_combo(QWidget* parent) {
     for (kestrel::SaveLayout layout : kSaveLayouts) {
         combo->addItem(kestrel::save_layout_choice_text(layout), static_cast<int>(layout));
     }
-    const int stored =
-        QSettings().value(kSaveLayoutKey, static_cast<int>(kestrel::kDefaultSaveLayout)).toInt();
-    combo->setCurrentIndex(std::max(0, combo->findData(stored)));
+    combo->setCurrentIndex(
+        std::max(0, combo->findData(static_cast<int>(remembered_save_layout()))));
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [combo](int) {
-        QSettings().setValue(kSaveLayoutKey, combo->currentData().toInt());
+        remember_save_layout(static_cast<kestrel::SaveLayout>(combo->currentData().toInt()));
     });
     return combo;
 }
@@ -317,10 +314,11 @@ void TabGui::push_read_ram() {
     const QString name = kestrel::safe_file_name(title);
     const QString proposed = (name.isEmpty() ? QStringLiteral("save") : name) +
                              (md ? QStringLiteral(".srm") : QStringLiteral(".sav"));
-    const QString path = prompts_->read_path(this, proposed, filter);
+    const QString path = prompts_->read_path(this, in_last_save_folder(proposed), filter);
     if (path.isEmpty()) {
         return;
     }
+    remember_save_folder(path);
     start_save_memory_job(static_cast<int>(SaveMemoryJob::Direction::Read), path);
     info(tr("Reading SRAM to file:") + QLatin1Char('\n') + path);
 }
@@ -333,13 +331,14 @@ void TabGui::push_write_ram() {
     const bool md = console_type == kestrel::MD;
     const QString filter =
         (md ? tr("MD save (*.srm)") : tr("SMS save (*.sav)")) + tr(";;All files (*)");
-    const QString path = prompts_->write_path(this, filter);
+    const QString path = prompts_->write_path(this, last_save_folder(), filter);
     if (path.isEmpty()) {
         return;
     }
+    remember_save_folder(path);
     const QString question =
         tr("Write %1 into the save memory of the %2 cartridge in the dumper?\n\nThe save now on "
-           "the cartridge is kept first as a backup beside the file.")
+           "the cartridge is kept first in the save vault.")
             .arg(path, md ? tr("Mega Drive") : tr("Master System"));
     if (!prompts_->confirm_write(this, question)) {
         info(tr("Write SRAM canceled."));
@@ -349,11 +348,29 @@ void TabGui::push_write_ram() {
     info(tr("Writing SRAM from file:") + QLatin1Char('\n') + path);
 }
 
-void TabGui::start_save_memory_job(int direction, const QString& path) {
+void TabGui::write_save_version(const QString& id) {
+    if (!buttons[4]->isEnabled()) {
+        info(tr("Wait for the running operation to end before writing a save."));
+        return;
+    }
+    const QString question =
+        tr("Write save version %1 into the save memory of the %2 cartridge in the dumper?\n\n"
+           "The save now on the cartridge is kept first in the save vault.")
+            .arg(id, console_type == kestrel::MD ? tr("Mega Drive") : tr("Master System"));
+    if (!prompts_->confirm_write(this, question)) {
+        info(tr("Write SRAM canceled."));
+        return;
+    }
+    start_save_memory_job(static_cast<int>(SaveMemoryJob::Direction::Write), QString(), id);
+    info(tr("Writing SRAM from save version:") + QLatin1Char('\n') + id);
+}
+
+void TabGui::start_save_memory_job(int direction, const QString& path, const QString& version) {
     SaveMemoryJob* job = save_memory_job;
     job->direction = static_cast<SaveMemoryJob::Direction>(direction);
     job->console = console_type == kestrel::MD ? kestrel::Console::MD : kestrel::Console::SMS;
     job->file_name = path;
+    job->version = version;
     job->layout = static_cast<kestrel::SaveLayout>(save_layout_combo->currentData().toInt());
     // The panel's RAM TYPE row 1 is "EEP"; its RAM SIZE is bytes.
     job->md.eeprom = settings->ram_type == 1;

@@ -81,6 +81,9 @@ class TabGui : public QWidget {
     void push_write_flash();
     // Asks for a save file, confirms, and starts writing it into the save memory.
     void push_write_ram();
+    // Confirms, and starts writing the save vault's version `id` into the active console's
+    // save memory (the Saves tab's Write to cartridge).
+    void write_save_version(const QString& id);
 
   private:
     // Shows what a dump's reads say of the cartridge's contacts.
@@ -94,7 +97,8 @@ class TabGui : public QWidget {
     QString learned_serial_game_;  // the game Info named from the serial, empty when none
     int learned_console_ = -1;     // the console whose Info learned learned_title_
     // Sets up the save-memory job with the panel's settings and starts it.
-    void start_save_memory_job(int direction, const QString& path);
+    void start_save_memory_job(int direction, const QString& path,
+                               const QString& version = QString());
 
     std::unique_ptr<SaveMemoryPrompts> prompts_;
 };

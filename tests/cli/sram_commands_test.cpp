@@ -148,10 +148,13 @@ TEST_F(SramCommandsTest, ReadSavesTheFileInTheChosenLayout) {
     EXPECT_EQ(file_bytes(packed), save);
     const std::vector<SaveVersion> kept = vault().versions().versions;
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(out_.str(), "Reads: 2, the last equal to an earlier one\nVersion: " + kept[0].id +
-                              "\nSHA-1: " + save_sha1(save) + "\nSaved: " + packed +
-                              "\nSize: 8192 bytes (8 KiB)\nFile CRC-32: " + crc_text(save) +
-                              "\nLayout: packed\n");
+    // The cartridge's header declares no save memory: --ram-size stands in, and says so.
+    EXPECT_EQ(out_.str(),
+              "Header: declares no save memory; --ram-size gives 8192 bytes at "
+              "0x00200001\nReads: 2, the last equal to an earlier one\nVersion: " +
+                  kept[0].id + "\nSHA-1: " + save_sha1(save) + "\nSaved: " + packed +
+                  "\nSize: 8192 bytes (8 KiB)\nFile CRC-32: " + crc_text(save) +
+                  "\nLayout: packed\n");
 
     const std::string odd = path("odd.srm");
     ASSERT_EQ(run(sram_read(odd, SaveLayout::OddBytes, true)), kDone) << err_.str();
@@ -168,6 +171,7 @@ TEST_F(SramCommandsTest, ReadSavesTheFileInTheChosenLayout) {
     EXPECT_EQ(report["save"]["file"]["crc32"], crc_text(odd_file));
     EXPECT_EQ(report["save"]["version"]["sha1"], save_sha1(save));
     EXPECT_EQ(report["save"]["reads"]["agreed"], true);
+    EXPECT_EQ(report["save"]["header_declares_no_save_memory"], true);
     EXPECT_EQ(report["device"]["label"], "KESTREL");
 }
 
@@ -176,7 +180,8 @@ TEST_F(SramCommandsTest, RefusalsEndWithOneAndTheReason) {
     CommandLine no_size = sram_read(path("x.srm"), SaveLayout::Packed);
     no_size.ram_size.reset();
     EXPECT_EQ(run(no_size), kFailed);
-    EXPECT_THAT(err_.str(), HasSubstr("no save memory found on the cartridge; nothing was saved"));
+    EXPECT_THAT(err_.str(), HasSubstr("no save memory found on the cartridge: the header declares "
+                                      "none, and no --ram-size was given; nothing was saved"));
     EXPECT_FALSE(std::filesystem::exists(path("x.srm")));
 
     const std::string too_long = path("long.srm");

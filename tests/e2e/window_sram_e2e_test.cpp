@@ -31,7 +31,7 @@ class AnsweredPrompts : public SaveMemoryPrompts {
   public:
     explicit AnsweredPrompts(QString* path) : path_(path) {}
     QString read_path(QWidget*, const QString&, const QString&) override { return *path_; }
-    QString write_path(QWidget*, const QString&) override { return *path_; }
+    QString write_path(QWidget*, const QString&, const QString&) override { return *path_; }
     bool confirm_write(QWidget*, const QString&) override { return true; }
 
   private:

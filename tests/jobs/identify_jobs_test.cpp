@@ -339,7 +339,8 @@ void IdentifyJobsTest::identify_by_header_data() {
                                   "Serial: GM 00000001-00",
                                   "Region: Japan, Americas, Europe",
                                   "Year: 1994",
-                                  "Save memory: none"};
+                                  "Save memory: none",
+                                  "The header declares no save memory."};
     QTest::newRow("MD 512 KiB") << sim::Console::MD << kestrel::test::md_image(524288)
                                 << md_lines +
                                        QStringList{

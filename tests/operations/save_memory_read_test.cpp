@@ -72,8 +72,15 @@ TEST(ReadSaveMemory, FindsMdSaveMemoryWhereTheHeaderOrThePanelPutsIt) {
         EXPECT_EQ(read_file(rig.path("game.srm")), save);
         EXPECT_EQ(result.crc, crc32(save.data(), static_cast<std::uint32_t>(save.size())));
         ASSERT_GE(log.texts.size(), 3u);
-        EXPECT_EQ(log.texts.front(),
-                  describe(SaveMemoryFound{static_cast<std::uint32_t>(save.size())}));
+        // A cartridge whose header declares no save memory is said to, before the panel's
+        // size stands in.
+        std::vector<std::string> first = {
+            describe(SaveMemoryFound{static_cast<std::uint32_t>(save.size())})};
+        if (c.ra.empty())
+            first.insert(first.begin(), describe(SaveMemoryNotDeclared{16 * kKiB}));
+        EXPECT_EQ(std::vector<std::string>(log.texts.begin(),
+                                           log.texts.begin() + static_cast<long>(first.size())),
+                  first);
         EXPECT_TRUE(log.has(describe(SaveBytesRead{static_cast<std::uint32_t>(save.size()),
                                                    static_cast<std::uint32_t>(save.size())})));
         EXPECT_TRUE(log.has("SaveReadsCompared 2 unsettled 0"));
@@ -183,24 +190,28 @@ TEST(ReadSaveMemory, RefusesWhatTheBusCannotReach) {
         const char* name;
         Bytes rom;
         MdSaveSettings md;
-        std::string event;
+        std::vector<std::string> events;
     } cases[] = {
         {"EEPROM in the header",
          md_rom_with_save_field(512 * kKiB, ra_field(0xE8, 0x40, 0x200001, 0x200001)),
          {false, 16 * kKiB, 128 * kKiB},
-         "SaveMemoryIsEeprom"},
+         {"SaveMemoryIsEeprom"}},
         {"EEPROM on the panel",
          md_rom_with_save_field(512 * kKiB, {}),
          {true, 16 * kKiB, 128 * kKiB},
-         "SaveMemoryIsEeprom"},
+         {describe(SaveMemoryNotDeclared{0}), "SaveMemoryIsEeprom"}},
         {"header ROM end past 2 MiB",
          md_rom_with_save_field(2560 * kKiB, ra_field(0xF8, 0x20, 0x200001, 0x203FFF)),
          {false, 16 * kKiB, 128 * kKiB},
-         "SaveMemorySharesRom 0x27ffff"},
+         {"SaveMemorySharesRom 0x27ffff"}},
         {"panel ROM size past 2 MiB",
          md_rom_with_save_field(512 * kKiB, {}),
          {false, 16 * kKiB, 4096 * kKiB},
-         "SaveMemorySharesRom 0x3fffff"},
+         {describe(SaveMemoryNotDeclared{16 * kKiB}), "SaveMemorySharesRom 0x3fffff"}},
+        {"no field and no RAM SIZE",
+         md_rom_with_save_field(512 * kKiB, {}),
+         {false, 0, 128 * kKiB},
+         {describe(SaveMemoryNotDeclared{0}), "NoSaveMemory"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +220,7 @@ TEST(ReadSaveMemory, RefusesWhatTheBusCannotReach) {
         SaveEventLog log;
         EXPECT_EQ(read_to(rig, Console::MD, "game.srm", log, SaveLayout::Packed, c.md).outcome,
                   SaveMemoryOutcome::NoSaveMemory);
-        EXPECT_THAT(log.texts, ElementsAre(c.event));
+        EXPECT_EQ(log.texts, c.events);
         EXPECT_THAT(rig.folder_entries(), IsEmpty());
     }
 }

@@ -70,6 +70,8 @@ std::string describe(const SaveMemoryEvent& event) {
                 return "SaveMemoryFound " + hex(e.bytes);
             else if constexpr (std::is_same_v<E, NoSaveMemory>)
                 return "NoSaveMemory";
+            else if constexpr (std::is_same_v<E, SaveMemoryNotDeclared>)
+                return "SaveMemoryNotDeclared " + hex(e.settings_bytes);
             else if constexpr (std::is_same_v<E, SaveMemoryIsEeprom>)
                 return "SaveMemoryIsEeprom";
             else if constexpr (std::is_same_v<E, SaveMemorySharesRom>)

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -45,7 +46,9 @@ class AnsweredPrompts : public SaveMemoryPrompts {
         filter = file_filter;
         return path;
     }
-    QString write_path(QWidget*, const QString& file_filter) override {
+    QString start_folder;
+    QString write_path(QWidget*, const QString& folder, const QString& file_filter) override {
+        start_folder = folder;
         filter = file_filter;
         return path;
     }
@@ -131,7 +134,16 @@ class SaveMemoryTabTest : public QObject {
         QVERIFY(press_and_wait(*tab, 3));
         QVERIFY2(log_lines(tab->console).contains(QStringLiteral(">Success!")),
                  qPrintable(tab->console->toPlainText()));
-        QCOMPARE(prompts_->proposed, QStringLiteral("save.srm"));
+        QCOMPARE(QFileInfo(prompts_->proposed).fileName(), QStringLiteral("save.srm"));
+        // The cartridge's header declares no save memory: RAM SIZE stands in, and the log
+        // says so; the save is named by the SHA-1 of its own bytes, whatever the layout.
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("The header declares no save memory.")));
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("RAM SIZE stands in: 16384 bytes at 0x200001.")));
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("Save SHA-1: ") +
+                              QString::fromStdString(kestrel::save_sha1(save))));
         QVERIFY(file_bytes(prompts_->path) ==
                 kestrel::encode_save(save, static_cast<kestrel::SaveLayout>(layout),
                                      {kSaveBytes, kestrel::SaveLanes::Odd}));
@@ -202,6 +214,27 @@ class SaveMemoryTabTest : public QObject {
             qPrintable(tab->console->toPlainText()));
         cut.resize(8 * 1024, 0xFF);
         QVERIFY(device.dumper.save_memory() == cut);
+    }
+
+    // Both save dialogs start where the last save file was chosen, in this window and the
+    // next one.
+    void the_save_dialogs_start_in_the_last_save_folder() {
+        QTemporaryDir folder;
+        SimDevice device(kestrel::sim::Console::SMS, save_pattern(256 * 1024, 5));
+        device.dumper.set_save_memory({8 * 1024, 0, kestrel::sim::SaveLanes::Odd},
+                                      save_pattern(8 * 1024, 9));
+        auto tab = make_tab();
+        tab->select_console(kestrel::SMS);
+        prompts_->path = folder.filePath(QStringLiteral("first.sav"));
+        QVERIFY(press_and_wait(*tab, 3));
+        prompts_->path.clear();
+        QTest::mouseClick(tab->buttons[3], Qt::LeftButton);
+        QCOMPARE(prompts_->proposed, folder.filePath(QStringLiteral("save.sav")));
+        QTest::mouseClick(tab->buttons[4], Qt::LeftButton);
+        QCOMPARE(prompts_->start_folder, folder.path());
+        auto next = make_tab();
+        QTest::mouseClick(next->buttons[4], Qt::LeftButton);
+        QCOMPARE(prompts_->start_folder, folder.path());
     }
 
     void write_sram_declined_writes_nothing() {

@@ -16,6 +16,7 @@
 #include "ui/console_type.h"
 #include "ui/dat_panel.h"
 #include "ui/history_panel.h"
+#include "ui/saves_panel.h"
 #include "ui/settings.h"
 #include "ui/tab_gui.h"
 
@@ -63,14 +64,16 @@ void TabDialogTest::start_up() {
     window.resize(100, 100);
     QVERIFY(window.width() >= 400 && window.height() >= 300);
 
-    QCOMPARE(window.tabs->count(), 4);
+    QCOMPARE(window.tabs->count(), 5);
     QCOMPARE(window.tabs->currentIndex(), 0);
     QCOMPARE(window.tabs->tabText(0), QStringLiteral("MD"));
     QCOMPARE(window.tabs->tabText(1), QStringLiteral("DATs"));
     QCOMPARE(window.tabs->widget(1), window.dat_panel);
     QCOMPARE(window.tabs->tabText(2), QStringLiteral("History"));
     QCOMPARE(window.tabs->widget(2), window.history_panel);
-    QCOMPARE(window.tabs->tabText(3), QStringLiteral("About"));
+    QCOMPARE(window.tabs->tabText(3), QStringLiteral("Saves"));
+    QCOMPARE(window.tabs->widget(3), window.saves_panel);
+    QCOMPARE(window.tabs->tabText(4), QStringLiteral("About"));
     QVERIFY(dump_tab(window) != nullptr);
     QCOMPARE(dump_tab(window)->console_type, int(kestrel::MD));
 }

@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "catalog/dat_folder.h"
+#include "operations/save_vault.h"
 
 namespace kestrel::uitest {
 
@@ -40,12 +41,16 @@ WindowHome::WindowHome()
     // environment variable moves: the tests use that one (in the Wine prefix the test script
     // makes), one program at a time, and only where it holds nothing yet. An empty one is
     // what any earlier window leaves, since the DATs tab makes its folder to watch it.
+    // The save vault is there too: the tests keep saves in it only where it holds none.
     dat_folder_ = QString::fromStdString(default_dat_folder().u8string());
-    if (QFileInfo::exists(dat_folder_) &&
-        !QDir(dat_folder_)
-             .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        qFatal("the DAT folder %s holds files already; the test would change them",
-               qPrintable(dat_folder_));
+    save_folder_ = QString::fromStdString(default_save_vault_folder().u8string());
+    for (const QString& folder : {dat_folder_, save_folder_}) {
+        if (QFileInfo::exists(folder) &&
+            !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System))
+            qFatal("the folder %s holds files already; the test would change them",
+                   qPrintable(folder));
+    }
 #else
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
     dat_folder_ = dir_.filePath(QStringLiteral("data/kestrel/dat"));
@@ -55,6 +60,7 @@ WindowHome::WindowHome()
 WindowHome::~WindowHome() {
 #ifdef _WIN32
     QDir(dat_folder_).removeRecursively();
+    QDir(save_folder_).removeRecursively();
 #endif
     if (had_data_home_)
         qputenv("XDG_DATA_HOME", old_data_home_);

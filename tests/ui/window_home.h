@@ -1,8 +1,9 @@
 #pragma once
 // A home of the test's own for the window: the data folder that holds the DAT folder
 // (XDG_DATA_HOME) and the folder QSettings keeps the remembered choices in, both in a
-// temporary folder. On Windows the DAT folder is the user's own, which must not exist yet
-// and is removed again. Build it after the QApplication and before any window.
+// temporary folder. On Windows the DAT folder and the save vault are the user's own, which
+// must hold nothing yet and are removed again. Build it after the QApplication and before
+// any window.
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +15,7 @@ namespace kestrel::uitest {
 class WindowHome {
   public:
     WindowHome();
-    // Puts XDG_DATA_HOME back as it was (on Windows: removes the DAT folder).
+    // Puts XDG_DATA_HOME back as it was (on Windows: removes the DAT folder and the vault).
     ~WindowHome();
     WindowHome(const WindowHome&) = delete;
     WindowHome& operator=(const WindowHome&) = delete;
@@ -31,6 +32,7 @@ class WindowHome {
   private:
     QTemporaryDir dir_;
     QString dat_folder_;
+    QString save_folder_;  // Windows: the user's save vault
     QByteArray old_data_home_;
     bool had_data_home_ = false;
 };
