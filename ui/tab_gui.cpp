@@ -23,6 +23,7 @@
 #include "ui/console_type.h"
 #include "ui/dump_file_name.h"
 #include "ui/dump_verification.h"
+#include "ui/dumper_presence.h"
 #include "ui/log_append.h"
 #include "ui/settings.h"
 
@@ -79,6 +80,7 @@ QComboBox* make_save_layout_combo(QWidget* parent) {
 
 TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     settings = new Settings(this);
+    presence = new DumperPresence(this);
 
     button_column = new QVBoxLayout;
     top_row = new QHBoxLayout;
@@ -108,6 +110,7 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     top_row->addLayout(button_column);
     bottom_row->addWidget(progress);
     bottom_row->addWidget(cancel_button);
+    main_layout->addWidget(presence);
     main_layout->addLayout(top_row);
     main_layout->addWidget(console);
     main_layout->addLayout(bottom_row);
@@ -146,6 +149,18 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     save_memory_job = new SaveMemoryJob;
     connect_job(this, save_memory_job);
     prompts_ = std::make_unique<DialogSaveMemoryPrompts>();
+
+    // A dumper a run of the window just used is no newcomer when the watch next looks.
+    for (QThread* job : std::initializer_list<QThread*>{sms_dump_job, md_dump_job, sms_info_job,
+                                                        md_info_job, save_memory_job}) {
+        connect(job, &QThread::finished, presence, [this] { presence->look(false); });
+    }
+    connect(presence, &DumperPresence::arrived, this, &TabGui::dumper_arrived);
+    connect(presence, &DumperPresence::changed, this, [this] {
+        if (!cancel_button->isEnabled()) {
+            enable_buttons(true);
+        }
+    });
 
     connect(buttons[0], &QPushButton::clicked, this, &TabGui::push_info);
     connect(buttons[1], &QPushButton::clicked, this, &TabGui::push_read_rom);
@@ -195,6 +210,21 @@ void TabGui::enable_buttons(bool flag) {
         button->setEnabled(flag);
     }
     cancel_button->setEnabled(!flag);
+    // Flash stays: it only says that writing is not offered.
+    if (flag && presence->buttons_only_with_dumper() && !presence->dumper_there()) {
+        for (int index : {0, 1, 3, 4}) {
+            buttons[index]->setEnabled(false);
+        }
+    }
+}
+
+void TabGui::dumper_arrived() {
+    const bool running = md_info_job->isRunning() || sms_info_job->isRunning() ||
+                         md_dump_job->isRunning() || sms_dump_job->isRunning() ||
+                         save_memory_job->isRunning();
+    if (presence->identifies_on_arrival() && !running) {
+        push_info();
+    }
 }
 
 void TabGui::setProgress(int ile, int max) {
