@@ -153,8 +153,11 @@ struct Commands {
     CLI::App* verify;
     CLI::App* history;
     CLI::App* compare;
+    CLI::App* shelf;
 
     Command chosen() const {
+        if (shelf->parsed())
+            return Command::Shelf;
         if (compare->parsed())
             return Command::Compare;
         if (verify->parsed())
@@ -293,7 +296,20 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     add_json(*compare, line);
-    return {devices, info, dump, dats, sram_read, sram_write, verify, history, compare};
+
+    CLI::App* shelf = app.add_subcommand(
+        "shelf",
+        "dump cartridges one after another into a library folder: each one identified, dumped, "
+        "checked and kept once under its DAT name; Enter (or the dumper unplugged and plugged "
+        "again) takes the next, q or the end of input stops");
+    shelf->add_option("--to", line.output_path, "the library folder (made when missing)")
+        ->required()
+        ->type_name("DIR");
+    shelf->add_option("--console", raw.console, "the cartridges' console (default: md)")
+        ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
+        ->type_name("md|sms");
+    add_dats(*shelf, line);
+    return {devices, info, dump, dats, sram_read, sram_write, verify, history, compare, shelf};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

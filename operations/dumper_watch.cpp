@@ -29,8 +29,10 @@ std::optional<std::vector<DumperDrive>> DumperWatch::changes() {
     if (signature_ && *signature_ == now)
         return std::nullopt;
     std::optional<std::vector<DumperDrive>> dumpers = list_dumper_drives_unless_busy();
-    if (dumpers)
+    if (dumpers) {
         signature_ = std::move(now);
+        dumpers_ = *dumpers;
+    }
     return dumpers;
 }
 

@@ -23,9 +23,12 @@ class DumperWatch {
     // first call); nothing when they did not, or when an operation holds the device (the
     // change is then answered on a later call).
     std::optional<std::vector<DumperDrive>> changes();
+    // The dumpers of the last answer (none before the first).
+    const std::vector<DumperDrive>& dumpers() const { return dumpers_; }
 
   private:
     std::optional<std::string> signature_;  // of the drives last answered
+    std::vector<DumperDrive> dumpers_;
 };
 
 // Whether the next cartridge is ready, in a session that takes cartridges one after another:
@@ -44,6 +47,8 @@ class NextCartridgeWait {
     void saw(const std::vector<DumperDrive>& dumpers);
     // A dumper is there, and the user asked or the drive came back.
     bool ready() const { return there_ && (asked_ || came_back_); }
+    // Whether a dumper was there at the last look.
+    bool dumper_there() const { return there_; }
 
   private:
     bool there_;

@@ -11,8 +11,8 @@
 
 #include "catalog/md_catalog.h"
 #include "cli/image_folder.h"
-#include "cli/move_file.h"
-#include "cli/safe_file_name.h"
+#include "device/move_file.h"
+#include "operations/safe_file_name.h"
 #include "operations/serial_game_check.h"
 
 namespace kestrel::cli {

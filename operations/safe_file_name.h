@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace kestrel::cli {
+namespace kestrel {
 
 // `title` and the result are UTF-8. Empty when nothing of the title is left.
 std::string safe_file_name(const std::string& title);
 
-}  // namespace kestrel::cli
+}  // namespace kestrel

@@ -1,11 +1,11 @@
-#include "cli/safe_file_name.h"
+#include "operations/safe_file_name.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <string_view>
 
-namespace kestrel::cli {
+namespace kestrel {
 namespace {
 
 // UTF-8 bytes of a name before its extension: room for the extension and the temporary
@@ -87,4 +87,4 @@ std::string safe_file_name(const std::string& title) {
     return name;
 }
 
-}  // namespace kestrel::cli
+}  // namespace kestrel
