@@ -17,6 +17,7 @@
 #include "jobs/md_thread_info.h"
 #include "jobs/save_memory_job.h"
 #include "jobs/save_memory_lines.h"
+#include "jobs/shelf_job.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
 #include "ui/console.h"
@@ -26,6 +27,7 @@
 #include "ui/dumper_presence.h"
 #include "ui/log_append.h"
 #include "ui/settings.h"
+#include "ui/shelf_control.h"
 
 namespace {
 
@@ -155,6 +157,8 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
                                                         md_info_job, save_memory_job}) {
         connect(job, &QThread::finished, presence, [this] { presence->look(false); });
     }
+    shelf = new ShelfControl(this);
+    connect(shelf->job, &QThread::finished, presence, [this] { presence->look(false); });
     connect(presence, &DumperPresence::arrived, this, &TabGui::dumper_arrived);
     connect(presence, &DumperPresence::changed, this, [this] {
         if (!cancel_button->isEnabled()) {
@@ -182,8 +186,9 @@ TabGui::~TabGui() {
     md_info_job->canceled();
     md_dump_job->canceled();
     save_memory_job->canceled();
-    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job, md_info_job, md_dump_job,
-                                               save_memory_job};
+    shelf->job->canceled();
+    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job,    md_info_job,
+                                               md_dump_job,  save_memory_job, shelf->job};
     for (QThread* job : jobs) {
         job->requestInterruption();
     }
@@ -219,6 +224,11 @@ void TabGui::enable_buttons(bool flag) {
 }
 
 void TabGui::dumper_arrived() {
+    // In a shelf session a dumper that comes brings the next cartridge.
+    if (shelf->active()) {
+        shelf->dumper_arrived();
+        return;
+    }
     const bool running = md_info_job->isRunning() || sms_info_job->isRunning() ||
                          md_dump_job->isRunning() || sms_dump_job->isRunning() ||
                          save_memory_job->isRunning();

@@ -12,6 +12,7 @@
 class Console;
 class DumpVerification;
 class DumperPresence;
+class ShelfControl;
 class QBoxLayout;
 class QComboBox;
 class QProgressBar;
@@ -57,6 +58,7 @@ class TabGui : public QWidget {
     // The DATs dumps are verified with and the second-read choice, loaded at start.
     DumpVerification* verification;
     DumperPresence* presence;  // the dumper there, and what its coming does
+    ShelfControl* shelf;       // cartridges one after another into a library folder
 
   public slots:
     // Progress bar range 0..max, value ile.
