@@ -180,7 +180,7 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
     std::optional<LineReader> reader;
     if (io.input)
         reader.emplace(*io.input);
-    ShelfSession session{io, signals, reader ? &*reader : nullptr};
+    ShelfSession session{io, signals, reader ? &*reader : nullptr, {}};
     ShelfTally tally;
 
     for (bool first = true; session.wait_for_cartridge(first); first = false) {
