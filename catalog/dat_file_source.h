@@ -7,8 +7,7 @@
 // than kMaxDatFileBytes, before a byte is read. A name swapped for another file between a
 // check and the open cannot slip past them. Symbolic links are followed: users link their
 // DATs into the folder.
-//   POSIX:   open with O_NONBLOCK, fstat, then blocking reads (dat_file_source_posix.cpp)
-//   Windows: CreateFileW, GetFileType and the handle's attributes (dat_file_source_win32.cpp)
+// The opening and its checks are the device layer's (device/regular_file.h).
 
 #include <filesystem>
 #include <memory>

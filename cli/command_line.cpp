@@ -122,7 +122,8 @@ void complete(CommandLine& line, const RawOptions& raw) {
         complete_ram_size(line, raw.ram_size);
     if (!raw.layout.empty()) {
         line.layout = save_layout_names().at(raw.layout);
-        if (line.console != Console::MD && line.layout != SaveLayout::Packed)
+        if (line.command == Command::SramRead && line.console != Console::MD &&
+            line.layout != SaveLayout::Packed)
             throw CLI::ValidationError("--layout", "SMS save files are always packed");
     }
     if (line.command == Command::Verify)
@@ -131,6 +132,10 @@ void complete(CommandLine& line, const RawOptions& raw) {
         complete_verify(line, raw);
         line.console = line.image_consoles.front();
     }
+    if (line.command == Command::SavesImport && line.game.empty() && line.rom.empty())
+        throw CLI::RequiredError("--game or --rom");
+    if (line.command == Command::SramWrite && line.save_file.empty() && line.save_version.empty())
+        throw CLI::RequiredError("FILE or --version");
     if (line.command != Command::Dump || raw.size == "auto")
         return;
     line.size = parse_size_argument(raw.size, line.console);
@@ -154,12 +159,24 @@ struct Commands {
     CLI::App* history;
     CLI::App* compare;
     CLI::App* shelf;
+    CLI::App* saves;
+    CLI::App* saves_prune;
+    CLI::App* saves_export;
+    CLI::App* saves_import;
 
     Command chosen() const {
         if (shelf->parsed())
             return Command::Shelf;
         if (compare->parsed())
             return Command::Compare;
+        if (saves_export->parsed())
+            return Command::SavesExport;
+        if (saves_import->parsed())
+            return Command::SavesImport;
+        if (saves_prune->parsed())
+            return Command::SavesPrune;
+        if (saves->parsed())
+            return Command::Saves;
         if (verify->parsed())
             return Command::Verify;
         if (history->parsed())
@@ -224,10 +241,12 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     add_json(*dats, line);
     CLI::App* sram = app.add_subcommand("sram", "read or write the cartridge's save memory");
     sram->require_subcommand(1);
-    CLI::App* sram_read = sram->add_subcommand("read", "read the save memory into a save file");
+    CLI::App* sram_read =
+        sram->add_subcommand("read", "read the save memory into the save vault and a save file");
     add_console(*sram_read, raw);
-    sram_read->add_option("-o,--output", line.output_path, "the save file to write")
-        ->required()
+    sram_read
+        ->add_option("-o,--output", line.output_path,
+                     "a save file to write as well (the save vault keeps every read)")
         ->type_name("FILE");
     sram_read
         ->add_option("--layout", raw.layout,
@@ -246,11 +265,16 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     add_json(*sram_read, line);
 
     CLI::App* sram_write =
-        sram->add_subcommand("write", "write a save file into the save memory, keeping a backup");
+        sram->add_subcommand("write",
+                             "write a save file or a save version into the save memory, "
+                             "keeping the cartridge's save in the save vault first");
     add_console(*sram_write, raw);
-    sram_write->add_option("FILE", line.save_file, "the save file, in any layout")
-        ->required()
-        ->type_name("FILE");
+    CLI::Option* file =
+        sram_write->add_option("FILE", line.save_file, "the save file, in any layout")
+            ->type_name("FILE");
+    sram_write->add_option("--version", line.save_version, "a save version's id (see saves)")
+        ->type_name("ID")
+        ->excludes(file);
     sram_write->add_flag("--yes", line.yes, "write without asking first");
     add_ram_size(*sram_write, raw);
     add_drive(*sram_write, raw);
@@ -282,6 +306,60 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->type_name("N");
     add_json(*history, line);
 
+    CLI::App* saves = app.add_subcommand(
+        "saves", "list the save versions the save vault keeps, newest first, and manage them");
+    saves->add_option("--game", line.game, "the versions of games whose name holds TEXT")
+        ->type_name("TEXT");
+    add_json(*saves, line);
+    CLI::App* saves_prune = saves->add_subcommand(
+        "prune", "remove all but the newest N versions of each game from the save vault");
+    saves_prune->add_option("--keep", line.keep, "versions of each game to keep")
+        ->required()
+        ->check(CLI::PositiveNumber.description(""))
+        ->type_name("N");
+    add_json(*saves_prune, line);
+
+    const char* emulators = "mednafen|retroarch|blastem|ares|FILE";
+    CLI::App* saves_export = saves->add_subcommand(
+        "export", "write a save version where an emulator loads it, or to a file");
+    saves_export->add_option("ID", line.version_id, "the version (see saves)")
+        ->required()
+        ->type_name("ID");
+    saves_export
+        ->add_option("--to", line.target,
+                     "the emulator (its own save folder, name and layout) or a file")
+        ->required()
+        ->type_name(emulators);
+    saves_export
+        ->add_option("--rom", line.rom,
+                     "the ROM file the emulator loads (default: the game's latest dump)")
+        ->type_name("ROM");
+    saves_export
+        ->add_option("--layout", raw.layout, "MD, --to FILE: the file's layout (as sram read's)")
+        ->check([](const std::string& text) {
+            return save_layout_names().count(text) != 0
+                       ? std::string()
+                       : "a layout is packed, odd-bytes, doubled or doubled-padded";
+        })
+        ->type_name("packed|odd-bytes|doubled|doubled-padded");
+    add_json(*saves_export, line);
+
+    CLI::App* saves_import = saves->add_subcommand(
+        "import", "keep an emulator's save of a game (or a save file, in any layout) as a version");
+    saves_import->add_option("--from", line.target, "the emulator or a file")
+        ->required()
+        ->type_name(emulators);
+    saves_import
+        ->add_option("--rom", line.rom,
+                     "the ROM file the emulator loads (default: the game's latest dump)")
+        ->type_name("ROM");
+    saves_import
+        ->add_option("--game", line.game,
+                     "the game whose name holds TEXT, or whose vault folder is TEXT (default: "
+                     "the game dumped to --rom)")
+        ->type_name("TEXT");
+    add_json(*saves_import, line);
+
     CLI::App* compare = app.add_subcommand(
         "compare",
         "compare two images of one cartridge (two dumps, or a dump and a known-good image) and "
@@ -309,7 +387,8 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     add_dats(*shelf, line);
-    return {devices, info, dump, dats, sram_read, sram_write, verify, history, compare, shelf};
+    return {devices, info,    dump,  dats,        sram_read,    sram_write,  verify,
+            history, compare, saves, saves_prune, saves_export, saves_import, shelf};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

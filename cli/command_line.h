@@ -23,6 +23,10 @@ enum class Command {
     SramWrite,
     Verify,
     History,
+    Saves,
+    SavesPrune,
+    SavesExport,
+    SavesImport,
     Compare,
     Shelf
 };
@@ -42,6 +46,7 @@ struct CommandLine {
     SaveLayout layout = kDefaultSaveLayout;  // sram read --layout (MD)
     std::optional<std::uint32_t> ram_size;   // --ram-size: MD save bytes when the header says none
     std::string save_file;                   // sram write: the save file to write
+    std::string save_version;                // sram write --version: or this vault version
     bool yes = false;                        // sram write --yes: no question asked
     // verify: the image files named, each with its console (--console, else its extension),
     // the folders named, and the console --console names (none: each file's extension);
@@ -50,7 +55,12 @@ struct CommandLine {
     std::vector<Console> image_consoles;
     std::vector<std::string> image_folders;
     std::optional<Console> image_console;
-    std::size_t last = 0;  // history --last N: the newest N dumps alone; 0: every one
+    std::size_t last = 0;    // history --last N: the newest N dumps alone; 0: every one
+    std::string game;        // saves --game: the versions of games whose name holds this text
+    std::size_t keep = 0;    // saves prune --keep N: the newest N versions of each game
+    std::string version_id;  // saves export: the version
+    std::string target;      // saves export --to, saves import --from: an emulator or a file
+    std::string rom;         // saves export/import --rom: the ROM file the emulator loads
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

@@ -24,6 +24,14 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_shelf(line, io);
         case Command::Compare:
             return run_compare(line, io);
+        case Command::Saves:
+            return run_saves(line, io);
+        case Command::SavesPrune:
+            return run_saves_prune(line, io);
+        case Command::SavesExport:
+            return run_saves_export(line, io);
+        case Command::SavesImport:
+            return run_saves_import(line, io);
         case Command::Devices:
             break;
     }

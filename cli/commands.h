@@ -20,7 +20,7 @@ int run_dump(const CommandLine& line, const CommandIo& io);
 // dats: the DATs a dump would be verified with, and the files that could not be read.
 int run_dats(const CommandLine& line, const CommandIo& io);
 
-// sram read: the save memory into a save file, all or nothing.
+// sram read: the save memory into the save vault, and into a save file when -o names one.
 int run_sram_read(const CommandLine& line, const CommandIo& io);
 
 // sram write: a save file into the save memory after a person (or --yes) agreed; the
@@ -43,6 +43,19 @@ int run_history(const CommandLine& line, const CommandIo& io);
 // shelf: cartridges one after another into a library folder, a verdict line each and a
 // summary. Exit 0 when every cartridge gave an image, 1 when one failed.
 int run_shelf(const CommandLine& line, const CommandIo& io);
+
+// saves: the save vault's versions, newest first, of every game or those --game names.
+int run_saves(const CommandLine& line, const CommandIo& io);
+
+// saves prune: all but the newest --keep versions of each game removed from the vault.
+int run_saves_prune(const CommandLine& line, const CommandIo& io);
+
+// saves export: a version written where an emulator loads it (what it held there kept in
+// the vault first), or to a file.
+int run_saves_export(const CommandLine& line, const CommandIo& io);
+
+// saves import: an emulator's save of a game, or a save file, kept as a version.
+int run_saves_import(const CommandLine& line, const CommandIo& io);
 
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);

@@ -11,8 +11,10 @@
 #include "cli/save_memory_record.h"
 #include "cli/text_output.h"
 #include "operations/device_session.h"
+#include "operations/dump_history.h"
 #include "operations/save_memory_read.h"
 #include "operations/save_memory_write.h"
+#include "operations/save_vault.h"
 
 namespace kestrel::cli {
 namespace {
@@ -83,6 +85,11 @@ std::optional<int> shared_failure(const SaveMemoryResult& result, const SaveMemo
     }
 }
 
+// The file or the vault version sram write writes, as a person reads it.
+std::string what_to_write(const CommandLine& line) {
+    return line.save_version.empty() ? line.save_file : "save version " + line.save_version;
+}
+
 // Asks the person at the terminal; without one, refuses and says how to write anyway.
 std::optional<int> confirm_write(const CommandLine& line, const CommandIo& io,
                                  nlohmann::json& report) {
@@ -92,9 +99,9 @@ std::optional<int> confirm_write(const CommandLine& line, const CommandIo& io,
         return io.fail(report, kBadUsage,
                        "sram write asks before it writes, and standard input is not a terminal: "
                        "pass --yes to write " +
-                           line.save_file + " without asking");
+                           what_to_write(line) + " without asking");
     }
-    io.err << "Write " << line.save_file << " to the "
+    io.err << "Write " << what_to_write(line) << " to the "
            << (line.console == Console::MD ? "MD" : "SMS") << " cartridge's save memory? [y/N] "
            << std::flush;
     std::string answer;
@@ -117,9 +124,10 @@ std::string write_failure(const SaveMemoryRecord& record) {
     if (!record.written_back)
         return what;
     if (record.written_back->restored)
-        return what + "; the backup " + record.written_back->path + " was written back";
-    return what + "; writing the backup back failed too: the cartridge's save is kept in " +
-           record.written_back->path;
+        return what + "; the cartridge's save (version " + record.written_back->version +
+               ") was written back";
+    return what + "; writing the cartridge's save back failed too: it is kept as version " +
+           record.written_back->version;
 }
 
 }  // namespace
@@ -135,6 +143,8 @@ int run_sram_read(const CommandLine& line, const CommandIo& io) {
     request.md = md_settings(line);
     request.layout = line.console == Console::MD ? line.layout : SaveLayout::Packed;
     request.path = line.output_path;
+    request.vault = default_save_vault_folder();
+    request.history = default_history_file();
     request.canceled = [&signals] { return signals.caught() != 0; };
     const SaveMemoryResult result = read_save_memory(
         request, telling_dumper_waits(io, record.sink([&](std::uint32_t done, std::uint32_t total) {
@@ -146,21 +156,39 @@ int run_sram_read(const CommandLine& line, const CommandIo& io) {
     if (const auto status =
             shared_failure(result, record, line, io, report, signals.caught(), "nothing was saved"))
         return *status;
-    if (result.outcome != SaveMemoryOutcome::Done || !record.file) {
-        return io.fail(report, kFailed,
-                       "the save file could not be saved to " + line.output_path +
-                           "; a file already there is as it was",
-                       record.file_error.value_or(FileError{}));
-    }
-    report["save"] = save_file_json(line.output_path, *record.file);
+    report["save"] = save_read_json(line.output_path, record);
     if (!io.json)
-        io.print_lines(save_file_lines(line.output_path, *record.file));
-    return io.succeed(report);
+        io.print_lines(save_read_lines(line.output_path, record));
+    switch (result.outcome) {
+        case SaveMemoryOutcome::Done:
+            return io.succeed(report);
+        case SaveMemoryOutcome::Unstable:
+            return io.fail(report, kFailed,
+                           "the save memory read differently each time: " +
+                               std::to_string(record.reads ? record.reads->unsettled_bytes : 0) +
+                               " bytes never agreed; the save is kept as version " +
+                               result.version + ", marked unstable");
+        case SaveMemoryOutcome::VaultFailed:
+            return io.fail(report, kFailed,
+                           "the save could not be kept in the save vault " +
+                               record.vault_failed.value_or(std::string()),
+                           record.file_error.value_or(FileError{}));
+        default:
+            return io.fail(report, kFailed,
+                           "the save file could not be saved to " + line.output_path +
+                               "; a file already there is as it was (the save is kept as "
+                               "version " +
+                               result.version + ")",
+                           record.file_error.value_or(FileError{}));
+    }
 }
 
 int run_sram_write(const CommandLine& line, const CommandIo& io) {
     nlohmann::json report = sram_report("sram write", line);
-    report["file"] = line.save_file;
+    report["file"] =
+        line.save_file.empty() ? nlohmann::json(nullptr) : nlohmann::json(line.save_file);
+    report["version"] =
+        line.save_version.empty() ? nlohmann::json(nullptr) : nlohmann::json(line.save_version);
     if (const auto status = confirm_write(line, io, report))
         return *status;
     const CancelSignals signals;
@@ -171,6 +199,9 @@ int run_sram_write(const CommandLine& line, const CommandIo& io) {
     request.console = line.console;
     request.md = md_settings(line);
     request.path = line.save_file;
+    request.version = line.save_version;
+    request.vault = default_save_vault_folder();
+    request.history = default_history_file();
     request.canceled = [&signals] { return signals.caught() != 0; };
     const SaveMemoryResult result = write_save_memory(
         request, telling_dumper_waits(io, record.sink([&](std::uint32_t done, std::uint32_t total) {
@@ -187,20 +218,30 @@ int run_sram_write(const CommandLine& line, const CommandIo& io) {
         case SaveMemoryOutcome::Done:
             break;
         case SaveMemoryOutcome::FileFailed:
-            return io.fail(
-                report, kFailed,
-                "the save file " + line.save_file + " could not be read; nothing was written",
-                record.file_error.value_or(FileError{}));
+            return io.fail(report, kFailed,
+                           (line.save_version.empty()
+                                ? "the save file " + line.save_file + " could not be read"
+                                : "no save version " + line.save_version +
+                                      " with its bytes intact is in the save vault") +
+                               "; nothing was written",
+                           record.file_error.value_or(FileError{}));
         case SaveMemoryOutcome::FileDoesNotFit:
             return io.fail(report, kFailed, record.refusal + "; nothing was written");
         case SaveMemoryOutcome::BackupFailed:
             return io.fail(report, kFailed,
-                           "the cartridge's save could not be kept in " +
-                               record.backup_path.value_or("a backup") + "; nothing was written",
+                           "the cartridge's save could not be kept in the save vault " +
+                               record.vault_failed.value_or(std::string()) +
+                               "; nothing was written",
                            record.file_error.value_or(FileError{}));
+        case SaveMemoryOutcome::Unstable:
+            return io.fail(report, kFailed,
+                           "the cartridge's save read differently each time: " +
+                               std::to_string(record.reads ? record.reads->unsettled_bytes : 0) +
+                               " bytes never agreed; it is kept as version " + result.version +
+                               ", marked unstable, and nothing was written");
         default:
-            if (!io.json && record.backup_path)
-                io.message({"Backup: " + *record.backup_path});
+            if (!io.json && record.version)
+                io.message({"Cartridge's save kept as version: " + record.version->id});
             return io.fail(report, kFailed, write_failure(record));
     }
     if (!io.json)

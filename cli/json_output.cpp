@@ -209,18 +209,48 @@ nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& lib
             {"unreadable", dat_errors_json(library.errors())}};
 }
 
-nlohmann::json save_file_json(const std::string& path, const SaveFileWritten& file) {
-    return {{"path", path},
-            {"size", file.size},
-            {"crc32", hex32(file.crc)},
-            {"layout", save_layout_name(file.layout)}};
+namespace {
+
+nlohmann::json reads_json(const SaveMemoryRecord& record) {
+    if (!record.reads)
+        return nullptr;
+    return {{"count", record.reads->reads},
+            {"agreed", record.reads->unsettled_bytes == 0},
+            {"unsettled_bytes", record.reads->unsettled_bytes}};
+}
+
+nlohmann::json version_json(const SaveMemoryRecord& record) {
+    if (!record.version)
+        return nullptr;
+    return {{"id", record.version->id},
+            {"sha1", record.version->sha1},
+            {"source", record.version->source},
+            {"unstable", record.version->unstable}};
+}
+
+}  // namespace
+
+nlohmann::json save_read_json(const std::string& path, const SaveMemoryRecord& record) {
+    nlohmann::json report = {
+        {"reads", reads_json(record)}, {"version", version_json(record)}, {"file", nullptr}};
+    if (record.file) {
+        report["file"] = {{"path", path},
+                          {"size", record.file->size},
+                          {"crc32", hex32(record.file->crc)},
+                          {"layout", save_layout_name(record.file->layout)}};
+    }
+    return report;
 }
 
 nlohmann::json save_write_json(const SaveMemoryRecord& record) {
-    nlohmann::json report = {{"backup", nullptr}, {"layout", nullptr}, {"filled", nullptr},
-                             {"bytes", nullptr},  {"crc32", nullptr},  {"read_back", nullptr}};
-    if (record.backup_path)
-        report["backup"] = *record.backup_path;
+    nlohmann::json report = {{"reads", reads_json(record)},
+                             {"backup", version_json(record)},
+                             {"layout", nullptr},
+                             {"filled", nullptr},
+                             {"bytes", nullptr},
+                             {"crc32", nullptr},
+                             {"sha1", nullptr},
+                             {"read_back", nullptr}};
     if (record.file_layout) {
         report["layout"] = save_layout_name(*record.file_layout);
         report["filled"] = record.filled;
@@ -228,6 +258,7 @@ nlohmann::json save_write_json(const SaveMemoryRecord& record) {
     if (record.written) {
         report["bytes"] = record.written->bytes;
         report["crc32"] = hex32(record.written->crc);
+        report["sha1"] = record.written->sha1;
     }
     if (record.differs) {
         report["read_back"] = {

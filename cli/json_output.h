@@ -43,11 +43,13 @@ nlohmann::json dat_errors_json(const std::vector<DatError>& errors);
 //  few)}], "unreadable": [...]}
 nlohmann::json dat_library_json(const std::string& folder, const DatLibrary& library);
 
-// sram read: {"path": ..., "size": N, "crc32": "0x...", "layout": "packed", ...}
-nlohmann::json save_file_json(const std::string& path, const SaveFileWritten& file);
+// sram read: {"reads": {"count": N, "agreed": bool, "unsettled_bytes": N}, "version": {"id",
+//  "sha1", "source", "unstable"} or null, "file": {"path", "size", "crc32", "layout"} or null}
+nlohmann::json save_read_json(const std::string& path, const SaveMemoryRecord& record);
 
-// sram write: {"backup": ... or null, "layout": ... or null, "bytes": N or null,
-//  "crc32": "0x..." or null, "read_back": {"first_offset": N, "differing_bytes": N,
+// sram write: {"reads": ... as sram read's, "backup": the cartridge's save's vault version
+//  as sram read's or null, "layout": ... or null, "bytes": N or null, "crc32": "0x..." or
+//  null, "sha1": ... or null, "read_back": {"first_offset": N, "differing_bytes": N,
 //  "backup_written_back": bool} or null}
 nlohmann::json save_write_json(const SaveMemoryRecord& record);
 

@@ -21,14 +21,19 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                 } else if constexpr (std::is_same_v<Kind, SaveFileLayout>) {
                     file_layout = e.layout;
                     filled = e.filled;
-                } else if constexpr (std::is_same_v<Kind, BackupSaved>) {
-                    backup_path = e.path;
-                } else if constexpr (std::is_same_v<Kind, BackupFailed>) {
-                    backup_path = e.path;
-                    file_error = e.cause;
                 } else if constexpr (std::is_same_v<Kind, SaveFileFailed> ||
                                      std::is_same_v<Kind, SaveFileUnreadable>) {
                     file_error = e.cause;
+                } else if constexpr (std::is_same_v<Kind, SaveReadsCompared>) {
+                    reads = e;
+                } else if constexpr (std::is_same_v<Kind, SaveVersionStored>) {
+                    version = e;
+                } else if constexpr (std::is_same_v<Kind, SaveVersionNotStored>) {
+                    vault_failed = e.folder;
+                    file_error = e.cause;
+                } else if constexpr (std::is_same_v<Kind, NoSaveMemoryAnswered>) {
+                    refusal = std::string("no save memory answered: every byte read ") +
+                              (e.fill == 0 ? "0x00" : "0xff");
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryWritten>) {
                     written = e;
                 } else if constexpr (std::is_same_v<Kind, SaveVerifyFailed>) {

@@ -312,15 +312,40 @@ std::vector<std::string> image_check_lines(const SavedImage& image) {
     return lines;
 }
 
-std::vector<std::string> save_file_lines(const std::string& path, const SaveFileWritten& file) {
-    return {"Saved: " + path, "Size: " + size_text(file.size), "CRC-32: " + hex32(file.crc),
-            "Layout: " + save_layout_name(file.layout)};
+std::string save_reads_text(const SaveReadsCompared& reads) {
+    if (reads.unsettled_bytes == 0)
+        return std::to_string(reads.reads) + ", the last equal to an earlier one";
+    return std::to_string(reads.reads) +
+           ", never two equal: " + std::to_string(reads.unsettled_bytes) +
+           (reads.unsettled_bytes == 1 ? " byte differs" : " bytes differ") +
+           " among them (the save is kept marked unstable)";
+}
+
+std::vector<std::string> save_read_lines(const std::string& path, const SaveMemoryRecord& record) {
+    std::vector<std::string> lines;
+    if (record.reads)
+        lines.push_back("Reads: " + save_reads_text(*record.reads));
+    if (record.version) {
+        lines.push_back("Version: " + record.version->id +
+                        (record.version->unstable ? " (unstable)" : ""));
+        lines.push_back("SHA-1: " + record.version->sha1);
+    }
+    if (record.file) {
+        lines.push_back("Saved: " + path);
+        lines.push_back("Size: " + size_text(record.file->size));
+        lines.push_back("File CRC-32: " + hex32(record.file->crc));
+        lines.push_back("Layout: " + save_layout_name(record.file->layout));
+    }
+    return lines;
 }
 
 std::vector<std::string> save_write_lines(const SaveMemoryRecord& record) {
     std::vector<std::string> lines;
-    if (record.backup_path)
-        lines.push_back("Backup: " + *record.backup_path);
+    if (record.reads)
+        lines.push_back("Reads of the cartridge's save: " + save_reads_text(*record.reads));
+    if (record.version)
+        lines.push_back("Cartridge's save kept as version: " + record.version->id + " (SHA-1 " +
+                        record.version->sha1 + ")");
     if (record.file_layout)
         lines.push_back("File read as: " + save_layout_name(*record.file_layout));
     if (record.filled != 0)
@@ -329,6 +354,7 @@ std::vector<std::string> save_write_lines(const SaveMemoryRecord& record) {
     if (record.written) {
         lines.push_back("Written: " + size_text(record.written->bytes) + ", read back equal");
         lines.push_back("CRC-32: " + hex32(record.written->crc));
+        lines.push_back("SHA-1: " + record.written->sha1);
     }
     return lines;
 }

@@ -41,8 +41,8 @@ std::vector<std::string> dat_error_lines(const std::vector<DatError>& errors);
 // each file left out. DAT texts are made printable.
 std::vector<std::string> dat_library_lines(const std::string& folder, const DatLibrary& library);
 
-// sram read: the save file's path, size, CRC-32 and layout.
-std::vector<std::string> save_file_lines(const std::string& path, const SaveFileWritten& file);
+// sram read: how the reads compared, the vault version and its SHA-1, and the save file.
+std::vector<std::string> save_read_lines(const std::string& path, const SaveMemoryRecord& record);
 
 // sram write: the backup, the layout the file was read as, and the save memory written.
 std::vector<std::string> save_write_lines(const SaveMemoryRecord& record);

@@ -2,8 +2,10 @@
 
 #include "jobs/job_steps.h"
 #include "jobs/save_memory_lines.h"
+#include "operations/dump_history.h"
 #include "operations/save_memory_read.h"
 #include "operations/save_memory_write.h"
+#include "operations/save_vault.h"
 
 SaveMemoryJob::SaveMemoryJob(QObject* parent) : QThread(parent) {}
 
@@ -23,14 +25,20 @@ void SaveMemoryJob::run() {
         request.console = console;
         request.md = md;
         request.layout = layout;
-        request.path = file_system_path(file_name);
+        request.path = file_name.isEmpty() ? std::string() : file_system_path(file_name);
+        request.vault = default_save_vault_folder();
+        request.history = default_history_file();
         request.canceled = stop;
         result = read_save_memory(request, events);
     } else {
         SaveMemoryWriteRequest request;
         request.console = console;
         request.md = md;
-        request.path = file_system_path(file_name);
+        if (version.isEmpty())
+            request.path = file_system_path(file_name);
+        request.version = version.toStdString();
+        request.vault = default_save_vault_folder();
+        request.history = default_history_file();
         request.canceled = stop;
         result = write_save_memory(request, events);
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The save-memory job: Read SRAM (the cartridge's save memory to a file) or Write SRAM (a
-// save file into it, behind a backup), for MD or SMS, on its own thread. Its signals are
-// shaped like the dump jobs'.
+// The save-memory job: Read SRAM (the cartridge's save memory into the save vault and a
+// file) or Write SRAM (a save file or a vault version into it, the cartridge's save kept in
+// the vault first), for MD or SMS, on its own thread. Its signals are shaped like the dump
+// jobs'.
 
 #include <QString>
 #include <QThread>
@@ -21,7 +22,8 @@ class SaveMemoryJob : public QThread {
     // Set by the tab before every start.
     Direction direction = Direction::Read;
     kestrel::Console console = kestrel::Console::MD;
-    QString file_name;                                         // the save file
+    QString file_name;  // the save file; Read SRAM: empty for the vault alone
+    QString version;    // Write SRAM: this vault version rather than a file, when not empty
     kestrel::SaveLayout layout = kestrel::kDefaultSaveLayout;  // MD Read SRAM
     kestrel::MdSaveSettings md;                                // the panel's RAM and ROM settings
     std::atomic<int> cancel_flag{0};  // set by canceled(); honoured before anything is written

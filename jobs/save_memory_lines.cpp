@@ -3,6 +3,7 @@
 #include "jobs/file_cause_text.h"
 #include "jobs/job_steps.h"
 #include "jobs/save_memory_job.h"
+#include "operations/save_vault.h"
 
 namespace kestrel {
 namespace {
@@ -96,25 +97,43 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
         if (layout->filled != 0)
             emit job.log(
                 Job::tr("The file was cut short: %1 bytes filled with 0xFF.").arg(layout->filled));
-    } else if (const auto* backup = std::get_if<BackupSaved>(&event)) {
-        emit job.log(Job::tr("Cartridge save kept in: ") + path_text(backup->path));
-    } else if (const auto* backup_failed = std::get_if<BackupFailed>(&event)) {
-        emit job.log(Job::tr("Can not keep the cartridge save in ") +
-                     path_text(backup_failed->path) + Job::tr("; nothing was written."));
-        emit job.log(file_cause_line<Job>(backup_failed->cause));
+    } else if (const auto* reads = std::get_if<SaveReadsCompared>(&event)) {
+        if (reads->unsettled_bytes == 0)
+            emit job.log(Job::tr("Save memory read %1 times: the reads agree.").arg(reads->reads));
+        else
+            emit job.log(Job::tr("Save memory read %1 times, never twice the same: %2 bytes "
+                                 "differ among the reads. The save is kept marked unstable.")
+                             .arg(reads->reads)
+                             .arg(reads->unsettled_bytes));
+    } else if (const auto* blank = std::get_if<NoSaveMemoryAnswered>(&event)) {
+        emit job.log(Job::tr("No save memory answered: every byte read 0x%1.")
+                         .arg(blank->fill == 0 ? QStringLiteral("00") : QStringLiteral("ff")));
+    } else if (const auto* stored = std::get_if<SaveVersionStored>(&event)) {
+        emit job.log((stored->source == kSourceBeforeWrite
+                          ? Job::tr("Cartridge save kept in the vault as version ")
+                          : Job::tr("Save kept in the vault as version ")) +
+                     path_text(stored->id) +
+                     (stored->unstable ? Job::tr(" (unstable)") : QString()));
+        emit job.log(Job::tr("Save SHA-1: ") + path_text(stored->sha1));
+    } else if (const auto* not_stored = std::get_if<SaveVersionNotStored>(&event)) {
+        emit job.log(Job::tr("Can not keep the save in the vault ") +
+                     path_text(not_stored->folder));
+        emit job.log(file_cause_line<Job>(not_stored->cause));
     } else if (const auto* verify = std::get_if<SaveVerifyFailed>(&event)) {
         emit job.log(Job::tr("Read back differs at 0x%1 (%2 bytes differ).")
                          .arg(hex_text(verify->offset))
                          .arg(verify->count));
     } else if (const auto* back = std::get_if<BackupWrittenBack>(&event)) {
         emit job.log(back->restored
-                         ? Job::tr("The cartridge save was written back from ") +
-                               path_text(back->path)
-                         : Job::tr("Writing the cartridge save back failed too; it is kept in ") +
-                               path_text(back->path));
+                         ? Job::tr("The cartridge save was written back from version ") +
+                               path_text(back->version)
+                         : Job::tr("Writing the cartridge save back failed too; it is kept as "
+                                   "version ") +
+                               path_text(back->version));
     } else if (const auto* done = std::get_if<SaveMemoryWritten>(&event)) {
         emit job.log(Job::tr("Write SRAM verified: %1 bytes").arg(done->bytes));
         emit job.log(Job::tr("Save CRC: 0x") + hex_text(done->crc));
+        emit job.log(Job::tr("Save SHA-1: ") + path_text(done->sha1));
     }
 }
 

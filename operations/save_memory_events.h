@@ -93,14 +93,30 @@ struct SaveFileLayout {
     std::uint32_t filled = 0;
 };
 
-// The cartridge's save as it was before the write was kept at `path`.
-struct BackupSaved {
-    std::string path;
+// The save memory was read `reads` times: `unsettled_bytes` 0 when the last read equalled
+// an earlier one, else kSaveReadsAtMost reads never agreed and as many bytes differed
+// among them (the save is unstable: its bytes are the reads' vote).
+struct SaveReadsCompared {
+    std::uint32_t reads;
+    std::uint32_t unsettled_bytes;
 };
 
-// The backup could not be written, for `cause`; nothing was sent to the cartridge.
-struct BackupFailed {
-    std::string path;
+// Every byte of the save memory read as `fill` (0xFF or 0x00): nothing answered there.
+struct NoSaveMemoryAnswered {
+    std::uint8_t fill;
+};
+
+// The save was kept in the save vault as version `id`; `sha1` names its own bytes.
+struct SaveVersionStored {
+    std::string id;
+    std::string sha1;
+    std::string source;
+    bool unstable;
+};
+
+// The save could not be kept in the save vault at `folder`, for `cause`.
+struct SaveVersionNotStored {
+    std::string folder;
     FileError cause;
 };
 
@@ -110,17 +126,19 @@ struct SaveVerifyFailed {
     std::uint32_t count;
 };
 
-// After a failed write, the backup at `path` was written back and read back equal
-// (`restored`), or could not be (then the save memory holds neither).
+// After a failed write, the save kept as vault version `version` was written back and read
+// back equal (`restored`), or could not be (then the save memory holds neither).
 struct BackupWrittenBack {
-    std::string path;
+    std::string version;
     bool restored;
 };
 
-// The whole save memory was written and read back equal; `crc` is its new CRC-32.
+// The whole save memory was written and read back equal; `crc` is its new CRC-32 and
+// `sha1` its SHA-1.
 struct SaveMemoryWritten {
     std::uint32_t bytes;
     std::uint32_t crc;
+    std::string sha1;
 };
 
 using SaveMemoryEvent =
@@ -128,8 +146,8 @@ using SaveMemoryEvent =
                  SaveMemoryIsEeprom, SaveMemorySharesRom, SaveBytesRead, SaveBytesWritten,
                  SaveReadFailed, SaveWriteFailed, SaveMemoryCanceled, SaveFileFailed,
                  SaveFileWritten, SaveFileUnreadable, SaveFileDoesNotFit, SaveFileWouldLoseBytes,
-                 SaveFileLayout, BackupSaved, BackupFailed, SaveVerifyFailed, BackupWrittenBack,
-                 SaveMemoryWritten>;
+                 SaveFileLayout, SaveReadsCompared, NoSaveMemoryAnswered, SaveVersionStored,
+                 SaveVersionNotStored, SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
 
 // Receives a save-memory operation's events on its own thread, as they happen.
 using SaveMemoryEventSink = std::function<void(const SaveMemoryEvent&)>;

@@ -15,15 +15,20 @@ enum class SaveMemoryOutcome {
     Canceled,        // stopped before anything changed
     FileFailed,      // the save file could not be written or read
     FileDoesNotFit,  // the file to write fits no layout of the save memory, or holds more
-    BackupFailed,    // the backup could not be kept; nothing was written
+    BackupFailed,    // the cartridge's save could not be kept in the vault; nothing was written
     WriteFailed,     // sending the writes failed, or they did not read back equal
+    Unstable,        // reads of the save memory never agreed: kept marked unstable, and
+                     // nothing was written
+    VaultFailed,     // Read SRAM: the save could not be kept in the vault
 };
 
 struct SaveMemoryResult {
     SaveMemoryOutcome outcome = SaveMemoryOutcome::NoDevice;
     std::uint32_t bytes = 0;  // bytes of the save memory
     std::uint32_t crc = 0;    // CRC-32 of the save memory's bytes read or written
-    std::string backup_path;  // Write SRAM: where the save found on the cartridge was kept
+    std::string sha1;         // SHA-1 of the save memory's bytes read or written
+    std::string version;      // the vault version of the save read, or (Write SRAM) of the
+                              // save found on the cartridge
 };
 
 }  // namespace kestrel

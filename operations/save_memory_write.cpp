@@ -1,6 +1,5 @@
 #include "operations/save_memory_write.h"
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,22 +9,22 @@
 #include "device/atomic_file.h"
 #include "device/checksums.h"
 #include "device/file_error.h"
-#include "operations/save_backup.h"
+#include "operations/save_game.h"
 #include "operations/save_memory_bus.h"
+#include "operations/save_memory_reads.h"
 #include "operations/save_memory_session.h"
+#include "operations/save_vault.h"
 
 namespace kestrel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-SaveMemoryResult end(SaveMemoryOutcome outcome, std::uint32_t bytes = 0, std::uint32_t crc = 0,
-                     std::string backup = {}) {
+SaveMemoryResult end(SaveMemoryOutcome outcome, std::uint32_t bytes = 0, std::string backup = {}) {
     SaveMemoryResult result;
     result.outcome = outcome;
     result.bytes = bytes;
-    result.crc = crc;
-    result.backup_path = std::move(backup);
+    result.version = std::move(backup);
     return result;
 }
 
@@ -43,15 +42,6 @@ std::optional<Bytes> read_whole_file(const std::string& path, FileError& error) 
         return std::nullopt;
     }
     return bytes;
-}
-
-// Saves `bytes` at `path` all or nothing; false, and in `error` why, when it cannot.
-bool save_file(const std::string& path, const Bytes& bytes, FileError& error) {
-    AtomicFile file;
-    if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
-        return true;
-    error = file.error();
-    return false;
 }
 
 // The save memory against what should be in it: the first differing byte and the count.
@@ -73,7 +63,23 @@ class SaveWriter {
     SaveWriter(SaveMemorySession& session, const SaveMemoryEventSink& events)
         : session_(session), place_(*session.place()), events_(events) {}
 
-    // Reads the whole save memory, reporting progress; none when a read fails.
+    // Reads the save memory until two reads agree, reporting progress; none when a read
+    // fails.
+    std::optional<SettledSave> read_settled() {
+        SettledSave settled = read_settled_save(place_, session_.sms(),
+                                                [this](std::uint32_t done) {
+                                                    events_(SaveBytesRead{done, place_.bytes});
+                                                },
+                                                {});
+        if (settled.transfer.outcome != SaveTransfer::Outcome::Done) {
+            events_(SaveReadFailed{settled.transfer.offset});
+            return std::nullopt;
+        }
+        events_(SaveReadsCompared{settled.reads, settled.unsettled_bytes});
+        return settled;
+    }
+
+    // Reads the whole save memory once, reporting progress; none when a read fails.
     std::optional<Bytes> read() {
         Bytes save;
         const SaveTransfer read = read_save_bytes(place_, session_.sms(), save,
@@ -115,6 +121,42 @@ class SaveWriter {
     const SaveMemoryEventSink& events_;
 };
 
+// The bytes to write: the file's, taken by its layout, or the version's. None (with the
+// events that say why) when they cannot be had or do not fit.
+std::optional<Bytes> wanted_save(const SaveMemoryWriteRequest& request, const SaveShape& shape,
+                                 const SaveMemoryEventSink& events) {
+    if (!request.version.empty()) {
+        const SaveVault vault(request.vault);
+        const std::optional<SaveVersion> version = vault.find(request.version);
+        std::optional<Bytes> bytes = version ? vault.bytes_of(*version) : std::nullopt;
+        if (!bytes) {
+            events(SaveFileUnreadable{FileError{FileErrorKind::NoSuchFile, {}}});
+            return std::nullopt;
+        }
+        if (bytes->size() != shape.bytes) {
+            events(SaveFileDoesNotFit{bytes->size(), shape.bytes});
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    FileError file_error;
+    const std::optional<Bytes> file = read_whole_file(request.path, file_error);
+    if (!file) {
+        events(SaveFileUnreadable{file_error});
+        return std::nullopt;
+    }
+    SaveFileReading reading = decode_save(*file, shape);
+    if (!reading.save) {
+        if (reading.lost != 0)
+            events(SaveFileWouldLoseBytes{file->size(), shape.bytes, reading.lost});
+        else
+            events(SaveFileDoesNotFit{file->size(), shape.bytes});
+        return std::nullopt;
+    }
+    events(SaveFileLayout{reading.save->layout, reading.save->filled});
+    return std::move(reading.save->bytes);
+}
+
 }  // namespace
 
 SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
@@ -125,26 +167,19 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
         return end(session.outcome());
     const SaveMemoryPlace& place = *session.place();
 
-    FileError file_error;
-    const std::optional<Bytes> file = read_whole_file(request.path, file_error);
-    if (!file) {
-        events(SaveFileUnreadable{file_error});
-        return end(SaveMemoryOutcome::FileFailed, place.bytes);
+    bool unreadable = false;
+    const std::optional<Bytes> wanted =
+        wanted_save(request, save_shape(place), [&](const SaveMemoryEvent& event) {
+            unreadable = unreadable || std::holds_alternative<SaveFileUnreadable>(event);
+            events(event);
+        });
+    if (!wanted) {
+        return end(unreadable ? SaveMemoryOutcome::FileFailed : SaveMemoryOutcome::FileDoesNotFit,
+                   place.bytes);
     }
-    const SaveShape shape = save_shape(place);
-    const SaveFileReading reading = decode_save(*file, shape);
-    if (!reading.save) {
-        if (reading.lost != 0)
-            events(SaveFileWouldLoseBytes{file->size(), place.bytes, reading.lost});
-        else
-            events(SaveFileDoesNotFit{file->size(), place.bytes});
-        return end(SaveMemoryOutcome::FileDoesNotFit, place.bytes);
-    }
-    const DecodedSave& wanted = *reading.save;
-    events(SaveFileLayout{wanted.layout, wanted.filled});
 
     SaveWriter writer(session, events);
-    const std::optional<Bytes> current = writer.read();
+    const std::optional<SettledSave> current = writer.read_settled();
     if (!current)
         return end(SaveMemoryOutcome::ReadFailed, place.bytes);
     if (request.canceled && request.canceled()) {
@@ -152,24 +187,31 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
         return end(SaveMemoryOutcome::Canceled, place.bytes);
     }
 
-    // Kept in the layout the user's file has, so that it can be written back the same way.
-    const std::string backup = backup_path_for(request.path, request.console, std::time(nullptr));
-    if (!save_file(backup, encode_save(*current, wanted.layout, shape), file_error)) {
-        events(BackupFailed{backup, file_error});
+    const SaveVault vault(request.vault);
+    FileError vault_error;
+    const std::optional<SaveVersion> backup =
+        vault.store(read_save_game(request.console, request.history, save_shape(place).lanes),
+                    current->bytes, kSourceBeforeWrite, {}, current->unsettled_bytes, vault_error);
+    if (!backup) {
+        events(SaveVersionNotStored{request.vault.u8string(), vault_error});
         return end(SaveMemoryOutcome::BackupFailed, place.bytes);
     }
-    events(BackupSaved{backup});
+    events(SaveVersionStored{backup->id, backup->sha1, backup->source, backup->unstable});
+    // A save that reads differently each time cannot be put back for sure: nothing is written.
+    if (backup->unstable)
+        return end(SaveMemoryOutcome::Unstable, place.bytes, backup->id);
 
     // From here on the run goes to its end: a write stopped halfway would leave neither save.
-    if (!writer.write_and_verify(wanted.bytes)) {
-        const bool restored = writer.write_and_verify(*current);
-        events(BackupWrittenBack{backup, restored});
-        return end(SaveMemoryOutcome::WriteFailed, place.bytes, 0, backup);
+    if (!writer.write_and_verify(*wanted)) {
+        const bool restored = writer.write_and_verify(current->bytes);
+        events(BackupWrittenBack{backup->id, restored});
+        return end(SaveMemoryOutcome::WriteFailed, place.bytes, backup->id);
     }
-    const std::uint32_t crc =
-        crc32(wanted.bytes.data(), static_cast<std::uint32_t>(wanted.bytes.size()));
-    events(SaveMemoryWritten{place.bytes, crc});
-    return end(SaveMemoryOutcome::Done, place.bytes, crc, backup);
+    SaveMemoryResult result = end(SaveMemoryOutcome::Done, place.bytes, backup->id);
+    result.crc = crc32(wanted->data(), static_cast<std::uint32_t>(wanted->size()));
+    result.sha1 = save_sha1(*wanted);
+    events(SaveMemoryWritten{place.bytes, result.crc, result.sha1});
+    return result;
 }
 
 }  // namespace kestrel

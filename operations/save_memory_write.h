@@ -1,9 +1,10 @@
 #pragma once
-// Write SRAM: a save file into the cartridge's save memory, never at the cost of the save
-// that is on it. The cartridge's save is read and kept as a time-stamped backup beside the
-// file before anything is written; the write is read back, and on any difference the backup
-// is written back.
+// Write SRAM: a save file or a save vault version into the cartridge's save memory, never
+// at the cost of the save that is on it. The cartridge's save is read until two reads agree
+// and kept in the vault as a "before_write" version before anything is written; the write
+// is read back, and on any difference that version is written back.
 
+#include <filesystem>
 #include <string>
 
 #include "device/console.h"
@@ -17,18 +18,24 @@ namespace kestrel {
 
 struct SaveMemoryWriteRequest {
     Console console = Console::MD;
-    MdSaveSettings md;     // MD: the panel, when the header says nothing
-    std::string path;      // the save file: the file system's bytes (UTF-8 on Windows)
-    CancelCheck canceled;  // asked while reading, before anything is written; may be empty
+    MdSaveSettings md;              // MD: the panel, when the header says nothing
+    std::string path;               // the save file: the file system's bytes (UTF-8 on Windows)
+    std::string version;            // or, when not empty, this vault version's save
+    std::filesystem::path vault;    // the save vault's folder
+    std::filesystem::path history;  // the dump history, which names the game and its ROM
+    CancelCheck canceled;           // asked while reading, before anything is written; may be empty
     // How long to wait for a dumper that another program holds (canceled by `canceled`).
     std::chrono::milliseconds dumper_wait = kDumperWait;
 };
 
 // Finds the save memory, takes the file by its size and content (SaveFileLayout; or
-// SaveFileDoesNotFit or SaveFileWouldLoseBytes and nothing more), reads the cartridge's save
-// (SaveBytesRead) and keeps it at backup_path_for(path) (BackupSaved; BackupFailed stops here),
-// writes the file's bytes (SaveBytesWritten) and reads them back: SaveMemoryWritten when equal,
-// else SaveVerifyFailed (or SaveWriteFailed) followed by BackupWrittenBack.
+// SaveFileDoesNotFit or SaveFileWouldLoseBytes and nothing more) or the version's bytes
+// (SaveFileUnreadable when it or its file is missing; SaveFileDoesNotFit when its size is
+// not the save memory's), reads the cartridge's save (SaveBytesRead, SaveReadsCompared) and
+// keeps it in the vault (SaveVersionStored; SaveVersionNotStored stops here, and so does an
+// unstable read, kept marked so), writes the new bytes (SaveBytesWritten) and reads them
+// back: SaveMemoryWritten when equal, else SaveVerifyFailed (or SaveWriteFailed) followed by
+// BackupWrittenBack.
 SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
                                    const SaveMemoryEventSink& events);
 

@@ -264,7 +264,7 @@ std::uint8_t SimDumper::cartridge_byte(std::uint32_t address) const {
         return kOpenBus;
     }
     if (const auto ram = sms_ram_index(address)) {
-        return save_[*ram];
+        return read_save_byte(*ram);
     }
     if (!paged()) {
         return rom_[address % rom_.size()];
@@ -324,7 +324,7 @@ void SimDumper::overlay_md_save(std::uint64_t offset, std::uint8_t* out, std::si
     const std::uint64_t to = std::min<std::uint64_t>(offset + count, region_end);
     for (std::uint64_t address = from; address < to; ++address) {
         const auto index = md_save_index(address);
-        out[address - offset] = index ? save_[*index] : kOpenBus;
+        out[address - offset] = index ? read_save_byte(*index) : kOpenBus;
     }
 }
 
@@ -350,6 +350,12 @@ std::optional<std::size_t> SimDumper::sms_ram_index(std::uint32_t address) const
     }
     const std::size_t bank = (control & kSmsRamSecondBank) ? 1 : 0;
     return (bank * kSmsBankSize + (address - kSmsRamWindow)) % save_.size();
+}
+
+std::uint8_t SimDumper::read_save_byte(std::size_t index) const {
+    if (index < faults_.unstable_save_bytes)
+        return static_cast<std::uint8_t>(save_[index] + rom_reads_);
+    return save_[index];
 }
 
 void SimDumper::store_save_byte(std::size_t index, std::uint8_t value) {

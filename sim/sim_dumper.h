@@ -61,6 +61,10 @@ struct SimFaults {
     std::optional<DirtyLine> dirty_data_line = std::nullopt;
     std::optional<DirtyLine> dirty_address_line = std::nullopt;
     std::optional<StuckLine> stuck_data_line = std::nullopt;
+    // The save memory's first this many bytes read differently every time, like a save
+    // chip on a failing contact: each comes with the number of the read that delivers it
+    // added, so no two reads of the whole save memory agree.
+    std::size_t unstable_save_bytes = 0;
 };
 
 // Which bytes of each MD bus word the save memory answers on.
@@ -134,6 +138,7 @@ class SimDumper {
     std::optional<std::size_t> sms_ram_index(std::uint32_t address) const;
     void overlay_md_save(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
     void store_save_byte(std::size_t index, std::uint8_t value);
+    std::uint8_t read_save_byte(std::size_t index) const;
 
     const Console console_;
     const std::vector<std::uint8_t> rom_;

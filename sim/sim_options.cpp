@@ -237,6 +237,8 @@ std::string sim_usage() {
            "                          save-memory field sets place and size itself\n"
            "  --corrupt-save-writes N the next N byte writes into save memory are stored\n"
            "                          inverted, so reading them back differs\n"
+           "  --unstable-save N       the save memory's first N bytes read differently\n"
+           "                          every time\n"
            "  -f, --foreground        stay in the foreground (default: detach once mounted)\n"
            "  -h, --help              show this text\n"
            "  --version               show the version number\n"
@@ -364,6 +366,12 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
                 return fail("--corrupt-save-writes needs a number of writes");
             }
             options.faults.corrupt_save_writes = *count;
+        } else if (arg == "--unstable-save") {
+            std::optional<std::size_t> count;
+            if (!take_value(text) || !(count = parse_count(text))) {
+                return fail("--unstable-save needs a number of bytes");
+            }
+            options.faults.unstable_save_bytes = *count;
         } else if (arg == "--log-commands") {
             if (!take_value(text) || text.empty()) {
                 return fail("--log-commands needs a file name");

@@ -629,6 +629,7 @@ class CliSramEndToEnd : public CliEndToEnd {
 };
 
 TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
+    DataHome home;
     const auto save = save_pattern(5);
     e2e::TempFolder sram;
     SimMount mount("md", kestrel::test::md_cartridge(256 * 1024, 0x13572468), "CLI SRAM",
@@ -644,7 +645,8 @@ TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
     for (std::size_t i = 0; i < save.size(); ++i)
         bus_view[2 * i + 1] = save[i];
     EXPECT_EQ(file_bytes(bus), bus_view);
-    EXPECT_THAT(text.out, HasSubstr("CRC-32: " + crc_text(bus_view) + "\nLayout: odd-bytes\n"));
+    EXPECT_THAT(text.out,
+                HasSubstr("File CRC-32: " + crc_text(bus_view) + "\nLayout: odd-bytes\n"));
 
     const std::string padded = mount.folder().file("padded.srm");
     const CliResult report = run_cli({"sram", "read", "--console", "md", "--ram-size", "8192",
@@ -655,8 +657,8 @@ TEST_F(CliSramEndToEnd, ReadGivesTheSaveInTheChosenLayout) {
         expected[2 * i] = expected[2 * i + 1] = save[i];
     EXPECT_EQ(file_bytes(padded), expected);
     const json parsed = json::parse(report.out);
-    EXPECT_EQ(parsed["save"]["layout"], "doubled-padded");
-    EXPECT_EQ(parsed["save"]["crc32"], crc_text(expected));
+    EXPECT_EQ(parsed["save"]["file"]["layout"], "doubled-padded");
+    EXPECT_EQ(parsed["save"]["file"]["crc32"], crc_text(expected));
     EXPECT_EQ(parsed["device"]["label"], "CLI SRAM");
 
     const CliResult none = run_cli({"sram", "read", "--console", "md", "-o", bus});
@@ -679,7 +681,7 @@ TEST_F(CliSramEndToEnd, AFileThatCannotBeMadeOrReadSaysWhy) {
     } cases[] = {
         {{"sram", "read", "--console", "md", "--ram-size", "8K", "-o", missing_folder},
          "the save file could not be saved to " + missing_folder +
-             "; a file already there is as it was",
+             "; a file already there is as it was (the save is kept as version ",
          "no such folder"},
         {{"sram", "write", "--console", "md", "--ram-size", "8K", "--yes", missing_file},
          "the save file " + missing_file + " could not be read; nothing was written",
@@ -689,18 +691,20 @@ TEST_F(CliSramEndToEnd, AFileThatCannotBeMadeOrReadSaysWhy) {
         SCOPED_TRACE(c.message);
         const CliResult text = run_cli(c.arguments);
         EXPECT_EQ(text.status, 1);
-        EXPECT_THAT(text.err, HasSubstr(c.message + ". Cause: " + c.cause + "\n"));
+        EXPECT_THAT(text.err, HasSubstr("kestrel-cli: " + c.message));
+        EXPECT_THAT(text.err, HasSubstr(". Cause: " + c.cause + "\n"));
         auto with_json = c.arguments;
         with_json.push_back("--json");
         const CliResult report = run_cli(with_json);
         EXPECT_EQ(report.status, 1);
         const json parsed = json::parse(report.out);
-        EXPECT_EQ(parsed["error"], c.message);
+        EXPECT_THAT(parsed["error"].get<std::string>(), testing::StartsWith(c.message));
         EXPECT_EQ(parsed["cause"], c.cause);
     }
 }
 
 TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
+    DataHome home;
     const auto old_save = save_pattern(5);
     const auto new_save = save_pattern(77);
     e2e::TempFolder sram;
@@ -719,8 +723,13 @@ TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
     const json parsed = json::parse(written.out);
     EXPECT_EQ(parsed["save"]["layout"], "packed");
     EXPECT_EQ(parsed["save"]["crc32"], crc_text(new_save));
-    const std::string backup = parsed["save"]["backup"];
-    EXPECT_EQ(file_bytes(backup), old_save);
+    // The cartridge's save went into the vault first, its own bytes under its SHA-1.
+    const std::string backup = parsed["save"]["backup"]["sha1"];
+    const json listed = json::parse(run_cli({"saves", "--json"}).out)["versions"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["source"], "before_write");
+    EXPECT_EQ(file_bytes(listed[0]["file"]), old_save);
+    EXPECT_EQ(listed[0]["sha1"], backup);
 
     const std::string read_back = mount.folder().file("read.srm");
     const CliResult read = run_cli({"sram", "read", "--console", "md", "--ram-size", "8K",
@@ -730,6 +739,7 @@ TEST_F(CliSramEndToEnd, WriteWithYesThenReadGivesTheNewSaveBack) {
 }
 
 TEST_F(CliSramEndToEnd, NoDumperEndsWithThree) {
+    DataHome home;
     const CliResult read = run_cli({"sram", "read", "--console", "sms", "-o", "/tmp/x", "--json"});
     EXPECT_EQ(read.status, 3);
     EXPECT_EQ(json::parse(read.out)["status"], 3);

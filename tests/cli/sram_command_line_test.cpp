@@ -83,8 +83,11 @@ TEST(SramCommandLine, BadUsageEndsWithTwoAndSaysWhy) {
          "not a save memory size of 1 byte to 2 MiB"},
         {{"sram", "read", "--console", "md", "--ram-size", "0", "-o", "s"},
          "not a save memory size"},
-        {{"sram", "read", "--console", "md"}, "--output is required"},
-        {{"sram", "write", "--console", "md"}, "FILE is required"},
+        {{"sram", "write", "--console", "md"}, "FILE or --version is required"},
+        {{"sram", "write", "--console", "md", "s", "--version", "2026"}, "Excludes"},
+        {{"saves", "import", "--from", "mednafen"}, "--game or --rom is required"},
+        {{"saves", "export", "--to", "mednafen"}, "ID is required"},
+        {{"saves", "prune", "--keep", "0"}, "--keep"},
         {{"sram", "write", "--console", "md", "s", "--layout", "packed"}, "--layout"},
         {{"sram", "--console", "md"}, ""},
     };

@@ -1,5 +1,6 @@
-// sram read and sram write in process on the simulated dumper: the files they leave, the
-// cartridge's save memory after them, what they print and their exit statuses.
+// sram read, sram write and saves in process on the simulated dumper: the files and vault
+// versions they leave, the cartridge's save memory after them, what they print and their
+// exit statuses. The data folder is the test's own (XDG_DATA_HOME).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "cli/report_values.h"
 #include "device/device_link.h"
 #include "device/platform.h"
+#include "operations/save_vault.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/support/cartridge_builder.h"
@@ -72,8 +74,10 @@ class SramCommandsTest : public ::testing::Test {
         folder_ =
             std::filesystem::temp_directory_path() / ("kestrel-sram-" + std::to_string(random()));
         std::filesystem::create_directory(folder_);
+        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
     }
     void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
         set_platform(nullptr);
         device_link = DeviceLink{};
         std::filesystem::remove_all(folder_);
@@ -96,13 +100,15 @@ class SramCommandsTest : public ::testing::Test {
     }
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::vector<std::string> backups() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            if (entry.path().filename().string().find(".backup-") != std::string::npos)
-                names.push_back(entry.path().string());
+    SaveVault vault() const { return SaveVault(folder_ / "data" / "kestrel" / "saves"); }
+    // The versions kept of the cartridge's save before a write, newest first.
+    std::vector<SaveVersion> backups() const {
+        std::vector<SaveVersion> kept;
+        for (const SaveVersion& version : vault().versions().versions) {
+            if (version.source == "before_write")
+                kept.push_back(version);
         }
-        return names;
+        return kept;
     }
 
     sim::SimPlatform platform_;
@@ -140,8 +146,12 @@ TEST_F(SramCommandsTest, ReadSavesTheFileInTheChosenLayout) {
     const std::string packed = path("packed.srm");
     ASSERT_EQ(run(sram_read(packed, SaveLayout::Packed)), kDone) << err_.str();
     EXPECT_EQ(file_bytes(packed), save);
-    EXPECT_EQ(out_.str(), "Saved: " + packed + "\nSize: 8192 bytes (8 KiB)\nCRC-32: " +
-                              crc_text(save) + "\nLayout: packed\n");
+    const std::vector<SaveVersion> kept = vault().versions().versions;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(out_.str(), "Reads: 2, the last equal to an earlier one\nVersion: " + kept[0].id +
+                              "\nSHA-1: " + save_sha1(save) + "\nSaved: " + packed +
+                              "\nSize: 8192 bytes (8 KiB)\nFile CRC-32: " + crc_text(save) +
+                              "\nLayout: packed\n");
 
     const std::string odd = path("odd.srm");
     ASSERT_EQ(run(sram_read(odd, SaveLayout::OddBytes, true)), kDone) << err_.str();
@@ -153,9 +163,11 @@ TEST_F(SramCommandsTest, ReadSavesTheFileInTheChosenLayout) {
     const json report = json::parse(out_.str());
     EXPECT_EQ(report["status"], 0);
     EXPECT_EQ(report["command"], "sram read");
-    EXPECT_EQ(report["save"]["layout"], "odd-bytes");
-    EXPECT_EQ(report["save"]["size"], 2 * kSaveBytes);
-    EXPECT_EQ(report["save"]["crc32"], crc_text(odd_file));
+    EXPECT_EQ(report["save"]["file"]["layout"], "odd-bytes");
+    EXPECT_EQ(report["save"]["file"]["size"], 2 * kSaveBytes);
+    EXPECT_EQ(report["save"]["file"]["crc32"], crc_text(odd_file));
+    EXPECT_EQ(report["save"]["version"]["sha1"], save_sha1(save));
+    EXPECT_EQ(report["save"]["reads"]["agreed"], true);
     EXPECT_EQ(report["device"]["label"], "KESTREL");
 }
 
@@ -189,12 +201,15 @@ TEST_F(SramCommandsTest, WriteKeepsABackupAndTakesTheFilesLayout) {
     ASSERT_EQ(run(sram_write(file, true)), kDone) << err_.str();
     EXPECT_EQ(dumper.save_memory(), new_save);
     ASSERT_EQ(backups().size(), 1u);
-    // The backup is kept in the layout the file came in.
-    EXPECT_EQ(file_bytes(backups()[0]), doubled(old_save));
-    EXPECT_THAT(out_.str(), StartsWith("Backup: " + backups()[0] +
-                                       "\nFile read as: doubled\n"
-                                       "Written: 8192 bytes (8 KiB), read back equal\nCRC-32: " +
-                                       crc_text(new_save) + "\n"));
+    // The vault keeps the cartridge's own bytes, whatever the file's layout.
+    EXPECT_EQ(vault().bytes_of(backups()[0]), old_save);
+    EXPECT_EQ(out_.str(),
+              "Reads of the cartridge's save: 2, the last equal to an earlier one\n"
+              "Cartridge's save kept as version: " +
+                  backups()[0].id + " (SHA-1 " + save_sha1(old_save) +
+                  ")\nFile read as: doubled\n"
+                  "Written: 8192 bytes (8 KiB), read back equal\nCRC-32: " +
+                  crc_text(new_save) + "\nSHA-1: " + save_sha1(new_save) + "\n");
 }
 
 // A file as Genesis Plus GX writes it: the bus view, cut after its last byte not 0xFF.
@@ -228,14 +243,14 @@ TEST_F(SramCommandsTest, AReadBackDifferenceWritesTheBackupBackAndEndsWithOne) {
     EXPECT_EQ(dumper.save_memory(), old_save);
     ASSERT_EQ(backups().size(), 1u);
     const json report = json::parse(out_.str());
-    EXPECT_EQ(report["save"]["backup"], backups()[0]);
+    EXPECT_EQ(report["save"]["backup"]["id"], backups()[0].id);
     EXPECT_EQ(report["save"]["read_back"]["first_offset"], 0);
     EXPECT_EQ(report["save"]["read_back"]["differing_bytes"], 2);
     EXPECT_EQ(report["save"]["read_back"]["backup_written_back"], true);
     EXPECT_EQ(report["error"],
               "the save read back differently: 2 bytes differ, the first at "
-              "save byte 0x00000000; the backup " +
-                  backups()[0] + " was written back");
+              "save byte 0x00000000; the cartridge's save (version " +
+                  backups()[0].id + ") was written back");
 }
 
 TEST_F(SramCommandsTest, WriteAsksOnATerminalAndRefusesWithoutOne) {
@@ -256,6 +271,67 @@ TEST_F(SramCommandsTest, WriteAsksOnATerminalAndRefusesWithoutOne) {
 
     EXPECT_EQ(run(sram_write(file, false), "Y\n", true), kDone) << err_.str();
     EXPECT_EQ(dumper.save_memory(), new_save);
+}
+
+TEST_F(SramCommandsTest, AnUnstableReadIsKeptMarkedAndEndsWithOne) {
+    const Bytes save = save_pattern(kSaveBytes, 3);
+    sim::SimDumper& dumper = attach_md(save);
+    sim::SimFaults faults;
+    faults.unstable_save_bytes = 2;
+    dumper.set_faults(faults);
+    EXPECT_EQ(run(sram_read("", SaveLayout::Packed, true)), kFailed);
+    const json report = json::parse(out_.str());
+    EXPECT_EQ(report["save"]["reads"]["count"], 5);
+    EXPECT_EQ(report["save"]["reads"]["unsettled_bytes"], 2);
+    EXPECT_EQ(report["save"]["version"]["unstable"], true);
+    EXPECT_THAT(report["error"].get<std::string>(),
+                HasSubstr("the save memory read differently each time: 2 bytes never agreed"));
+    const std::vector<SaveVersion> kept = vault().versions().versions;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].unstable);
+}
+
+TEST_F(SramCommandsTest, SavesListsPrunesAndWritesVersionsBack) {
+    const Bytes first = save_pattern(kSaveBytes, 3);
+    sim::SimDumper& dumper = attach_md(first);
+    ASSERT_EQ(run(sram_read("", SaveLayout::Packed)), kDone) << err_.str();
+    const Bytes second = save_pattern(kSaveBytes, 90);
+    write_bytes(path("new.srm"), second);
+    ASSERT_EQ(run(sram_write(path("new.srm"), true)), kDone) << err_.str();
+    ASSERT_EQ(run(sram_read("", SaveLayout::Packed)), kDone) << err_.str();
+
+    CommandLine saves;
+    saves.command = Command::Saves;
+    saves.json = true;
+    ASSERT_EQ(run(saves), kDone) << err_.str();
+    const json listed = json::parse(out_.str())["versions"];
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0]["sha1"], save_sha1(second));
+    EXPECT_EQ(listed[0]["source"], "cartridge");
+    EXPECT_EQ(listed[1]["sha1"], save_sha1(first));
+    EXPECT_EQ(listed[1]["source"], "before_write");
+    EXPECT_EQ(listed[2]["sha1"], save_sha1(first));
+    EXPECT_EQ(listed[2]["size"], kSaveBytes);
+    EXPECT_EQ(listed[2]["console"], "md");
+    saves.game = "no such game";
+    ASSERT_EQ(run(saves), kDone);
+    EXPECT_TRUE(json::parse(out_.str())["versions"].empty());
+
+    // The first save back onto the cartridge, by its version.
+    CommandLine back = sram_write("", true);
+    back.save_version = listed[2]["id"];
+    ASSERT_EQ(run(back), kDone) << err_.str();
+    EXPECT_EQ(dumper.save_memory(), first);
+
+    CommandLine prune;
+    prune.command = Command::SavesPrune;
+    prune.keep = 1;
+    ASSERT_EQ(run(prune), kDone) << err_.str();
+    EXPECT_EQ(out_.str(), "Removed: 3 versions, 1 file\n");
+    const std::vector<SaveVersion> left = vault().versions().versions;
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].source, "before_write");
+    EXPECT_EQ(vault().bytes_of(left[0]), second);
 }
 
 TEST_F(SramCommandsTest, NoDumperEndsWithThree) {

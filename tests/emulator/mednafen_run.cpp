@@ -43,7 +43,8 @@ bool ended_by(pid_t pid, Clock::time_point deadline) {
 }  // namespace
 
 MednafenRun run_mednafen(const std::string& program, const std::string& home,
-                         const std::string& rom, std::chrono::milliseconds run_for) {
+                         const std::string& rom, std::chrono::milliseconds run_for,
+                         MednafenSaves saves) {
     const std::string log = home + "/run.log";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -51,11 +52,18 @@ MednafenRun run_mednafen(const std::string& program, const std::string& home,
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
-        setenv("MEDNAFEN_HOME", home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(program.c_str(), program.c_str(), "-sound", "0", "-video.driver", "softfb",
-              "-filesys.fname_sav", "%f.%x", rom.c_str(), static_cast<char*>(nullptr));
+        if (saves == MednafenSaves::Default) {
+            unsetenv("MEDNAFEN_HOME");
+            setenv("HOME", home.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "-sound", "0", "-video.driver", "softfb",
+                  rom.c_str(), static_cast<char*>(nullptr));
+        } else {
+            setenv("MEDNAFEN_HOME", home.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "-sound", "0", "-video.driver", "softfb",
+                  "-filesys.fname_sav", "%f.%x", rom.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     MednafenRun run;

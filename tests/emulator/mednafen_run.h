@@ -14,9 +14,16 @@ struct MednafenRun {
     std::string output;            // its standard output and error
 };
 
-// Runs `program` with MEDNAFEN_HOME `home` (its saves in `home`/sav, named "<ROM's name
-// without extension>.sav") on `rom` for `run_for` from the start of the emulation.
+// How mednafen is told where its saves are.
+enum class MednafenSaves {
+    Plain,    // MEDNAFEN_HOME `home`, saves in `home`/sav named "<ROM's name>.sav"
+    Default,  // HOME `home`: its own defaults, ~/.mednafen/sav and its own names
+};
+
+// Runs `program` on `rom` for `run_for` from the start of the emulation, its base folder
+// and save names as `saves` says.
 MednafenRun run_mednafen(const std::string& program, const std::string& home,
-                         const std::string& rom, std::chrono::milliseconds run_for);
+                         const std::string& rom, std::chrono::milliseconds run_for,
+                         MednafenSaves saves = MednafenSaves::Plain);
 
 }  // namespace kestrel::emulator::test

@@ -3,6 +3,8 @@
 // runs that program on the save, which XORs every save byte with 0x5A; the save mednafen
 // writes must show the cartridge's bytes XORed, and written back with sram write it must put
 // them on the simulated cartridge, which keeps them in its battery file once unmounted.
+// The same through the save vault: the read's version exported to mednafen's own default
+// name under a home of the test's own, mednafen's save imported and written back by version.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -116,6 +118,7 @@ class MednafenSave : public ::testing::Test {
         e2e::SimMount mount(console.name, file_bytes(console.rom), "MEDNAFEN", options);
         ASSERT_TRUE(mount.mounted()) << mount.error();
 
+        setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);  // the vault's folder
         // Read SRAM in the default layout, straight into mednafen's save folder.
         const std::string home = folder.file("mednafen");
         std::filesystem::create_directories(home + "/sav");
@@ -145,6 +148,72 @@ class MednafenSave : public ::testing::Test {
         EXPECT_EQ(file_bytes(battery), xored(save));
     }
 };
+
+// The vault's way: sram read keeps a version, saves export puts it where mednafen looks by
+// default ("<name>.<MD5 of the ROM>.sav" in ~/.mednafen/sav), saves import keeps what
+// mednafen wrote, and sram write --version puts that on the cartridge.
+void vault_through_mednafen(const Console& console) {
+    if (auto reason = missing(console))
+        GTEST_SKIP() << *reason;
+    if (auto other = e2e::mounted_dumper())
+        GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
+    const Bytes save = save_pattern();
+    e2e::TempFolder folder;
+    const std::string battery = folder.write_file("battery.sav", save);
+    std::vector<std::string> options = console.sim_options;
+    options.insert(options.end(), {"--sram", battery});
+    e2e::SimMount mount(console.name, file_bytes(console.rom), "MEDNAFEN", options);
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string home = folder.file("home");
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+    unsetenv("MEDNAFEN_HOME");
+    const std::string rom = folder.file(console.rom_name);
+    std::filesystem::copy_file(console.rom, rom);
+
+    const CliResult read = run_cli({"sram", "read", "--console", console.name, "--json"});
+    ASSERT_EQ(read.status, 0) << read.out << read.err;
+    const std::string id = nlohmann::json::parse(read.out)["save"]["version"]["id"];
+    const CliResult exported =
+        run_cli({"saves", "export", id, "--to", "mednafen", "--rom", rom, "--json"});
+    ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
+    const std::string path = nlohmann::json::parse(exported.out)["path"];
+    EXPECT_EQ(std::filesystem::path(path).parent_path(),
+              std::filesystem::path(home) / ".mednafen" / "sav");
+    ASSERT_EQ(file_bytes(path), console.emulator_file(save));
+
+    const MednafenRun run =
+        run_mednafen(KESTREL_MEDNAFEN_PROGRAM, home, rom, kRunFor, MednafenSaves::Default);
+    ASSERT_FALSE(run.ended_by_itself) << "mednafen did not run the game:\n" << run.output;
+    ASSERT_TRUE(run.quit_when_told) << "mednafen did not quit on SIGTERM:\n" << run.output;
+    // mednafen loaded the exported save under its own name and wrote it back XORed.
+    ASSERT_EQ(file_bytes(path), console.emulator_file(xored(save))) << run.output;
+
+    // The game's folder in the vault (the SMS program has no header to name it by) tells
+    // import whose save to look for.
+    const nlohmann::json listed = nlohmann::json::parse(run_cli({"saves", "--json"}).out);
+    ASSERT_EQ(listed["versions"].size(), 1u) << listed.dump();
+    const std::string game = listed["versions"][0]["folder"];
+    ASSERT_FALSE(game.empty());
+    const CliResult imported =
+        run_cli({"saves", "import", "--from", "mednafen", "--game", game, "--rom", rom, "--json"});
+    ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+    const std::string back = nlohmann::json::parse(imported.out)["version"]["id"];
+    const CliResult written =
+        run_cli({"sram", "write", "--console", console.name, "--version", back, "--yes", "--json"});
+    ASSERT_EQ(written.status, 0) << written.out << written.err;
+    ASSERT_EQ(mount.stop(SIGTERM), 0);
+    EXPECT_EQ(file_bytes(battery), xored(save));
+}
+
+TEST_F(MednafenSave, ExportsAVaultVersionToMednafensOwnNameAndImportsItsSave_md) {
+    vault_through_mednafen(kMd);
+}
+
+TEST_F(MednafenSave, ExportsAVaultVersionToMednafensOwnNameAndImportsItsSave_sms) {
+    vault_through_mednafen(kSms);
+}
 
 TEST_F(MednafenSave, RunsTheTestProgramOnKestrelsSaveAndItsSaveWritesBack_md) {
     run_through_mednafen(kMd);

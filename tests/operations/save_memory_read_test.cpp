@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "device/checksums.h"
+#include "operations/save_vault.h"
 #include "save_memory_rig.h"
 
 namespace kestrel::test {
@@ -26,8 +27,14 @@ SaveMemoryResult read_to(SaveMemoryRig& rig, Console console, const std::string&
     request.console = console;
     request.md = md;
     request.layout = layout;
-    request.path = rig.path(name);
+    request.path = name.empty() ? std::string() : rig.path(name);
+    request.vault = rig.vault();
+    request.history = rig.history();
     return read_save_memory(request, log.sink());
+}
+
+std::vector<SaveVersion> versions(const SaveMemoryRig& rig) {
+    return SaveVault(rig.vault()).versions().versions;
 }
 
 struct MdPlaceCase {
@@ -67,9 +74,9 @@ TEST(ReadSaveMemory, FindsMdSaveMemoryWhereTheHeaderOrThePanelPutsIt) {
         ASSERT_GE(log.texts.size(), 3u);
         EXPECT_EQ(log.texts.front(),
                   describe(SaveMemoryFound{static_cast<std::uint32_t>(save.size())}));
-        EXPECT_EQ(log.texts[log.texts.size() - 2],
-                  describe(SaveBytesRead{static_cast<std::uint32_t>(save.size()),
-                                         static_cast<std::uint32_t>(save.size())}));
+        EXPECT_TRUE(log.has(describe(SaveBytesRead{static_cast<std::uint32_t>(save.size()),
+                                                   static_cast<std::uint32_t>(save.size())})));
+        EXPECT_TRUE(log.has("SaveReadsCompared 2 unsettled 0"));
     }
 }
 
@@ -103,6 +110,71 @@ TEST(ReadSaveMemory, WritesEachLayout) {
                   describe(SaveFileWritten{
                       static_cast<std::uint32_t>(c.file.size()),
                       crc32(c.file.data(), static_cast<std::uint32_t>(c.file.size())), c.layout}));
+    }
+}
+
+TEST(ReadSaveMemory, KeepsEveryReadInTheVaultWithOrWithoutAFile) {
+    const Bytes save = save_pattern(8 * kKiB, 0x21);
+    SaveMemoryRig rig(sim::Console::MD,
+                      md_rom_with_save_field(256 * kKiB, ra_field(0xF8, 0x20, 0x200001, 0x203FFF)),
+                      {save.size(), 0x200001, sim::SaveLanes::Odd}, save);
+    SaveEventLog log;
+    const SaveMemoryResult alone = read_to(rig, Console::MD, "", log);
+    EXPECT_EQ(alone.outcome, SaveMemoryOutcome::Done);
+    EXPECT_EQ(log.texts.back(), "SaveVersionStored cartridge");
+    EXPECT_THAT(rig.folder_entries(), IsEmpty());
+    const SaveMemoryResult with_file =
+        read_to(rig, Console::MD, "game.srm", log, SaveLayout::OddBytes);
+    EXPECT_EQ(with_file.outcome, SaveMemoryOutcome::Done);
+
+    const std::vector<SaveVersion> kept = versions(rig);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, with_file.version);
+    EXPECT_EQ(kept[1].id, alone.version);
+    for (const SaveVersion& version : kept) {
+        EXPECT_EQ(version.source, "cartridge");
+        EXPECT_EQ(version.sha1, save_sha1(save));
+        EXPECT_EQ(version.size, save.size());
+        EXPECT_FALSE(version.unstable);
+        EXPECT_EQ(SaveVault(rig.vault()).bytes_of(version), save);
+    }
+    EXPECT_EQ(with_file.sha1, save_sha1(save));
+}
+
+TEST(ReadSaveMemory, KeepsASaveThatNeverReadsTheSameMarkedUnstable) {
+    const Bytes save = save_pattern(8 * kKiB, 0x21);
+    SaveMemoryRig rig(sim::Console::MD,
+                      md_rom_with_save_field(256 * kKiB, ra_field(0xF8, 0x20, 0x200001, 0x203FFF)),
+                      {save.size(), 0x200001, sim::SaveLanes::Odd}, save);
+    sim::SimFaults faults;
+    faults.unstable_save_bytes = 4;
+    rig.dumper.set_faults(faults);
+    SaveEventLog log;
+    const SaveMemoryResult result = read_to(rig, Console::MD, "game.srm", log);
+    EXPECT_EQ(result.outcome, SaveMemoryOutcome::Unstable);
+    EXPECT_TRUE(log.has("SaveReadsCompared 5 unsettled 4"));
+    EXPECT_TRUE(log.has("SaveVersionStored cartridge unstable"));
+    const std::vector<SaveVersion> kept = versions(rig);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].unstable);
+    EXPECT_EQ(kept[0].unsettled_bytes, 4u);
+    // The bytes that settled are the cartridge's.
+    const Bytes vote = SaveVault(rig.vault()).bytes_of(kept[0]).value_or(Bytes());
+    ASSERT_EQ(vote.size(), save.size());
+    EXPECT_TRUE(std::equal(vote.begin() + 4, vote.end(), save.begin() + 4));
+}
+
+TEST(ReadSaveMemory, ASaveMemoryOfFillAloneAnsweredNothing) {
+    for (std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x00}}) {
+        SCOPED_TRACE(int{fill});
+        SaveMemoryRig rig(sim::Console::MD, md_rom_with_save_field(512 * kKiB, {}),
+                          {16 * kKiB, 0x200001, sim::SaveLanes::Odd}, Bytes(16 * kKiB, fill));
+        SaveEventLog log;
+        EXPECT_EQ(read_to(rig, Console::MD, "game.srm", log).outcome,
+                  SaveMemoryOutcome::NoSaveMemory);
+        EXPECT_EQ(log.texts.back(), describe(NoSaveMemoryAnswered{fill}));
+        EXPECT_THAT(rig.folder_entries(), IsEmpty());
+        EXPECT_THAT(versions(rig), IsEmpty());
     }
 }
 

@@ -40,17 +40,22 @@ void put_be32(Bytes& bytes, std::size_t at, std::uint32_t value) {
         bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
-std::filesystem::path make_temporary_folder() {
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() {
     std::random_device random;
     for (;;) {
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("kestrel-save-memory-" + std::to_string(random()));
-        if (std::filesystem::create_directory(folder))
-            return folder;
+        path_ = std::filesystem::temp_directory_path() /
+                ("kestrel-save-memory-" + std::to_string(random()));
+        if (std::filesystem::create_directory(path_))
+            return;
     }
 }
 
-}  // namespace
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
 
 std::string describe(const SaveMemoryEvent& event) {
     return std::visit(
@@ -94,10 +99,15 @@ std::string describe(const SaveMemoryEvent& event) {
             else if constexpr (std::is_same_v<E, SaveFileLayout>)
                 return std::string("SaveFileLayout ") + layout_name(e.layout) + " filled " +
                        hex(e.filled);
-            else if constexpr (std::is_same_v<E, BackupSaved>)
-                return "BackupSaved";
-            else if constexpr (std::is_same_v<E, BackupFailed>)
-                return "BackupFailed " + file_error_name(e.cause);
+            else if constexpr (std::is_same_v<E, SaveReadsCompared>)
+                return "SaveReadsCompared " + std::to_string(e.reads) + " unsettled " +
+                       std::to_string(e.unsettled_bytes);
+            else if constexpr (std::is_same_v<E, NoSaveMemoryAnswered>)
+                return "NoSaveMemoryAnswered " + hex(e.fill);
+            else if constexpr (std::is_same_v<E, SaveVersionStored>)
+                return "SaveVersionStored " + e.source + (e.unstable ? " unstable" : "");
+            else if constexpr (std::is_same_v<E, SaveVersionNotStored>)
+                return "SaveVersionNotStored " + file_error_name(e.cause);
             else if constexpr (std::is_same_v<E, SaveVerifyFailed>)
                 return "SaveVerifyFailed " + hex(e.offset) + " x" + std::to_string(e.count);
             else if constexpr (std::is_same_v<E, BackupWrittenBack>)
@@ -144,7 +154,7 @@ Bytes save_pattern(std::size_t size, std::uint8_t seed) {
 
 SaveMemoryRig::SaveMemoryRig(sim::Console console, Bytes rom, const sim::SimSaveMemory& save,
                              Bytes contents)
-    : dumper(console, std::move(rom), "KESTREL", kFirmware), folder_(make_temporary_folder()) {
+    : dumper(console, std::move(rom), "KESTREL", kFirmware) {
     if (save.size != 0)
         dumper.set_save_memory(save, std::move(contents));
     device_link = DeviceLink{};
@@ -155,13 +165,11 @@ SaveMemoryRig::SaveMemoryRig(sim::Console console, Bytes rom, const sim::SimSave
 SaveMemoryRig::~SaveMemoryRig() {
     set_platform(nullptr);
     device_link = DeviceLink{};
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::vector<std::string> SaveMemoryRig::folder_entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

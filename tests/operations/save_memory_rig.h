@@ -69,6 +69,19 @@ class WatchedPlatform : public Platform {
     Platform& inner_;
 };
 
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class TemporaryFolder {
+  public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 // The dumper holding `rom` with the given save memory, on drive E of a watched simulated
 // platform installed for the rig's lifetime, and a fresh temporary folder.
 class SaveMemoryRig {
@@ -80,14 +93,18 @@ class SaveMemoryRig {
 
     sim::SimDumper dumper;
     WatchedPlatform& watched() { return watched_; }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return (folder_.path() / name).string(); }
+    // A save vault and a dump history of the rig's own, in a data folder beside.
+    std::filesystem::path vault() const { return data_.path() / "saves"; }
+    std::filesystem::path history() const { return data_.path() / "dumps.jsonl"; }
     // The names in the temporary folder, sorted.
     std::vector<std::string> folder_entries() const;
 
   private:
     sim::SimPlatform platform_;
     WatchedPlatform watched_{platform_};
-    std::filesystem::path folder_;
+    TemporaryFolder folder_;
+    TemporaryFolder data_;
 };
 
 Bytes read_file(const std::string& path);

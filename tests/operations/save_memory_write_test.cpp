@@ -1,6 +1,7 @@
-// Write SRAM in the core: files in each layout written and read back, files that fit no
-// layout refused, the backup kept before anything is written, and the backup written back
-// when the save memory does not read back equal.
+// Write SRAM in the core: files and vault versions written and read back, files that fit no
+// layout refused, the cartridge's save kept in the vault before anything is written (and
+// nothing written when it reads differently each time), and that save written back when the
+// save memory does not read back equal.
 
 #include "operations/save_memory_write.h"
 
@@ -8,10 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
-#include "operations/save_backup.h"
 #include "operations/save_layout.h"
+#include "operations/save_vault.h"
 #include "save_memory_rig.h"
 
 namespace kestrel::test {
@@ -35,16 +35,23 @@ SaveMemoryResult write_from(SaveMemoryRig& rig, Console console, const std::stri
     request.console = console;
     request.md = {false, 16 * kKiB, 128 * kKiB};
     request.path = rig.path(name);
+    request.vault = rig.vault();
+    request.history = rig.history();
     return write_save_memory(request, log.sink());
 }
 
-std::vector<std::string> backups(const SaveMemoryRig& rig) {
-    std::vector<std::string> names;
-    for (const std::string& name : rig.folder_entries()) {
-        if (name.find(".backup-") != std::string::npos)
-            names.push_back(name);
+// The versions the write kept of the cartridge's save, newest first.
+std::vector<SaveVersion> backups(const SaveMemoryRig& rig) {
+    std::vector<SaveVersion> kept;
+    for (const SaveVersion& version : SaveVault(rig.vault()).versions().versions) {
+        if (version.source == kSourceBeforeWrite)
+            kept.push_back(version);
     }
-    return names;
+    return kept;
+}
+
+Bytes bytes_of(const SaveMemoryRig& rig, const SaveVersion& version) {
+    return SaveVault(rig.vault()).bytes_of(version).value_or(Bytes());
 }
 
 TEST(WriteSaveMemory, WritesEachLayoutAndKeepsTheOldSave) {
@@ -61,10 +68,12 @@ TEST(WriteSaveMemory, WritesEachLayoutAndKeepsTheOldSave) {
         EXPECT_EQ(rig.dumper.save_memory(), new_save);
         EXPECT_TRUE(log.has(describe(SaveFileLayout{layout})));
         EXPECT_TRUE(log.has("SaveBytesWritten 0x2000/0x2000"));
-        // The backup holds the old save, in the layout of the file that replaced it.
+        // The vault keeps the old save, its own bytes.
         ASSERT_THAT(backups(rig), SizeIs(1));
-        EXPECT_EQ(rig.path(backups(rig)[0]), result.backup_path);
-        EXPECT_EQ(read_file(result.backup_path), encode_save(old_save, layout, kOddShape));
+        EXPECT_EQ(backups(rig)[0].id, result.version);
+        EXPECT_FALSE(backups(rig)[0].unstable);
+        EXPECT_EQ(bytes_of(rig, backups(rig)[0]), old_save);
+        EXPECT_EQ(result.sha1, save_sha1(new_save));
     }
 }
 
@@ -207,7 +216,8 @@ TEST(WriteSaveMemory, WritesTheBackupBackWhenTheSaveDoesNotReadBackEqual) {
     EXPECT_TRUE(log.has("SaveVerifyFailed 0x0 x5"));
     EXPECT_EQ(log.texts.back(), "BackupWrittenBack restored");
     EXPECT_EQ(rig.dumper.save_memory(), old_save);
-    EXPECT_EQ(read_file(result.backup_path), old_save);
+    ASSERT_THAT(backups(rig), SizeIs(1));
+    EXPECT_EQ(bytes_of(rig, backups(rig)[0]), old_save);
 }
 
 TEST(WriteSaveMemory, SaysWhenTheBackupCouldNotBeWrittenBackEither) {
@@ -220,22 +230,58 @@ TEST(WriteSaveMemory, SaysWhenTheBackupCouldNotBeWrittenBackEither) {
     EXPECT_EQ(write_from(rig, Console::MD, "game.srm", log).outcome,
               SaveMemoryOutcome::WriteFailed);
     EXPECT_EQ(log.texts.back(), "BackupWrittenBack lost");
-    EXPECT_EQ(read_file(backups(rig).empty() ? "" : rig.path(backups(rig)[0])),
-              save_pattern(kSave, 0x01));
+    ASSERT_THAT(backups(rig), SizeIs(1));
+    EXPECT_EQ(bytes_of(rig, backups(rig)[0]), save_pattern(kSave, 0x01));
 }
 
-TEST(SaveBackupName, IsTimeStampedBesideTheFileAndNeverReplacesAnother) {
-    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, {});
-    const std::string file = rig.path("game.srm");
-    const std::string first = backup_path_for(file, Console::MD, std::time(nullptr));
-    EXPECT_TRUE(
-        std::regex_match(first, std::regex(".*[/\\\\]game\\.srm\\.backup-\\d{8}-\\d{6}\\.srm")))
-        << first;
-    write_file(first, {1});
-    const std::string second = backup_path_for(file, Console::MD, std::time(nullptr));
-    EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.srm");
-    const std::string sms = backup_path_for(rig.path("game.sav"), Console::SMS, 0);
-    EXPECT_TRUE(std::regex_match(sms, std::regex(".*\\.sav\\.backup-\\d{8}-\\d{6}\\.sav"))) << sms;
+TEST(WriteSaveMemory, WritesAVaultVersionOfTheRightSizeOnly) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, save_pattern(kSave, 0x01));
+    const SaveVault vault(rig.vault());
+    const auto right = vault.store(SaveGame{}, save_pattern(kSave, 0x70), kSourceFile);
+    const auto wrong = vault.store(SaveGame{}, save_pattern(2 * kSave, 0x71), kSourceFile);
+    ASSERT_TRUE(right && wrong);
+    const struct {
+        std::string id;
+        SaveMemoryOutcome outcome;
+        std::string last_event;
+    } cases[] = {
+        {wrong->id, SaveMemoryOutcome::FileDoesNotFit,
+         describe(SaveFileDoesNotFit{2 * kSave, kSave})},
+        {"no-such-version", SaveMemoryOutcome::FileFailed, "SaveFileUnreadable NoSuchFile"},
+        {right->id, SaveMemoryOutcome::Done, describe(SaveMemoryWritten{kSave, 0, ""})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        SaveMemoryWriteRequest request;
+        request.version = c.id;
+        request.vault = rig.vault();
+        request.history = rig.history();
+        SaveEventLog log;
+        EXPECT_EQ(write_save_memory(request, log.sink()).outcome, c.outcome);
+        EXPECT_EQ(log.texts.back().substr(0, c.last_event.find(" crc")),
+                  c.last_event.substr(0, c.last_event.find(" crc")));
+    }
+    EXPECT_EQ(rig.dumper.save_memory(), save_pattern(kSave, 0x70));
+    ASSERT_THAT(backups(rig), SizeIs(1));
+    EXPECT_EQ(bytes_of(rig, backups(rig)[0]), save_pattern(kSave, 0x01));
+}
+
+TEST(WriteSaveMemory, WritesNothingOverASaveThatReadsDifferentlyEachTime) {
+    SaveMemoryRig rig(sim::Console::MD, md_rom(), kMdOdd, save_pattern(kSave, 0x01));
+    write_file(rig.path("game.srm"), save_pattern(kSave, 0x90));
+    sim::SimFaults faults;
+    faults.unstable_save_bytes = 3;
+    rig.dumper.set_faults(faults);
+    bool wrote = false;
+    rig.watched().on_command_write = [&](const void*, std::uint32_t) { wrote = true; };
+    SaveEventLog log;
+    EXPECT_EQ(write_from(rig, Console::MD, "game.srm", log).outcome, SaveMemoryOutcome::Unstable);
+    EXPECT_TRUE(log.has("SaveReadsCompared 5 unsettled 3"));
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(rig.dumper.save_memory(), save_pattern(kSave, 0x01));
+    ASSERT_THAT(backups(rig), SizeIs(1));
+    EXPECT_TRUE(backups(rig)[0].unstable);
+    EXPECT_EQ(backups(rig)[0].unsettled_bytes, 3u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "jobs/save_memory_job.h"
 #include "operations/save_layout.h"
+#include "operations/save_vault.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/sim_device.h"
 #include "tests/ui/window_home.h"
@@ -155,10 +156,18 @@ class SaveMemoryTabTest : public QObject {
         QVERIFY(prompts_->question.contains(changed));
         QVERIFY(prompts_->question.contains(QStringLiteral("Master System")));
         QVERIFY(device.dumper.save_memory() == new_save);
-        const QStringList backups =
-            QDir(folder.path()).entryList({QStringLiteral("changed.sav.backup-*.sav")});
-        QCOMPARE(backups.size(), 1);
-        QVERIFY(file_bytes(folder.filePath(backups[0])) == old_save);
+        // The cartridge's save went into the vault of the test's data folder first.
+        const kestrel::SaveVault vault(kestrel::default_save_vault_folder());
+        std::vector<kestrel::SaveVersion> kept;
+        for (const kestrel::SaveVersion& version : vault.versions().versions) {
+            if (version.source == kestrel::kSourceBeforeWrite)
+                kept.push_back(version);
+        }
+        QCOMPARE(kept.size(), std::size_t{1});
+        QVERIFY(vault.bytes_of(kept[0]) == old_save);
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("Save SHA-1: ") +
+                              QString::fromStdString(kestrel::save_sha1(new_save))));
 
         prompts_->path = folder.filePath(QStringLiteral("read.sav"));
         QVERIFY(press_and_wait(*tab, 3));

@@ -1,0 +1,167 @@
+// The save vault on real files: one file per distinct save, one index line per version, a
+// damaged line skipped and counted, pruning only when asked, and the game a save belongs to
+// found from the header and the dump history.
+
+#include "operations/save_vault.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "operations/save_game.h"
+#include "save_memory_rig.h"
+
+namespace kestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+SaveGame game(const std::string& name, Console console = Console::MD) {
+    SaveGame g;
+    g.console = console;
+    g.name = name;
+    g.serial = "GM 00001009-00";
+    g.checksum = "0x1a2b";
+    return g;
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SaveVault, KeepsOneFilePerDistinctSaveAndALinePerVersion) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    const Bytes first = save_pattern(8192, 1), second = save_pattern(8192, 2);
+
+    const auto a = vault.store(game("Sonic: The Hedgehog?"), first, kSourceCartridge);
+    const auto b = vault.store(game("Sonic: The Hedgehog?"), first, kSourceCartridge, "again");
+    const auto c = vault.store(game("Sonic: The Hedgehog?"), second, import_source("mednafen"));
+    ASSERT_TRUE(a && b && c);
+
+    EXPECT_EQ(a->folder, "Sonic The Hedgehog (MD)");
+    EXPECT_NE(a->id, b->id);
+    EXPECT_EQ(a->sha1, save_sha1(first));
+    const fs::path folder = vault.folder() / a->folder;
+    EXPECT_THAT(files_in(folder), ::testing::UnorderedElementsAre(save_sha1(first) + ".sav",
+                                                                  save_sha1(second) + ".sav"));
+    EXPECT_EQ(read_file(vault.file_of(*a).string()), first);
+
+    const SaveVersions versions = vault.versions();
+    ASSERT_EQ(versions.versions.size(), 3u);
+    EXPECT_EQ(versions.versions[0].id, c->id);  // newest first
+    EXPECT_EQ(versions.versions[0].source, "import:mednafen");
+    EXPECT_EQ(versions.versions[1].note, "again");
+    EXPECT_EQ(versions.versions[2].game.serial, "GM 00001009-00");
+    EXPECT_EQ(versions.versions[2].size, 8192u);
+    EXPECT_EQ(vault.bytes_of(versions.versions[0]), second);
+}
+
+TEST(SaveVault, SkipsAndCountsDamagedLinesAndRefusesAFolderOutsideTheVault) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    ASSERT_TRUE(vault.store(game("Columns"), save_pattern(64, 3), kSourceFile));
+    {
+        std::ofstream index(vault.index_file(), std::ios::app | std::ios::binary);
+        index << "{\"id\": \"x\", \"time\": \"t\", \"folder\": \"../../etc\", \"sha1\": \""
+              << std::string(40, 'a') << "\"}\n";
+        index << "not json\n{\"id\": \"cut";  // a crash cut the last line
+    }
+    ASSERT_TRUE(vault.store(game("Columns"), save_pattern(64, 4), kSourceFile));
+    const SaveVersions versions = vault.versions();
+    EXPECT_EQ(versions.versions.size(), 2u);
+    EXPECT_EQ(versions.damaged_lines, 3u);
+}
+
+TEST(SaveVault, AFileThatNoLongerHoldsItsBytesIsNoSave) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    const auto version = vault.store(game("Columns"), save_pattern(64, 3), kSourceFile);
+    ASSERT_TRUE(version);
+    write_file(vault.file_of(*version).string(), save_pattern(64, 9));
+    EXPECT_FALSE(vault.bytes_of(*version));
+    // Storing the same save again mends the file.
+    ASSERT_TRUE(vault.store(game("Columns"), save_pattern(64, 3), kSourceFile));
+    EXPECT_EQ(vault.bytes_of(*version), save_pattern(64, 3));
+}
+
+TEST(SaveVault, FindsAVersionByItsIdOrAnUnambiguousStart) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    const auto a = vault.store(game("Columns"), save_pattern(64, 3), kSourceFile);
+    const auto b = vault.store(game("Columns"), save_pattern(64, 4), kSourceFile);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(vault.find(a->id)->sha1, a->sha1);
+    EXPECT_EQ(vault.find(b->id)->sha1, b->sha1);
+    // Both start with the same time to the second (or nearly): a start both share names none.
+    EXPECT_FALSE(vault.find(a->id.substr(0, 4)));
+    EXPECT_FALSE(vault.find("nothing"));
+}
+
+TEST(SaveVault, PruneKeepsTheNewestOfEachGameAndTheFilesTheyUse) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    const Bytes one = save_pattern(32, 1), two = save_pattern(32, 2), three = save_pattern(32, 3);
+    ASSERT_TRUE(vault.store(game("Columns"), one, kSourceCartridge));
+    ASSERT_TRUE(vault.store(game("Columns"), two, kSourceCartridge));
+    ASSERT_TRUE(vault.store(game("Columns"), one, kSourceCartridge));
+    ASSERT_TRUE(vault.store(game("Columns"), three, kSourceCartridge));
+    ASSERT_TRUE(vault.store(game("Columns", Console::SMS), two, kSourceCartridge));
+
+    const SavePruning pruning = vault.prune(2);
+    EXPECT_TRUE(pruning.done);
+    EXPECT_EQ(pruning.versions_removed, 2u);
+    EXPECT_EQ(pruning.files_removed, 1u);  // "two" of MD; "one" is still used
+    const SaveVersions left = vault.versions();
+    ASSERT_EQ(left.versions.size(), 3u);
+    EXPECT_EQ(left.versions[1].sha1, save_sha1(three));
+    EXPECT_EQ(left.versions[2].sha1, save_sha1(one));
+    EXPECT_THAT(
+        files_in(vault.folder() / "Columns (MD)"),
+        ::testing::UnorderedElementsAre(save_sha1(one) + ".sav", save_sha1(three) + ".sav"));
+    EXPECT_THAT(files_in(vault.folder() / "Columns (SMS)"), ElementsAre(save_sha1(two) + ".sav"));
+}
+
+TEST(SaveGame, NamesTheGameByTheDatOfTheLatestDumpElseByItsHeader) {
+    const Bytes rom = md_rom_with_save_field(0x8000, {});
+    Bytes named = rom;
+    const std::string title = "COLUMNS";
+    std::copy(title.begin(), title.end(), named.begin() + 0x150);
+    const std::string serial = "GM 00001009-00";
+    std::copy(serial.begin(), serial.end(), named.begin() + 0x180);
+
+    DumpRecord older, newer, other;
+    for (DumpRecord* r : {&older, &newer, &other}) {
+        r->outcome = RecordedOutcome::Saved;
+        r->title = "COLUMNS";
+        r->serial = serial;
+        r->hashes = ImageHashes{1, "md5", "sha1", "sha256"};
+    }
+    newer.dat =
+        DatVerified{"Columns (World)", "Columns (World).md", "No-Intro", "1", DatHash::Sha1};
+    newer.hashes->sha1 = "newer";
+    newer.path = "/roms/columns.md";
+    other.serial = "GM 00009999-00";
+    DumpHistory history;
+    history.dumps = {other, newer, older};  // newest first
+
+    const SaveGame found = save_game_of(Console::MD, named.data(), named.size(), history);
+    EXPECT_EQ(found.name, "Columns (World)");
+    EXPECT_EQ(found.rom_sha1, "newer");
+    EXPECT_EQ(found.rom_path, "/roms/columns.md");
+    EXPECT_EQ(found.serial, serial);
+    EXPECT_EQ(found.checksum.substr(0, 2), "0x");
+
+    const SaveGame unknown = save_game_of(Console::MD, named.data(), named.size(), DumpHistory{});
+    EXPECT_EQ(unknown.name, "COLUMNS GM 00001009-00");
+    EXPECT_TRUE(unknown.rom_sha1.empty());
+}
+
+}  // namespace
+}  // namespace kestrel::test
