@@ -387,7 +387,7 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     add_dats(*shelf, line);
-    return {devices, info,    dump,  dats,        sram_read,    sram_write,  verify,
+    return {devices, info,    dump,  dats,        sram_read,    sram_write,   verify,
             history, compare, saves, saves_prune, saves_export, saves_import, shelf};
 }
 
