@@ -158,11 +158,11 @@ struct Commands {
     CLI::App* verify;
     CLI::App* history;
     CLI::App* compare;
-    CLI::App* shelf;
     CLI::App* saves;
     CLI::App* saves_prune;
     CLI::App* saves_export;
     CLI::App* saves_import;
+    CLI::App* shelf;
 
     Command chosen() const {
         if (shelf->parsed())
