@@ -18,6 +18,7 @@ struct CommandIo {
     bool json = false;                // results as one JSON object
     bool progress_bar = false;        // `err` is a terminal a person watches
     std::istream* answers = nullptr;  // a person's answers to questions; none off a terminal
+    std::istream* input = nullptr;    // standard input, terminal or not: shelf's lines
 
     // Writes result lines (text mode).
     void print_lines(const std::vector<std::string>& lines) const;

@@ -163,10 +163,13 @@ struct Commands {
     CLI::App* saves_export;
     CLI::App* saves_import;
     CLI::App* collection;
+    CLI::App* shelf;
 
     Command chosen() const {
         if (collection->parsed())
             return Command::Collection;
+        if (shelf->parsed())
+            return Command::Shelf;
         if (compare->parsed())
             return Command::Compare;
         if (saves_export->parsed())
@@ -401,8 +404,21 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
                      "write the missing games as a Logiqx XML DAT: a file, or a folder (or a "
                      "path ending in /) for one fixdat a DAT")
         ->type_name("FILE|DIR/");
-    return {devices, info,    dump,  dats,        sram_read,    sram_write,   verify,
-            history, compare, saves, saves_prune, saves_export, saves_import, collection};
+
+    CLI::App* shelf = app.add_subcommand(
+        "shelf",
+        "dump cartridges one after another into a library folder: each one identified, dumped, "
+        "checked and kept once under its DAT name; Enter (or the dumper unplugged and plugged "
+        "again) takes the next, q or the end of input stops");
+    shelf->add_option("--to", line.output_path, "the library folder (made when missing)")
+        ->required()
+        ->type_name("DIR");
+    shelf->add_option("--console", raw.console, "the cartridges' console (default: md)")
+        ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
+        ->type_name("md|sms");
+    add_dats(*shelf, line);
+    return {devices, info,  dump,        dats,         sram_read,    sram_write, verify, history,
+            compare, saves, saves_prune, saves_export, saves_import, collection, shelf};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

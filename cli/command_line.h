@@ -28,7 +28,8 @@ enum class Command {
     SavesExport,
     SavesImport,
     Compare,
-    Collection
+    Collection,
+    Shelf
 };
 
 // What the command line asked for.
@@ -37,7 +38,8 @@ struct CommandLine {
     Console console = Console::MD;
     std::optional<char> drive;           // --drive; none: search D to Z
     std::optional<std::uint32_t> size;   // --size; none: "auto", the size identify finds
-    std::string output_path;             // -o: a file, or a folder to name the image in
+    std::string output_path;             // -o: a file, or a folder to name the image in;
+                                         // shelf --to: the library folder
     std::vector<std::string> dat_files;  // --dat, beside the data folder's DATs
     SecondRead second_read = SecondRead::WhenUnverified;
     bool force = false;  // --force: a named image may replace a file of that name

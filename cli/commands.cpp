@@ -20,6 +20,8 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_verify(line, io);
         case Command::History:
             return run_history(line, io);
+        case Command::Shelf:
+            return run_shelf(line, io);
         case Command::Compare:
             return run_compare(line, io);
         case Command::Saves:

@@ -4,6 +4,7 @@
 
 #include "cli/command_io.h"
 #include "cli/command_line.h"
+#include "operations/dump_record.h"
 
 namespace kestrel::cli {
 
@@ -39,6 +40,10 @@ int run_compare(const CommandLine& line, const CommandIo& io);
 // history: the dumps made, newest first.
 int run_history(const CommandLine& line, const CommandIo& io);
 
+// shelf: cartridges one after another into a library folder, a verdict line each and a
+// summary. Exit 0 when every cartridge gave an image, 1 when one failed.
+int run_shelf(const CommandLine& line, const CommandIo& io);
+
 // saves: the save vault's versions, newest first, of every game or those --game names.
 int run_saves(const CommandLine& line, const CommandIo& io);
 
@@ -62,6 +67,9 @@ int run_command(const CommandLine& line, const CommandIo& io);
 
 // Makes the next operation probe `drive` alone rather than search, when one was given.
 void select_drive(const CommandLine& line);
+
+// Adds a dump to the history; one that cannot be written is said, and the dump stands.
+void keep_in_history(std::optional<DumpRecord> record, const CommandIo& io);
 
 // "no dumper found", with the drive when one was given.
 std::string no_dumper_message(const CommandLine& line);

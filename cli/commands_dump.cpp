@@ -12,10 +12,10 @@
 #include "cli/file_cause.h"
 #include "cli/image_folder.h"
 #include "cli/json_output.h"
-#include "cli/move_file.h"
 #include "cli/operation_record.h"
 #include "cli/progress_bar.h"
 #include "cli/text_output.h"
+#include "device/move_file.h"
 #include "operations/device_session.h"
 #include "operations/dump.h"
 #include "operations/dump_history.h"
@@ -174,7 +174,8 @@ int failed_dump(const DumpResult& result, const OperationRecord& record, const C
     }
 }
 
-// Adds the dump to the history; one that cannot be written is said, and the dump stands.
+}  // namespace
+
 void keep_in_history(std::optional<DumpRecord> record, const CommandIo& io) {
     if (!record)
         return;
@@ -185,8 +186,6 @@ void keep_in_history(std::optional<DumpRecord> record, const CommandIo& io) {
                     (file.empty() ? std::string("(no data folder)") : file.u8string()) +
                     ". Cause: " + file_cause_text(cause)});
 }
-
-}  // namespace
 
 int run_dump(const CommandLine& line, const CommandIo& io) {
     const CancelSignals signals;
@@ -203,6 +202,12 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     if (signals.caught())
         return io.fail(report, signal_exit_status(signals.caught()),
                        "dump stopped by a signal before it began; nothing was saved");
+
+    FileError folder_error;
+    if (into_folder && !make_folder(line.output_path, folder_error))
+        return io.fail(report, kFailed,
+                       "the folder " + line.output_path + " could not be made; nothing was dumped",
+                       folder_error);
 
     std::optional<ProgressBar> bar;
     bool second_pass = false;

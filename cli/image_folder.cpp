@@ -8,14 +8,6 @@
 #include "cli/report_values.h"
 #include "operations/safe_file_name.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define kestrel_process_id _getpid
-#else
-#include <unistd.h>
-#define kestrel_process_id getpid
-#endif
-
 namespace kestrel::cli {
 namespace {
 
@@ -56,19 +48,6 @@ std::string image_title(Console console, const std::optional<DatVerified>& verif
     if (verified && !safe_file_name(without_extension(verified->rom)).empty())
         return without_extension(verified->rom);
     return found ? identified_title(console, *found) : std::string();
-}
-
-std::string image_path_in(const std::string& folder, Console console, const std::string& title) {
-    std::string name = safe_file_name(title);
-    if (name.empty())
-        name = "cartridge";
-    name += console == Console::MD ? ".md" : ".sms";
-    return (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
-}
-
-std::string temporary_image_path(const std::string& folder) {
-    const std::string name = ".kestrel-dump-" + std::to_string(kestrel_process_id()) + ".part";
-    return (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
 }
 
 }  // namespace kestrel::cli

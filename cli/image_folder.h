@@ -9,6 +9,7 @@
 
 #include "device/console.h"
 #include "operations/identify.h"
+#include "operations/image_library.h"
 #include "operations/verification_events.h"
 
 namespace kestrel::cli {
@@ -22,12 +23,5 @@ bool names_folder(const std::string& path);
 // cartridge can carry a real game's serial.
 std::string image_title(Console console, const std::optional<DatVerified>& verified,
                         const std::optional<Identification>& found);
-
-// The image's path in `folder`: the title made safe, or "cartridge" when nothing of it is
-// left, with the console's extension (".md", ".sms").
-std::string image_path_in(const std::string& folder, Console console, const std::string& title);
-
-// The name the dump writes to before the image is named, unique to this run.
-std::string temporary_image_path(const std::string& folder);
 
 }  // namespace kestrel::cli

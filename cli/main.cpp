@@ -16,7 +16,11 @@ int main(int argc, char** argv) {
             parse_command_line(utf8_arguments(argc, argv), line, std::cout, std::cerr)) {
         return *status;
     }
-    const CommandIo io{std::cout, std::cerr, line.json, is_terminal(stderr),
-                       is_terminal(stdin) ? &std::cin : nullptr};
+    const CommandIo io{std::cout,
+                       std::cerr,
+                       line.json,
+                       is_terminal(stderr),
+                       is_terminal(stdin) ? &std::cin : nullptr,
+                       &std::cin};
     return run_command(line, io);
 }

@@ -17,6 +17,7 @@
 #include "jobs/md_thread_info.h"
 #include "jobs/save_memory_job.h"
 #include "jobs/save_memory_lines.h"
+#include "jobs/shelf_job.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
 #include "ui/console.h"
@@ -24,9 +25,11 @@
 #include "ui/contact_edge_view.h"
 #include "ui/dump_file_name.h"
 #include "ui/dump_verification.h"
+#include "ui/dumper_presence.h"
 #include "ui/log_append.h"
 #include "ui/save_folder.h"
 #include "ui/settings.h"
+#include "ui/shelf_control.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ QComboBox* make_save_layout_combo(QWidget* parent) {
 
 TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     settings = new Settings(this);
+    presence = new DumperPresence(this);
 
     button_column = new QVBoxLayout;
     top_row = new QHBoxLayout;
@@ -109,6 +113,7 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     top_row->addLayout(button_column);
     bottom_row->addWidget(progress);
     bottom_row->addWidget(cancel_button);
+    main_layout->addWidget(presence);
     main_layout->addLayout(top_row);
     main_layout->addWidget(console);
     main_layout->addWidget(contact_view);
@@ -151,6 +156,20 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     connect_job(this, save_memory_job);
     prompts_ = std::make_unique<DialogSaveMemoryPrompts>();
 
+    // A dumper a run of the window just used is no newcomer when the watch next looks.
+    for (QThread* job : std::initializer_list<QThread*>{sms_dump_job, md_dump_job, sms_info_job,
+                                                        md_info_job, save_memory_job}) {
+        connect(job, &QThread::finished, presence, [this] { presence->look(false); });
+    }
+    shelf = new ShelfControl(this);
+    connect(shelf->job, &QThread::finished, presence, [this] { presence->look(false); });
+    connect(presence, &DumperPresence::arrived, this, &TabGui::dumper_arrived);
+    connect(presence, &DumperPresence::changed, this, [this] {
+        if (!cancel_button->isEnabled()) {
+            enable_buttons(true);
+        }
+    });
+
     connect(buttons[0], &QPushButton::clicked, this, &TabGui::push_info);
     connect(buttons[1], &QPushButton::clicked, this, &TabGui::push_read_rom);
     connect(buttons[3], &QPushButton::clicked, this, &TabGui::push_read_ram);
@@ -171,8 +190,9 @@ TabGui::~TabGui() {
     md_info_job->canceled();
     md_dump_job->canceled();
     save_memory_job->canceled();
-    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job, md_info_job, md_dump_job,
-                                               save_memory_job};
+    shelf->job->canceled();
+    const std::initializer_list<QThread*> jobs{sms_info_job, sms_dump_job,    md_info_job,
+                                               md_dump_job,  save_memory_job, shelf->job};
     for (QThread* job : jobs) {
         job->requestInterruption();
     }
@@ -199,6 +219,26 @@ void TabGui::enable_buttons(bool flag) {
         button->setEnabled(flag);
     }
     cancel_button->setEnabled(!flag);
+    // Flash stays: it only says that writing is not offered.
+    if (flag && presence->buttons_only_with_dumper() && !presence->dumper_there()) {
+        for (int index : {0, 1, 3, 4}) {
+            buttons[index]->setEnabled(false);
+        }
+    }
+}
+
+void TabGui::dumper_arrived() {
+    // In a shelf session a dumper that comes brings the next cartridge.
+    if (shelf->active()) {
+        shelf->dumper_arrived();
+        return;
+    }
+    const bool running = md_info_job->isRunning() || sms_info_job->isRunning() ||
+                         md_dump_job->isRunning() || sms_dump_job->isRunning() ||
+                         save_memory_job->isRunning();
+    if (presence->identifies_on_arrival() && !running) {
+        push_info();
+    }
 }
 
 void TabGui::setProgress(int ile, int max) {

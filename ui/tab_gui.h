@@ -16,6 +16,8 @@ struct Diagnosis;
 class Console;
 class ContactEdgeView;
 class DumpVerification;
+class DumperPresence;
+class ShelfControl;
 class QBoxLayout;
 class QComboBox;
 class QProgressBar;
@@ -63,6 +65,8 @@ class TabGui : public QWidget {
     int console_type;                // active console, MD from the start
     // The DATs dumps are verified with and the second-read choice, loaded at start.
     DumpVerification* verification;
+    DumperPresence* presence;  // the dumper there, and what its coming does
+    ShelfControl* shelf;       // cartridges one after another into a library folder
 
   public slots:
     // Progress bar range 0..max, value ile.
@@ -96,6 +100,8 @@ class TabGui : public QWidget {
     QString learned_title_;
     QString learned_serial_game_;  // the game Info named from the serial, empty when none
     int learned_console_ = -1;     // the console whose Info learned learned_title_
+    // A dumper came: identifies its cartridge when the user chose so and nothing runs.
+    void dumper_arrived();
     // Sets up the save-memory job with the panel's settings and starts it.
     void start_save_memory_job(int direction, const QString& path,
                                const QString& version = QString());

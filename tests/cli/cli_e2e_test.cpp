@@ -429,8 +429,7 @@ TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
     ASSERT_TRUE(mount.mounted()) << mount.error();
     const std::string dat = home.write_dat(mount.folder().file("given.dat"), "Kestrel Game",
                                            "Kestrel Game (World).bin", rom);
-    const std::string folder = mount.folder().file("images");
-    std::filesystem::create_directory(folder);
+    const std::string folder = mount.folder().file("new/images");  // made by the dump
     const std::vector<std::string> arguments = {"dump",  "--console", "md", "--size",     "256K",
                                                 "--dat", dat,         "-o", folder + "/", "--json"};
 

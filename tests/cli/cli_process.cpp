@@ -19,7 +19,11 @@ constexpr auto kRunTimeout = std::chrono::seconds(60);
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& arguments, bool terminal_errors) {
+CliProcess::CliProcess(const std::vector<std::string>& arguments, bool terminal_errors,
+                       bool typed_input) {
+    int in_pipe[2] = {-1, -1};
+    if (typed_input && pipe2(in_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
     int out_pipe[2];
     int err_ends[2];  // parent's end, child's end
     if (pipe2(out_pipe, O_CLOEXEC) != 0)
@@ -46,13 +50,17 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, bool terminal_
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_ends[1], STDERR_FILENO);
         // Standard input is no terminal, as for a script, whoever runs the tests.
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
+        const int input = typed_input ? in_pipe[0] : open("/dev/null", O_RDONLY);
+        dup2(input, STDIN_FILENO);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_ends[1]);
+    if (typed_input) {
+        close(in_pipe[0]);
+        in_fd_ = in_pipe[1];
+    }
     out_fd_ = out_pipe[0];
     err_fd_ = err_ends[0];
 }
@@ -66,6 +74,36 @@ CliProcess::~CliProcess() {
         close(out_fd_);
     if (err_fd_ >= 0)
         close(err_fd_);
+    end_input();
+}
+
+void CliProcess::type(const std::string& text) {
+    if (in_fd_ >= 0 && write(in_fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot type into the program");
+}
+
+void CliProcess::end_input() {
+    if (in_fd_ >= 0)
+        close(in_fd_);
+    in_fd_ = -1;
+}
+
+bool CliProcess::wait_for_error_text(const std::string& text, int times,
+                                     std::chrono::milliseconds timeout) {
+    const auto count = [&] {
+        int found = 0;
+        for (std::size_t at = result_.err.find(text); at != std::string::npos;
+             at = result_.err.find(text, at + text.size()))
+            ++found;
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (count() < times) {
+        if (err_fd_ < 0 || std::chrono::steady_clock::now() > deadline)
+            return false;
+        read_some(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool CliProcess::read_some(std::chrono::milliseconds timeout) {
@@ -120,6 +158,7 @@ void CliProcess::send(int signal_number) {
 }
 
 CliResult CliProcess::finish() {
+    end_input();
     const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
     while (read_some(std::chrono::milliseconds(100)) &&
            std::chrono::steady_clock::now() < deadline) {

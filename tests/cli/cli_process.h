@@ -22,8 +22,10 @@ struct CliResult {
 class CliProcess {
   public:
     // Runs kestrel-cli with `arguments`. With `terminal_errors` its standard error is a
-    // pseudo-terminal, as when a person watches it, instead of a pipe.
-    explicit CliProcess(const std::vector<std::string>& arguments, bool terminal_errors = false);
+    // pseudo-terminal, as when a person watches it, instead of a pipe. With `typed_input` its
+    // standard input is a pipe the test types into (type(), end_input()), else empty.
+    explicit CliProcess(const std::vector<std::string>& arguments, bool terminal_errors = false,
+                        bool typed_input = false);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -31,6 +33,11 @@ class CliProcess {
     // Reads standard error until `text` appears in it; false when the run ended or the time
     // ran out first.
     bool wait_for_error_text(const std::string& text, std::chrono::milliseconds timeout);
+    // Likewise until `text` appears `times` times.
+    bool wait_for_error_text(const std::string& text, int times, std::chrono::milliseconds timeout);
+    // Writes `text` to the program's standard input; end_input() closes it.
+    void type(const std::string& text);
+    void end_input();
     // Waits until the program's main thread waits on a FUSE file system for an answer (the
     // kernel's request_wait_answer); false when the time ran out first.
     bool wait_until_blocked_on_fuse(std::chrono::milliseconds timeout) const;
@@ -47,6 +54,7 @@ class CliProcess {
     pid_t pid_ = -1;
     int out_fd_ = -1;
     int err_fd_ = -1;
+    int in_fd_ = -1;
     CliResult result_;
 };
 

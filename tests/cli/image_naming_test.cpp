@@ -11,7 +11,7 @@
 
 #include "catalog/md_catalog.h"
 #include "cli/image_folder.h"
-#include "cli/move_file.h"
+#include "device/move_file.h"
 #include "operations/safe_file_name.h"
 #include "operations/serial_game_check.h"
 

@@ -210,8 +210,8 @@ TEST(IdentificationOutput, RetailCandidatesAndTheOthersCounted) {
 }
 
 TEST(DriveOutput, MountPointOnlyWhereThereIsOne) {
-    const std::vector<DumperDrive> drives = {{'D', "/media/me/DUMPER", "DUMPER", "FW 1.0"},
-                                             {'F', "", "OTHER", "FW 2"}};
+    const std::vector<DumperDrive> drives = {{'D', "/media/me/DUMPER", "DUMPER", "FW 1.0", ""},
+                                             {'F', "", "OTHER", "FW 2", ""}};
     EXPECT_THAT(drive_lines(drives),
                 ElementsAre("D:  /media/me/DUMPER  label \"DUMPER\"  firmware \"FW 1.0\"",
                             "F:  label \"OTHER\"  firmware \"FW 2\""));

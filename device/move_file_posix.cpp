@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/move_file.h"
+#include "device/move_file.h"
 
-namespace kestrel::cli {
+namespace kestrel {
 
 MoveResult move_without_replacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -25,4 +25,4 @@ bool move_replacing(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-}  // namespace kestrel::cli
+}  // namespace kestrel

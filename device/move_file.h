@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kestrel::cli {
+namespace kestrel {
 
 enum class MoveResult { Moved, NameTaken, Failed };
 
@@ -16,4 +16,4 @@ MoveResult move_without_replacing(const std::string& from, const std::string& to
 // Moves `from` to `to`, replacing a file already there.
 bool move_replacing(const std::string& from, const std::string& to);
 
-}  // namespace kestrel::cli
+}  // namespace kestrel

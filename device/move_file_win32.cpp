@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "cli/move_file.h"
+#include "device/move_file.h"
 
-namespace kestrel::cli {
+namespace kestrel {
 namespace {
 
 std::wstring wide(const std::string& utf8) {
@@ -29,4 +29,4 @@ bool move_replacing(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-}  // namespace kestrel::cli
+}  // namespace kestrel

@@ -1,0 +1,126 @@
+#include "jobs/shelf_job.h"
+
+#include "jobs/cartridge_title.h"
+#include "jobs/job_steps.h"
+#include "operations/shelf.h"
+
+namespace {
+
+using namespace kestrel;
+
+// "Game (World).md" -> "Game (World)": DATs name the rom file with an extension of its own.
+std::string without_extension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > 5 ||
+        name.find(' ', dot) != std::string::npos)
+        return name;
+    return name.substr(0, dot);
+}
+
+// The image's title: the DAT's rom name, else the catalogue's or the header's title. The game
+// a serial named is no name for an image no DAT entry verified.
+std::string shelf_title(Console console, const Identification& found,
+                        const std::optional<DatVerified>& verified) {
+    if (verified)
+        return without_extension(verified->rom);
+    Identification own = found;
+    own.dat_serial.reset();
+    const QString title =
+        console == Console::MD ? md_cartridge_title(own) : sms_cartridge_title(own);
+    return title.toStdString();
+}
+
+QString witness_words(DumpWitness witness, const std::optional<DatVerified>& verified) {
+    switch (witness) {
+        case DumpWitness::Dat:
+            return ShelfJob::tr("a DAT (%1)")
+                .arg(verified ? shown_text(verified->dat_name) : QString());
+        case DumpWitness::CatalogImageCrc:
+            return ShelfJob::tr("the catalogue's image CRC-32");
+        case DumpWitness::InternalChecksum:
+            return ShelfJob::tr("the header's checksum");
+        case DumpWitness::SecondRead:
+            return ShelfJob::tr("a second read that matched");
+        case DumpWitness::Nothing:
+            break;
+    }
+    return ShelfJob::tr("nothing, read once");
+}
+
+QString vouched_words(const ShelfResult& result) {
+    const DumpWitness witness = result.witness.value_or(DumpWitness::Nothing);
+    return witness_verifies(witness)
+               ? ShelfJob::tr("verified by %1").arg(witness_words(witness, result.verified))
+               : ShelfJob::tr("not verified: vouched for by %1")
+                     .arg(witness_words(witness, result.verified));
+}
+
+QString verdict(const ShelfResult& result) {
+    const QString path = utf8_text(result.path);
+    switch (result.outcome) {
+        case ShelfOutcome::Stored:
+            return ShelfJob::tr("Shelf: stored %1, %2").arg(path, vouched_words(result));
+        case ShelfOutcome::AlreadyThere:
+            return ShelfJob::tr("Shelf: already there: %1, %2; nothing stored")
+                .arg(path, vouched_words(result));
+        case ShelfOutcome::SizeNotGiven:
+            return ShelfJob::tr(
+                "Shelf: not dumped: nothing states the cartridge's size and none was confirmed");
+        case ShelfOutcome::NotStored:
+            return ShelfJob::tr(
+                "Shelf: the image could not be named in the library; nothing "
+                "stored");
+        case ShelfOutcome::LibraryMissing:
+            return ShelfJob::tr("Shelf: the library folder could not be made. ") +
+                   file_cause_line<ShelfJob>(result.library_error);
+        default:
+            // The dump's own lines said what went wrong, the contacts' diagnosis with them.
+            return ShelfJob::tr("Shelf: failed; nothing stored");
+    }
+}
+
+}  // namespace
+
+ShelfJob::ShelfJob(QObject* parent) : QThread(parent) {}
+
+void ShelfJob::canceled() {
+    cancel_flag = 1;
+}
+
+void ShelfJob::run() {
+    cancel_flag = 0;
+    ShelfRequest request;
+    request.console = console;
+    request.library = file_system_path(file_name);
+    request.dats = dats;
+    request.second_read = second_read;
+    request.canceled = [this] { return cancel_flag || isInterruptionRequested(); };
+    request.confirm_size = [this](const Identification&) {
+        return confirm_size ? confirm_size() : std::nullopt;
+    };
+    request.title = [this](const Identification& found,
+                           const std::optional<DatVerified>& verified) {
+        return shelf_title(console, found, verified);
+    };
+    const auto piece_end = [](const PieceRead& piece) {
+        return std::min(piece.offset + piece.length, piece.size);
+    };
+    const ShelfResult result = shelve_cartridge(request, [&](const Event& event) {
+        if (log_identify_event(*this, event))
+            return;
+        report_dump_event(*this, event, piece_end);
+    });
+    if (result.dump.record) {
+        FileError cause;
+        if (!append_dump_record(default_history_file(), *result.dump.record, cause))
+            emit log(tr("The dump could not be added to the history. ") +
+                     file_cause_line<ShelfJob>(cause));
+    }
+    emit log(verdict(result));
+    const bool kept =
+        result.outcome == ShelfOutcome::Stored || result.outcome == ShelfOutcome::AlreadyThere;
+    emit cartridge_done(static_cast<int>(result.outcome),
+                        kept && result.witness && witness_verifies(*result.witness));
+    emit set_progress(1, 1);
+    emit error(kept ? 1 : 0);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A folder of images named after their cartridges, as `dump -o DIR/` and shelf mode fill it:
+// the dump writes to a temporary name in the folder, and the image then takes its name
+// without replacing any file there. Shelf mode keeps each image once, known by its SHA-1.
+
+#include <cstdint>
+#include <string>
+
+#include "device/console.h"
+#include "device/file_error.h"
+
+namespace kestrel {
+
+// The image's path in `folder`: the title made safe (safe_file_name.h), or "cartridge" when
+// nothing of it is left, with the console's extension (".md", ".sms"); from `number` 2 on,
+// " (number)" follows the name, as in "Name (2).md".
+std::string image_path_in(const std::string& folder, Console console, const std::string& title,
+                          int number = 1);
+
+// The name a dump writes to before the image is named, unique to this process.
+std::string temporary_image_path(const std::string& folder);
+
+// Makes `folder` with every missing folder above it. False, with the cause, when it cannot
+// be made or is a file.
+bool make_folder(const std::string& folder, FileError& cause);
+
+// An image file directly in `folder` of `size` bytes whose SHA-1 (lower-case hex) is `sha1`;
+// empty when there is none. `except` (a path) is not looked at.
+std::string image_file_like(const std::string& folder, std::uint64_t size, const std::string& sha1,
+                            const std::string& except = {});
+
+// How an image found its place in the library.
+enum class Shelved {
+    Stored,        // under its own name, or a numbered one where the name was taken
+    AlreadyThere,  // an image with its bytes was there: the new one was removed
+    NotStored,     // it could not be named: removed, nothing kept
+};
+
+struct ShelvedImage {
+    Shelved how = Shelved::NotStored;
+    std::string path;  // the image kept, or the one already there
+};
+
+// Gives `written`, a finished image in `folder`, its place: none when an image with the same
+// bytes is there already, else the first free name of image_path_in (1, 2, 3...). No file of
+// the folder is replaced.
+ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
+                          const std::string& title, std::uint64_t size, const std::string& sha1);
+
+}  // namespace kestrel

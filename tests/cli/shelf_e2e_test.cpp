@@ -1,0 +1,183 @@
+// kestrel-cli shelf end to end: cartridges in turn on kestrel-sim, mounted and unmounted as
+// a collector swaps them, into a library folder the run makes; Enter and the dumper's drive
+// coming back each take the next cartridge.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "catalog/md_catalog.h"
+#include "tests/cli/cli_process.h"
+#include "tests/e2e/sim_mount.h"
+#include "tests/support/cartridge_builder.h"
+
+namespace kestrel::cli::test {
+namespace {
+
+using e2e::SimMount;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::chrono::seconds kStepTimeout{60};
+constexpr char kNext[] = "Put in the next cartridge";
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The catalogue's `n`th entry of at most 512 KiB, so that Info knows the size.
+const MdCatalogEntry& small_entry(int n) {
+    for (std::size_t i = 0; i < md_catalog_count; ++i) {
+        if (md_catalog[i].size >= 128 * 1024 && md_catalog[i].size <= 512 * 1024 && n-- == 0)
+            return md_catalog[i];
+    }
+    throw std::runtime_error("the catalogue has too few small entries");
+}
+
+// A text DAT listing each cartridge as one game of one rom, by size and CRC-32.
+void write_dat(const std::string& path,
+               const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& games) {
+    std::ofstream out(path);
+    out << "clrmamepro ( name \"Shelf DAT\" version \"1\" )\n";
+    for (const auto& [name, rom] : games) {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08lx",
+                      crc32(0, rom.data(), static_cast<uInt>(rom.size())));
+        out << "game ( name \"" << name << "\" rom ( name \"" << name << ".md\" size " << rom.size()
+            << " crc " << crc << " ) )\n";
+    }
+}
+
+class ShelfEndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!e2e::use_private_mounts())
+            return;
+        while (auto other = e2e::mounted_dumper()) {
+            if (umount2(other->c_str(), MNT_DETACH) != 0)
+                break;
+        }
+    }
+
+    void SetUp() override {
+        if (auto reason = e2e::fuse_unavailable_reason())
+            GTEST_SKIP() << *reason;
+        if (auto other = e2e::mounted_dumper())
+            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
+        // The dump history goes into the test's own data folder.
+        setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+
+    // Swaps the cartridge: the dumper's drive goes away, and comes back with `rom`.
+    void swap_to(const std::vector<std::uint8_t>& rom, const std::string& label) {
+        mount_.reset();
+        mount_.emplace("md", rom, label);
+        ASSERT_TRUE(mount_->mounted()) << mount_->error();
+    }
+
+    e2e::TempFolder home_;
+    std::optional<SimMount> mount_;
+};
+
+TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
+    const std::vector<std::uint8_t> one =
+        kestrel::test::md_cartridge(small_entry(0).size, small_entry(0).key_crc, 11);
+    const std::vector<std::uint8_t> two =
+        kestrel::test::md_cartridge(small_entry(1).size, small_entry(1).key_crc, 12);
+    const std::string dat = home_.file("shelf.dat");
+    write_dat(dat, {{"Shelf One (World)", one}, {"Shelf Two (Japan)", two}});
+    const std::filesystem::path library = home_.file("games/md");  // made by the run
+
+    // First run: one cartridge, then the next after Enter pressed while the drive was away.
+    mount_.emplace("md", one, "SHELF ONE");
+    ASSERT_TRUE(mount_->mounted()) << mount_->error();
+    {
+        CliProcess shelf({"shelf", "--to", library.string(), "--dat", dat}, false, true);
+        ASSERT_TRUE(shelf.wait_for_error_text(kNext, 1, kStepTimeout));
+        mount_.reset();
+        shelf.type("\n");
+        ASSERT_TRUE(shelf.wait_for_error_text("Waiting for the dumper", kStepTimeout));
+        swap_to(two, "SHELF TWO");
+        ASSERT_TRUE(shelf.wait_for_error_text(kNext, 2, kStepTimeout));
+        const CliResult run = shelf.finish();  // the end of input ends the session
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(lines_of(run.out),
+                    ElementsAre("Stored " + (library / "Shelf One (World).md").string() +
+                                    ", verified by a DAT (Shelf DAT)",
+                                "Stored " + (library / "Shelf Two (Japan).md").string() +
+                                    ", verified by a DAT (Shelf DAT)",
+                                "Shelf: 2 dumped, 2 verified, 0 already there, 0 failed"));
+    }
+    EXPECT_THAT(folder_entries(library),
+                ElementsAre("Shelf One (World).md", "Shelf Two (Japan).md"));
+    EXPECT_EQ(file_bytes(library / "Shelf One (World).md"), one);
+    EXPECT_EQ(file_bytes(library / "Shelf Two (Japan).md"), two);
+
+    // Second run: the first cartridge is there already; the second's name now holds another
+    // image, which stays; a cartridge whose size nothing states is dumped at the size typed.
+    const std::vector<std::uint8_t> other(two.size(), 0x5a);
+    std::ofstream(library / "Shelf Two (Japan).md", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(other.data()),
+               static_cast<std::streamsize>(other.size()));
+    const std::vector<std::uint8_t> unknown =
+        kestrel::test::md_cartridge(128 * 1024, 0x0badcafe, 13);
+    swap_to(one, "SHELF ONE");
+    {
+        CliProcess shelf({"shelf", "--to", library.string(), "--dat", dat}, false, true);
+        ASSERT_TRUE(shelf.wait_for_error_text(kNext, 1, kStepTimeout));
+        swap_to(two, "SHELF TWO");  // no Enter: the drive came back
+        ASSERT_TRUE(shelf.wait_for_error_text(kNext, 2, kStepTimeout));
+        swap_to(unknown, "SHELF UNKNOWN");
+        shelf.type("\n");
+        ASSERT_TRUE(
+            shelf.wait_for_error_text("Nothing states this cartridge's ROM size", kStepTimeout));
+        shelf.type("128K\n");
+        ASSERT_TRUE(shelf.wait_for_error_text(kNext, 3, kStepTimeout));
+        shelf.type("q\n");
+        const CliResult run = shelf.finish();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(lines_of(run.out),
+                    ElementsAre("Already there: " + (library / "Shelf One (World).md").string() +
+                                    ", verified by a DAT (Shelf DAT); nothing stored",
+                                "Stored " + (library / "Shelf Two (Japan) (2).md").string() +
+                                    ", verified by a DAT (Shelf DAT)",
+                                "Stored " + (library / "cartridge.md").string() +
+                                    ", not verified: vouched for by a second read that matched",
+                                "Shelf: 2 dumped, 2 verified, 1 already there, 0 failed"));
+    }
+    EXPECT_THAT(folder_entries(library),
+                ElementsAre("Shelf One (World).md", "Shelf Two (Japan) (2).md",
+                            "Shelf Two (Japan).md", "cartridge.md"));
+    EXPECT_EQ(file_bytes(library / "Shelf Two (Japan).md"), other);
+    EXPECT_EQ(file_bytes(library / "Shelf Two (Japan) (2).md"), two);
+    EXPECT_EQ(file_bytes(library / "cartridge.md"), unknown);
+}
+
+}  // namespace
+}  // namespace kestrel::cli::test

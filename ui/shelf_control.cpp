@@ -1,0 +1,138 @@
+#include "ui/shelf_control.h"
+
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+#include "jobs/shelf_job.h"
+#include "ui/console_type.h"
+#include "ui/dump_verification.h"
+#include "ui/dumper_presence.h"
+#include "ui/settings.h"
+#include "ui/tab_gui.h"
+
+namespace {
+
+const QString kLibraryKey = QStringLiteral("shelf/library");
+
+}  // namespace
+
+ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
+    shelf_button = new QPushButton(tr("Shelf…"), tab);
+    shelf_button->setToolTip(tr("Dump cartridges one after another into a library folder"));
+    end_button = new QPushButton(tr("End shelf"), tab);
+    end_button->setEnabled(false);
+    tab->button_column->addWidget(shelf_button);
+    tab->button_column->addWidget(end_button);
+
+    job = new ShelfJob;
+    connect(job, &ShelfJob::log, tab, &TabGui::info);
+    connect(job, &ShelfJob::set_progress, tab, &TabGui::setProgress);
+    connect(job, &ShelfJob::error, tab, &TabGui::print_error);
+    connect(job, &ShelfJob::cartridge_done, this, &ShelfControl::count);
+    connect(tab->cancel_button, &QPushButton::clicked, job, &ShelfJob::canceled);
+    connect(job, &QThread::finished, tab->verification, &DumpVerification::release);
+    connect(job, &QThread::finished, this, [this] {
+        shelf_button->setEnabled(true);
+        end_button->setEnabled(true);
+        tab_->info(
+            tr("Shelf: put in the next cartridge and press Next cartridge, or unplug "
+               "the dumper and plug it in again."));
+    });
+    connect(shelf_button, &QPushButton::clicked, this, &ShelfControl::press_shelf);
+    connect(end_button, &QPushButton::clicked, this, &ShelfControl::end_session);
+
+    confirm_ = [tab](int proposed) {
+        return QMessageBox::question(
+                   tab, tr("Shelf"),
+                   tr("Nothing states this cartridge's ROM size. Dump it at %1 Kbytes, the ROM "
+                      "SIZE chosen?")
+                       .arg(proposed / 1024)) == QMessageBox::Yes;
+    };
+    // Asked on the job's thread, answered on the window's.
+    job->confirm_size = [this]() -> std::optional<std::uint32_t> {
+        std::optional<std::uint32_t> size;
+        QMetaObject::invokeMethod(
+            this,
+            [this, &size] {
+                const int proposed = tab_->settings->rom_size;
+                if (proposed > 0 && confirm_(proposed))
+                    size = static_cast<std::uint32_t>(proposed);
+            },
+            Qt::BlockingQueuedConnection);
+        return size;
+    };
+}
+
+QString ShelfControl::library_folder() {
+    return QSettings().value(kLibraryKey).toString();
+}
+
+void ShelfControl::set_size_confirmation(std::function<bool(int proposed)> confirm) {
+    confirm_ = std::move(confirm);
+}
+
+void ShelfControl::press_shelf() {
+    if (job->isRunning())
+        return;
+    if (!active_) {
+        library_ = library_folder();
+        if (library_.isEmpty()) {
+            library_ = QFileDialog::getExistingDirectory(tab_, tr("Library folder for the shelf"),
+                                                         QStringLiteral("."));
+            if (library_.isEmpty())
+                return;
+            QSettings().setValue(kLibraryKey, library_);
+        }
+        active_ = true;
+        tally_ = {};
+        shelf_button->setText(tr("Next cartridge"));
+        end_button->setEnabled(true);
+        tab_->info(tr("Shelf: dumping cartridges into %1").arg(library_));
+    }
+    if (tab_->presence->dumper_there())
+        start_cartridge();
+    else
+        tab_->info(tr("Shelf: waiting for the dumper."));
+}
+
+void ShelfControl::dumper_arrived() {
+    if (active_ && !job->isRunning())
+        start_cartridge();
+}
+
+void ShelfControl::start_cartridge() {
+    job->console =
+        tab_->console_type == kestrel::SMS ? kestrel::Console::SMS : kestrel::Console::MD;
+    job->file_name = library_;
+    job->dats = &tab_->verification->library();
+    job->second_read = tab_->verification->second_read();
+    shelf_button->setEnabled(false);
+    end_button->setEnabled(false);
+    tab_->enable_buttons(false);
+    tab_->verification->hold();
+    job->start(QThread::NormalPriority);
+}
+
+void ShelfControl::count(int outcome, bool verified) {
+    kestrel::ShelfResult result;
+    result.outcome = static_cast<kestrel::ShelfOutcome>(outcome);
+    if (verified)
+        result.witness = kestrel::DumpWitness::Dat;
+    tally_.count(result);
+}
+
+void ShelfControl::end_session() {
+    if (!active_ || job->isRunning())
+        return;
+    active_ = false;
+    shelf_button->setText(tr("Shelf…"));
+    end_button->setEnabled(false);
+    tab_->info(tr("Shelf: %1 dumped, %2 verified, %3 already there, %4 failed")
+                   .arg(tally_.dumped)
+                   .arg(tally_.verified)
+                   .arg(tally_.already_there)
+                   .arg(tally_.failed));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Shelf mode in the window: the "Shelf…" button starts a session into the library folder
+// (chosen once, remembered), and each cartridge after the first comes with "Next cartridge"
+// or with the dumper's drive coming back. "End shelf" closes it with a summary.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "operations/shelf.h"
+
+class QPushButton;
+class ShelfJob;
+class TabGui;
+
+class ShelfControl : public QObject {
+    Q_OBJECT
+  public:
+    // Adds its buttons to the tab's button column and wires its job to the tab.
+    explicit ShelfControl(TabGui* tab);
+
+    // Whether a session is open.
+    bool active() const { return active_; }
+    // The library folder remembered, empty before the first session.
+    static QString library_folder();
+
+    // Replaces how the user is asked to confirm a size nothing states (the panel's ROM SIZE
+    // proposed): a dialog at first.
+    void set_size_confirmation(std::function<bool(int proposed)> confirm);
+
+    QPushButton* shelf_button;  // "Shelf…", then "Next cartridge" during a session
+    QPushButton* end_button;    // "End shelf", during a session
+    ShelfJob* job;              // one cartridge at a time; the tab deletes it
+
+  public slots:
+    // Opens a session, or takes the next cartridge.
+    void press_shelf();
+    // Closes the session with its summary.
+    void end_session();
+    // A dumper came: the next cartridge, while a session waits for one.
+    void dumper_arrived();
+
+  private:
+    void start_cartridge();
+    void count(int outcome, bool verified);
+
+    TabGui* tab_;
+    bool active_ = false;
+    QString library_;
+    kestrel::ShelfTally tally_;
+    std::function<bool(int proposed)> confirm_;
+};
