@@ -81,7 +81,9 @@ QString verdict(const ShelfResult& result) {
 
 }  // namespace
 
-ShelfJob::ShelfJob(QObject* parent) : QThread(parent) {}
+ShelfJob::ShelfJob(QObject* parent) : QThread(parent) {
+    kestrel::register_diagnosis_signal();
+}
 
 void ShelfJob::canceled() {
     cancel_flag = 1;

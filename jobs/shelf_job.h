@@ -11,6 +11,7 @@
 
 #include "catalog/dat_library.h"
 #include "device/console.h"
+#include "jobs/diagnosis_signal.h"
 #include "operations/dump.h"
 
 class ShelfJob : public QThread {
@@ -36,6 +37,8 @@ class ShelfJob : public QThread {
     // After the cartridge's lines and before error: what became of it, as a ShelfOutcome,
     // and whether a DAT, the catalogue or the checksum vouched for the image.
     void cartridge_done(int outcome, bool verified);
+    // What differing reads said of the contacts, for the window's picture.
+    void reads_diagnosed(const kestrel::Diagnosis& diagnosis);
 
   public slots:
     void canceled();

@@ -32,6 +32,7 @@ ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
     connect(job, &ShelfJob::set_progress, tab, &TabGui::setProgress);
     connect(job, &ShelfJob::error, tab, &TabGui::print_error);
     connect(job, &ShelfJob::cartridge_done, this, &ShelfControl::count);
+    connect(job, &ShelfJob::reads_diagnosed, tab, &TabGui::show_diagnosis);
     connect(tab->cancel_button, &QPushButton::clicked, job, &ShelfJob::canceled);
     connect(job, &QThread::finished, tab->verification, &DumpVerification::release);
     connect(job, &QThread::finished, this, [this] {

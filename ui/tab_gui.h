@@ -88,10 +88,10 @@ class TabGui : public QWidget {
     // Confirms, and starts writing the save vault's version `id` into the active console's
     // save memory (the Saves tab's Write to cartridge).
     void write_save_version(const QString& id);
-
-  private:
     // Shows what a dump's reads say of the cartridge's contacts.
     void show_diagnosis(const kestrel::Diagnosis& diagnosis);
+
+  private:
     // Remembers the title an identify run of `console` learned, for the name Dump proposes.
     void learn_title(int console, const QString& title);
     // A dump showed the cartridge is not the game its serial named.
