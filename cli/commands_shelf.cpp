@@ -14,9 +14,12 @@
 #include "cli/line_reader.h"
 #include "cli/operation_record.h"
 #include "cli/report_values.h"
+#include "cli/save_memory_record.h"
 #include "cli/size_argument.h"
 #include "cli/text_output.h"
+#include "operations/dump_history.h"
 #include "operations/dumper_watch.h"
+#include "operations/save_vault.h"
 #include "operations/shelf.h"
 
 namespace kestrel::cli {
@@ -172,6 +175,29 @@ std::string verdict_line(const ShelfResult& result, const OperationRecord& recor
     return "Failed";
 }
 
+// What became of the cartridge's save memory, after its verdict; empty when none was read.
+std::string save_text(const std::optional<SaveMemoryResult>& save, const SaveMemoryRecord& record) {
+    if (!save)
+        return {};
+    switch (save->outcome) {
+        case SaveMemoryOutcome::Done:
+            return "; save kept in the vault as version " + save->version;
+        case SaveMemoryOutcome::Unstable:
+            return "; save kept in the vault as version " + save->version + ", marked unstable: " +
+                   std::to_string(record.reads ? record.reads->unsettled_bytes : 0) +
+                   " bytes never read the same";
+        case SaveMemoryOutcome::NoSaveMemory:
+            return "; no save memory";
+        case SaveMemoryOutcome::VaultFailed:
+            return "; the save could not be kept in the vault. Cause: " +
+                   file_cause_text(record.file_error.value_or(FileError{}));
+        case SaveMemoryOutcome::Canceled:
+            return "; save not read: stopped by a signal";
+        default:
+            return "; the save memory could not be read";
+    }
+}
+
 }  // namespace
 
 int run_shelf(const CommandLine& line, const CommandIo& io) {
@@ -212,7 +238,11 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
             shelve_cartridge(request, telling_dumper_waits(io, record.sink()));
         keep_in_history(result.dump.record, io);
         tally.count(result);
-        io.print_lines({verdict_line(result, record)});
+        SaveMemoryRecord save_record;
+        const std::optional<SaveMemoryResult> save =
+            shelve_save(result, line.console, default_save_vault_folder(), default_history_file(),
+                        request.canceled, save_record.sink());
+        io.print_lines({verdict_line(result, record) + save_text(save, save_record)});
         if (result.outcome == ShelfOutcome::Canceled ||
             result.outcome == ShelfOutcome::LibraryMissing)
             break;

@@ -2,6 +2,7 @@
 
 #include "jobs/cartridge_title.h"
 #include "jobs/job_steps.h"
+#include "operations/save_vault.h"
 #include "operations/shelf.h"
 
 namespace {
@@ -79,6 +80,33 @@ QString verdict(const ShelfResult& result) {
     }
 }
 
+// What became of the cartridge's save memory, as one log line; empty when none was read.
+QString save_words(const std::optional<SaveMemoryResult>& save, std::uint32_t unsettled,
+                   const FileError& vault_cause) {
+    if (!save)
+        return {};
+    const QString version = QString::fromStdString(save->version);
+    switch (save->outcome) {
+        case SaveMemoryOutcome::Done:
+            return ShelfJob::tr("Shelf: save kept in the vault as version %1").arg(version);
+        case SaveMemoryOutcome::Unstable:
+            return ShelfJob::tr(
+                       "Shelf: save kept in the vault as version %1, marked unstable: "
+                       "%2 bytes never read the same")
+                .arg(version)
+                .arg(unsettled);
+        case SaveMemoryOutcome::NoSaveMemory:
+            return ShelfJob::tr("Shelf: no save memory");
+        case SaveMemoryOutcome::VaultFailed:
+            return ShelfJob::tr("Shelf: the save could not be kept in the vault. ") +
+                   file_cause_line<ShelfJob>(vault_cause);
+        case SaveMemoryOutcome::Canceled:
+            return ShelfJob::tr("Shelf: save not read: canceled");
+        default:
+            return ShelfJob::tr("Shelf: the save memory could not be read");
+    }
+}
+
 }  // namespace
 
 ShelfJob::ShelfJob(QObject* parent) : QThread(parent) {
@@ -119,6 +147,19 @@ void ShelfJob::run() {
                      file_cause_line<ShelfJob>(cause));
     }
     emit log(verdict(result));
+    std::uint32_t unsettled = 0;
+    FileError vault_cause;
+    const std::optional<SaveMemoryResult> save =
+        shelve_save(result, console, default_save_vault_folder(), default_history_file(),
+                    request.canceled, [&](const SaveMemoryEvent& event) {
+                        if (const auto* reads = std::get_if<SaveReadsCompared>(&event))
+                            unsettled = reads->unsettled_bytes;
+                        if (const auto* not_stored = std::get_if<SaveVersionNotStored>(&event))
+                            vault_cause = not_stored->cause;
+                    });
+    const QString save_line = save_words(save, unsettled, vault_cause);
+    if (!save_line.isEmpty())
+        emit log(save_line);
     const bool kept =
         result.outcome == ShelfOutcome::Stored || result.outcome == ShelfOutcome::AlreadyThere;
     emit cartridge_done(static_cast<int>(result.outcome),

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <variant>
 
+#include "operations/save_memory_read.h"
+
 namespace kestrel {
 
 bool witness_verifies(DumpWitness witness) {
@@ -95,6 +97,22 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
         }
     }
     return result;
+}
+
+std::optional<SaveMemoryResult> shelve_save(const ShelfResult& shelved, Console console,
+                                            const std::filesystem::path& vault,
+                                            const std::filesystem::path& history,
+                                            const CancelCheck& canceled,
+                                            const SaveMemoryEventSink& events) {
+    if (shelved.outcome != ShelfOutcome::Stored && shelved.outcome != ShelfOutcome::AlreadyThere)
+        return std::nullopt;
+    SaveMemoryReadRequest request;
+    request.console = console;
+    request.md.rom_size = shelved.size;
+    request.vault = vault;
+    request.history = history;
+    request.canceled = canceled;
+    return read_save_memory(request, events);
 }
 
 void ShelfTally::count(const ShelfResult& result) {

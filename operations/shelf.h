@@ -5,6 +5,7 @@
 // already. The front ends say what happened and wait for the next cartridge (dumper_watch.h).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "operations/dump.h"
 #include "operations/identify.h"
 #include "operations/image_library.h"
+#include "operations/save_memory_events.h"
+#include "operations/save_memory_result.h"
 #include "operations/verification_events.h"
 
 namespace kestrel {
@@ -63,6 +66,16 @@ bool witness_verifies(DumpWitness witness);
 // dump's record for the history has the image's place as its path (or the one already there);
 // the front end appends it.
 ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& events);
+
+// The save memory of a cartridge just shelved, read into the save vault (no save file):
+// none when the shelf gave no image, since the vault names the game after its dump. Called
+// once the dump is in the `history` the vault reads, so the version names that game and ROM.
+// An MD cartridge whose header declares no save memory has none read (NoSaveMemory).
+std::optional<SaveMemoryResult> shelve_save(const ShelfResult& shelved, Console console,
+                                            const std::filesystem::path& vault,
+                                            const std::filesystem::path& history,
+                                            const CancelCheck& canceled,
+                                            const SaveMemoryEventSink& events);
 
 // What a shelf session did, for its summary.
 struct ShelfTally {

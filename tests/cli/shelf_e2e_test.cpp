@@ -15,6 +15,8 @@
 #include <optional>
 
 #include "catalog/md_catalog.h"
+#include "operations/save_vault.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
@@ -129,9 +131,9 @@ TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(lines_of(run.out),
                     ElementsAre("Stored " + (library / "Shelf One (World).md").string() +
-                                    ", verified by a DAT (Shelf DAT)",
+                                    ", verified by a DAT (Shelf DAT); no save memory",
                                 "Stored " + (library / "Shelf Two (Japan).md").string() +
-                                    ", verified by a DAT (Shelf DAT)",
+                                    ", verified by a DAT (Shelf DAT); no save memory",
                                 "Shelf: 2 dumped, 2 verified, 0 already there, 0 failed"));
     }
     EXPECT_THAT(folder_entries(library),
@@ -162,14 +164,16 @@ TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
         shelf.type("q\n");
         const CliResult run = shelf.finish();
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_THAT(lines_of(run.out),
-                    ElementsAre("Already there: " + (library / "Shelf One (World).md").string() +
-                                    ", verified by a DAT (Shelf DAT); nothing stored",
-                                "Stored " + (library / "Shelf Two (Japan) (2).md").string() +
-                                    ", verified by a DAT (Shelf DAT)",
-                                "Stored " + (library / "cartridge.md").string() +
-                                    ", not verified: vouched for by a second read that matched",
-                                "Shelf: 2 dumped, 2 verified, 1 already there, 0 failed"));
+        EXPECT_THAT(
+            lines_of(run.out),
+            ElementsAre("Already there: " + (library / "Shelf One (World).md").string() +
+                            ", verified by a DAT (Shelf DAT); nothing stored; no save memory",
+                        "Stored " + (library / "Shelf Two (Japan) (2).md").string() +
+                            ", verified by a DAT (Shelf DAT); no save memory",
+                        "Stored " + (library / "cartridge.md").string() +
+                            ", not verified: vouched for by a second read that matched; "
+                            "no save memory",
+                        "Shelf: 2 dumped, 2 verified, 1 already there, 0 failed"));
     }
     EXPECT_THAT(folder_entries(library),
                 ElementsAre("Shelf One (World).md", "Shelf Two (Japan) (2).md",
@@ -177,6 +181,49 @@ TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
     EXPECT_EQ(file_bytes(library / "Shelf Two (Japan).md"), other);
     EXPECT_EQ(file_bytes(library / "Shelf Two (Japan) (2).md"), two);
     EXPECT_EQ(file_bytes(library / "cartridge.md"), unknown);
+}
+
+// A cartridge whose header declares save memory: its save goes into the vault, named after
+// the game of the dump just kept, with the cartridge's own bytes.
+TEST_F(ShelfEndToEnd, ACartridgesSaveIsKeptInTheVault) {
+    // A whole header, whose save-memory field says SRAM on the odd bytes 0x200001-0x203FFF.
+    std::vector<std::uint8_t> rom = kestrel::test::md_image(128 * 1024);
+    kestrel::test::put_text(rom, 0x1B0, "RA", 2);
+    rom[0x1B2] = 0xF8;
+    rom[0x1B3] = 0x20;
+    kestrel::test::put_be32(rom, 0x1B4, 0x200001);
+    kestrel::test::put_be32(rom, 0x1B8, 0x203FFF);
+    std::vector<std::uint8_t> save(8 * 1024);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        save[i] = static_cast<std::uint8_t>(i * 13 + 7);
+    const std::string sram = home_.file("cartridge.srm");
+    std::ofstream(sram, std::ios::binary)
+        .write(reinterpret_cast<const char*>(save.data()),
+               static_cast<std::streamsize>(save.size()));
+    const std::string dat = home_.file("shelf.dat");
+    write_dat(dat, {{"Shelf Saver (USA)", rom}});
+    const std::filesystem::path library = home_.file("games");
+
+    mount_.emplace("md", rom, "SHELF SAVE", std::vector<std::string>{"--sram", sram});
+    ASSERT_TRUE(mount_->mounted()) << mount_->error();
+    CliProcess shelf({"shelf", "--to", library.string(), "--dat", dat}, false, true);
+    ASSERT_TRUE(shelf.wait_for_error_text(kNext, 1, kStepTimeout));
+    shelf.type("q\n");
+    const CliResult run = shelf.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    const SaveVault vault(std::filesystem::path(home_.path()) / "kestrel" / "saves");
+    const SaveVersions kept = vault.versions();
+    ASSERT_EQ(kept.versions.size(), 1u) << run.out << run.err;
+    EXPECT_EQ(kept.versions[0].game.name, "Shelf Saver (USA)");
+    EXPECT_EQ(kept.versions[0].source, kSourceCartridge);
+    EXPECT_EQ(vault.bytes_of(kept.versions[0]), std::optional<SaveBytes>(save));
+    EXPECT_THAT(lines_of(run.out),
+                ElementsAre("Stored " + (library / "Shelf Saver (USA).md").string() +
+                                ", verified by a DAT (Shelf DAT); save kept in the vault as "
+                                "version " +
+                                kept.versions[0].id,
+                            "Shelf: 1 dumped, 1 verified, 0 already there, 0 failed"));
 }
 
 }  // namespace
