@@ -60,12 +60,8 @@ std::vector<FixdatTarget> fixdats_in(const std::string& folder, const std::vecto
 int run_collection(const CommandLine& line, const CommandIo& io) {
     const LoadedDats dats = load_dats_telling(line.dat_files, io);
     nlohmann::json report = {{"command", "collection"}};
-    const std::vector<std::string> unread = unread_named_dats(line.dat_files, dats.library);
-    if (!unread.empty())
-        return io.fail(report, kFailed,
-                       std::to_string(unread.size()) + " of the DATs given with --dat " +
-                           (unread.size() == 1 ? "was" : "were") + " not read: " +
-                           printable(unread.front()) + (unread.size() > 1 ? ", ..." : ""));
+    if (const std::optional<std::string> unread = unread_named_dats(line.dat_files, dats.library))
+        return io.fail(report, kFailed, *unread);
 
     CollectionPlaces places;
     places.library_folders = line.library_folders;

@@ -13,12 +13,8 @@ int run_dats(const CommandLine& line, const CommandIo& io) {
     if (!io.json)
         io.print_lines(dat_library_lines(dats.folder, dats.library));
     // A DAT the user names and cannot have is a failure; the folder's are only listed.
-    const std::vector<std::string> unread = unread_named_dats(line.dat_files, dats.library);
-    if (!unread.empty())
-        return io.fail(report, kFailed,
-                       std::to_string(unread.size()) + " of the DATs given with --dat " +
-                           (unread.size() == 1 ? "was" : "were") + " not read: " +
-                           printable(unread.front()) + (unread.size() > 1 ? ", ..." : ""));
+    if (const std::optional<std::string> unread = unread_named_dats(line.dat_files, dats.library))
+        return io.fail(report, kFailed, *unread);
     return io.succeed(report);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/dat_folder.h"
+#include "catalog/printable_text.h"
 #include "cli/text_output.h"
 
 namespace kestrel::cli {
@@ -18,8 +19,8 @@ LoadedDats load_dats(const std::vector<std::string>& files) {
     return loaded;
 }
 
-std::vector<std::string> unread_named_dats(const std::vector<std::string>& files,
-                                           const DatLibrary& library) {
+std::optional<std::string> unread_named_dats(const std::vector<std::string>& files,
+                                             const DatLibrary& library) {
     std::vector<std::string> unread;
     for (const std::string& file : files) {
         const std::string path = std::filesystem::u8path(file).u8string();
@@ -28,7 +29,11 @@ std::vector<std::string> unread_named_dats(const std::vector<std::string>& files
         if (failed && std::find(unread.begin(), unread.end(), file) == unread.end())
             unread.push_back(file);
     }
-    return unread;
+    if (unread.empty())
+        return std::nullopt;
+    return std::to_string(unread.size()) + " of the DATs given with --dat " +
+           (unread.size() == 1 ? "was" : "were") + " not read: " + printable(unread.front()) +
+           (unread.size() > 1 ? ", ..." : "");
 }
 
 LoadedDats load_dats_telling(const std::vector<std::string>& files, const CommandIo& io) {

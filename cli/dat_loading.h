@@ -2,6 +2,7 @@
 // The DATs a dump is verified with and info names the cartridge by: the user's data
 // folder's and those named with --dat.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,10 @@ struct LoadedDats {
 // Loads every DAT of the data folder, then `files` (UTF-8 paths) in the order given.
 LoadedDats load_dats(const std::vector<std::string>& files);
 
-// Those of `files` that `library` could not read, in the order given, each once.
-std::vector<std::string> unread_named_dats(const std::vector<std::string>& files,
-                                           const DatLibrary& library);
+// Why a run given `files` with --dat fails: "N of the DATs given with --dat were not read:
+// <first>, ..." when `library` could not read some of them; none when it read them all.
+std::optional<std::string> unread_named_dats(const std::vector<std::string>& files,
+                                             const DatLibrary& library);
 
 // load_dats, then each file that could not be read told on `err` as the window lists it.
 LoadedDats load_dats_telling(const std::vector<std::string>& files, const CommandIo& io);

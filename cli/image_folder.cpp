@@ -11,15 +11,6 @@
 namespace kestrel::cli {
 namespace {
 
-// "Game (World).md" -> "Game (World)": DATs name the rom file with an extension of its own.
-std::string without_extension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name.size() - dot > 5 ||
-        name.find(' ', dot) != std::string::npos)
-        return name;
-    return name.substr(0, dot);
-}
-
 std::string identified_title(Console console, const Identification& found) {
     if (found.catalog_index) {
         return console == Console::MD ? gbk_to_utf8(md_catalog[*found.catalog_index].title)
@@ -45,8 +36,8 @@ bool names_folder(const std::string& path) {
 
 std::string image_title(Console console, const std::optional<DatVerified>& verified,
                         const std::optional<Identification>& found) {
-    if (verified && !safe_file_name(without_extension(verified->rom)).empty())
-        return without_extension(verified->rom);
+    if (verified && !safe_file_name(dat_rom_title(verified->rom)).empty())
+        return dat_rom_title(verified->rom);
     return found ? identified_title(console, *found) : std::string();
 }
 

@@ -9,21 +9,12 @@ namespace {
 
 using namespace kestrel;
 
-// "Game (World).md" -> "Game (World)": DATs name the rom file with an extension of its own.
-std::string without_extension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name.size() - dot > 5 ||
-        name.find(' ', dot) != std::string::npos)
-        return name;
-    return name.substr(0, dot);
-}
-
 // The image's title: the DAT's rom name, else the catalogue's or the header's title. The game
 // a serial named is no name for an image no DAT entry verified.
 std::string shelf_title(Console console, const Identification& found,
                         const std::optional<DatVerified>& verified) {
     if (verified)
-        return without_extension(verified->rom);
+        return dat_rom_title(verified->rom);
     Identification own = found;
     own.dat_serial.reset();
     const QString title =

@@ -8,6 +8,7 @@
 
 #include "catalog/dat_folder.h"
 #include "device/append_file.h"
+#include "operations/json_record_fields.h"
 
 namespace kestrel {
 namespace {
@@ -51,24 +52,6 @@ constexpr RecordedOutcome kOutcomes[] = {RecordedOutcome::Saved, RecordedOutcome
                                          RecordedOutcome::Failed};
 constexpr RecordedSecondRead kSecondReads[] = {RecordedSecondRead::None, RecordedSecondRead::Equal,
                                                RecordedSecondRead::Differing};
-
-const char* console_text(Console console) {
-    return console == Console::SMS ? "sms" : "md";
-}
-
-json optional_text(const std::string& text) {
-    return text.empty() ? json(nullptr) : json(text);
-}
-
-std::string text_of(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::uint32_t number_of(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_unsigned() ? it->get<std::uint32_t>() : 0;
-}
 
 json dat_entry_json(const std::string& game, const std::string& rom, const std::string& dat,
                     const std::string& version, DatHash hash) {

@@ -38,6 +38,14 @@ std::string image_path_in(const std::string& folder, Console console, const std:
     return (fs::u8path(folder) / fs::u8path(name)).u8string();
 }
 
+std::string dat_rom_title(const std::string& rom_name) {
+    const std::size_t dot = rom_name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || rom_name.size() - dot > 5 ||
+        rom_name.find(' ', dot) != std::string::npos)
+        return rom_name;
+    return rom_name.substr(0, dot);
+}
+
 std::string temporary_image_path(const std::string& folder) {
     const std::string name = ".kestrel-dump-" + std::to_string(kestrel_process_id()) + ".part";
     return (fs::u8path(folder) / fs::u8path(name)).u8string();

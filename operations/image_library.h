@@ -17,6 +17,10 @@ namespace kestrel {
 std::string image_path_in(const std::string& folder, Console console, const std::string& title,
                           int number = 1);
 
+// The title a DAT's rom name gives an image: the name without the extension DATs give their
+// rom files ("Game (World).md" -> "Game (World)").
+std::string dat_rom_title(const std::string& rom_name);
+
 // The name a dump writes to before the image is named, unique to this process.
 std::string temporary_image_path(const std::string& folder);
 

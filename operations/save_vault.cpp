@@ -13,6 +13,7 @@
 #include "device/atomic_file.h"
 #include "device/image_hashes.h"
 #include "operations/dump_record.h"
+#include "operations/json_record_fields.h"
 #include "operations/safe_file_name.h"
 
 namespace kestrel {
@@ -20,24 +21,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-const char* console_text(Console console) {
-    return console == Console::SMS ? "sms" : "md";
-}
-
-std::string text_of(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::uint32_t number_of(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_unsigned() ? it->get<std::uint32_t>() : 0;
-}
-
-json optional_text(const std::string& text) {
-    return text.empty() ? json(nullptr) : json(text);
-}
 
 const char* lanes_name(SaveLanes lanes) {
     switch (lanes) {

@@ -1,0 +1,23 @@
+#include "operations/json_record_fields.h"
+
+namespace kestrel {
+
+const char* console_text(Console console) {
+    return console == Console::SMS ? "sms" : "md";
+}
+
+std::string text_of(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::uint32_t number_of(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_unsigned() ? it->get<std::uint32_t>() : 0;
+}
+
+nlohmann::json optional_text(const std::string& text) {
+    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
+}  // namespace kestrel
