@@ -68,19 +68,30 @@ std::string crc_text(const Bytes& bytes) {
 class SramCommandsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        // The save vault and the dump history are in the user's application-data folder
+        // there, which no variable moves: these cases would read and change the user's own.
+        GTEST_SKIP() << "the save vault's folder cannot be moved on Windows; these cases run "
+                        "on Linux";
+#endif
         device_link = DeviceLink{};
         set_platform(&platform_);
         std::random_device random;
         folder_ =
             std::filesystem::temp_directory_path() / ("kestrel-sram-" + std::to_string(random()));
         std::filesystem::create_directory(folder_);
+#ifndef _WIN32
         setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+#endif
     }
     void TearDown() override {
+#ifndef _WIN32
         unsetenv("XDG_DATA_HOME");
+#endif
         set_platform(nullptr);
         device_link = DeviceLink{};
-        std::filesystem::remove_all(folder_);
+        std::error_code error;  // none made where the case was skipped
+        std::filesystem::remove_all(folder_, error);
     }
 
     sim::SimDumper& attach_md(const Bytes& save) {
@@ -99,8 +110,12 @@ class SramCommandsTest : public ::testing::Test {
         return run_command(line, io);
     }
 
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    SaveVault vault() const { return SaveVault(folder_ / "data" / "kestrel" / "saves"); }
+    std::string path(const std::string& name) const {
+        return (folder_ / name).string();
+    }
+    SaveVault vault() const {
+        return SaveVault(folder_ / "data" / "kestrel" / "saves");
+    }
     // The versions kept of the cartridge's save before a write, newest first.
     std::vector<SaveVersion> backups() const {
         std::vector<SaveVersion> kept;

@@ -18,34 +18,71 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The environment of one case: HOME and the XDG folders in a temporary folder, the rest
-// unset; put back afterwards.
+void set_variable(const char* name, const fs::path& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.string().c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void unset_variable(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");  // an empty value removes it
+#else
+    unsetenv(name);
+#endif
+}
+
+// The environment of one case: the user's folders in a temporary folder, the rest unset;
+// put back afterwards. Linux: HOME (and the XDG folders unset). Windows: the profile and its
+// application-data folders, the local one where Linux keeps it (~/.local/share), and
+// MEDNAFEN_HOME, since mednafen on Windows keeps its files beside its program otherwise.
 class Home {
   public:
     Home() {
         for (const char* name : kNames) {
             const char* value = getenv(name);
             saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
+            unset_variable(name);
         }
-        setenv("HOME", folder_.path().c_str(), 1);
+#ifdef _WIN32
+        set_variable("USERPROFILE", folder_.path());
+        set_variable("APPDATA", folder_.path() / "AppData" / "Roaming");
+        set_variable("LOCALAPPDATA", folder_.path() / ".local" / "share");
+        set_variable("MEDNAFEN_HOME", folder_.path() / ".mednafen");
+#else
+        set_variable("HOME", folder_.path());
+#endif
     }
     ~Home() {
         for (std::size_t i = 0; i < std::size(kNames); ++i) {
             if (saved_[i])
-                setenv(kNames[i], saved_[i]->c_str(), 1);
+                set_variable(kNames[i], *saved_[i]);
             else
-                unsetenv(kNames[i]);
+                unset_variable(kNames[i]);
         }
     }
-    fs::path path() const { return folder_.path(); }
+    fs::path path() const {
+        return folder_.path();
+    }
 
   private:
-    static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                             "MEDNAFEN_HOME"};
+    static constexpr const char* kNames[] = {"HOME",          "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                             "MEDNAFEN_HOME", "USERPROFILE",     "APPDATA",
+                                             "LOCALAPPDATA"};
     TemporaryFolder folder_;
     std::vector<std::optional<std::string>> saved_;
 };
+
+// Where RetroArch reads retroarch.cfg in the home `h`, by default.
+fs::path retroarch_config(const fs::path& h) {
+#ifdef _WIN32
+    return h / "AppData" / "Roaming" / "RetroArch";
+#else
+    return h / ".config" / "retroarch";
+#endif
+}
 
 void write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -74,16 +111,18 @@ TEST(EmulatorSavePlace, FollowsEachEmulatorsRules) {
          SaveLayout::OddBytes},
         {"mednafen: MEDNAFEN_HOME", "mednafen",
          [&](const fs::path& h) {
-             setenv("MEDNAFEN_HOME", (h / "m").c_str(), 1);
+             set_variable("MEDNAFEN_HOME", h / "m");
              return "m/sav/Sonic 2." + rom_md5 + ".sav";
          },
          SaveLayout::OddBytes},
         {"retroarch: no retroarch.cfg, its saves folder", "retroarch",
-         [](const fs::path&) { return std::string(".config/retroarch/saves/Sonic 2.srm"); },
+         [](const fs::path& h) {
+             return fs::relative(retroarch_config(h) / "saves" / "Sonic 2.srm", h).generic_string();
+         },
          SaveLayout::OddBytes},
         {"retroarch: savefile_directory with ~, sorted by content and by core", "retroarch",
          [](const fs::path& h) {
-             write_text(h / ".config/retroarch/retroarch.cfg",
+             write_text(retroarch_config(h) / "retroarch.cfg",
                         "# a comment\nsavefile_directory = \"~/ra saves\"\n"
                         "sort_savefiles_enable = \"true\"\n"
                         "sort_savefiles_by_content_enable = \"true\"\n");
@@ -92,14 +131,19 @@ TEST(EmulatorSavePlace, FollowsEachEmulatorsRules) {
          SaveLayout::OddBytes},
         {"retroarch: savefile_directory default is the content's folder", "retroarch",
          [](const fs::path& h) {
+#ifdef _WIN32
+             write_text(retroarch_config(h) / "retroarch.cfg",
+                        "savefile_directory = \"default\"\n");
+#else
              write_text(h / "xdg/retroarch/retroarch.cfg", "savefile_directory = \"default\"\n");
-             setenv("XDG_CONFIG_HOME", (h / "xdg").c_str(), 1);
+             set_variable("XDG_CONFIG_HOME", h / "xdg");
+#endif
              return std::string("roms/Sonic 2.srm");
          },
          SaveLayout::OddBytes},
         {"retroarch: savefiles_in_content_dir", "retroarch",
          [](const fs::path& h) {
-             write_text(h / ".config/retroarch/retroarch.cfg",
+             write_text(retroarch_config(h) / "retroarch.cfg",
                         "savefile_directory = \"/elsewhere\"\nsavefiles_in_content_dir = "
                         "\"true\"\nsort_savefiles_enable = \"true\"\n");
              return std::string("roms/Sonic 2.srm");
@@ -108,9 +152,13 @@ TEST(EmulatorSavePlace, FollowsEachEmulatorsRules) {
         {"blastem: ~/.local/share", "blastem",
          [](const fs::path&) { return std::string(".local/share/blastem/Sonic 2/save.sram"); },
          SaveLayout::Packed},
-        {"blastem: XDG_DATA_HOME", "blastem",
+        {"blastem: XDG_DATA_HOME (Windows: LOCALAPPDATA)", "blastem",
          [](const fs::path& h) {
-             setenv("XDG_DATA_HOME", (h / "data").c_str(), 1);
+#ifdef _WIN32
+             set_variable("LOCALAPPDATA", h / "data");
+#else
+             set_variable("XDG_DATA_HOME", h / "data");
+#endif
              return std::string("data/blastem/Sonic 2/save.sram");
          },
          SaveLayout::Packed},
