@@ -71,7 +71,8 @@ class GameCollectionTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(root_); }
 
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path file = root_ / name;
+        // With the system's separators, as the folder search gives the paths it finds.
+        const fs::path file = (root_ / fs::u8path(name)).make_preferred();
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),

@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "catalog/dat_folder.h"
+#include "operations/dump_history.h"
 #include "operations/save_vault.h"
 
 namespace kestrel::uitest {
@@ -51,6 +52,12 @@ WindowHome::WindowHome()
             qFatal("the folder %s holds files already; the test would change them",
                    qPrintable(folder));
     }
+    // The dump history is there as well, and the windows of earlier tests add their dumps to
+    // it: the one found is set aside for the test's time, so the test starts with none.
+    history_ = QString::fromStdString(default_history_file().u8string());
+    history_aside_ = history_ + QStringLiteral(".before-window-test");
+    if (QFileInfo::exists(history_) && !QFile::rename(history_, history_aside_))
+        qFatal("the dump history %s cannot be set aside", qPrintable(history_));
 #else
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
     dat_folder_ = dir_.filePath(QStringLiteral("data/kestrel/dat"));
@@ -61,6 +68,9 @@ WindowHome::~WindowHome() {
 #ifdef _WIN32
     QDir(dat_folder_).removeRecursively();
     QDir(save_folder_).removeRecursively();
+    QFile::remove(history_);
+    if (QFileInfo::exists(history_aside_))
+        QFile::rename(history_aside_, history_);
 #endif
     if (had_data_home_)
         qputenv("XDG_DATA_HOME", old_data_home_);

@@ -2,8 +2,8 @@
 // A home of the test's own for the window: the data folder that holds the DAT folder
 // (XDG_DATA_HOME) and the folder QSettings keeps the remembered choices in, both in a
 // temporary folder. On Windows the DAT folder and the save vault are the user's own, which
-// must hold nothing yet and are removed again. Build it after the QApplication and before
-// any window.
+// must hold nothing yet and are removed again, and the dump history found is set aside. Build it
+// after the QApplication and before any window.
 
 #include <QByteArray>
 #include <QString>
@@ -32,7 +32,9 @@ class WindowHome {
   private:
     QTemporaryDir dir_;
     QString dat_folder_;
-    QString save_folder_;  // Windows: the user's save vault
+    QString save_folder_;    // Windows: the user's save vault
+    QString history_;        // Windows: the user's dump history
+    QString history_aside_;  // Windows: where the history found is kept meanwhile
     QByteArray old_data_home_;
     bool had_data_home_ = false;
 };
