@@ -89,6 +89,9 @@ estimated=$(($(entry_value EstimatedSize)))
 entry | sed 's/^/    /'
 
 echo "== the installed kestrel.exe"
+# The program draws on the virtual display screenshot.sh starts: the server (and Wine's
+# desktop process) started without a display for the setup cannot show its window.
+kestrel_wine_stop
 (cd "$folder" && bash "$root/scripts/screenshot.sh" "$work/installed-window.png" wine "$folder/kestrel.exe") ||
     fail "the installed kestrel.exe showed no window"
 # The window is closed with its server; the next steps get a new one.
