@@ -48,6 +48,9 @@ class RegularFile {
 
   private:
     RegularFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
+    // Closes a descriptor or handle; the one part of the moves and the end that differs by
+    // system (regular_file_posix.cpp, regular_file_win32.cpp).
+    static void close_handle(std::intptr_t handle);
 
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;  // a descriptor, or a HANDLE's value on Windows

@@ -60,25 +60,8 @@ std::variant<RegularFile, RegularFileRefusal> RegularFile::open(const std::files
     return RegularFile(fd, static_cast<std::uint64_t>(facts.st_size));
 }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)),
-      size_(other.size_),
-      error_(std::move(other.error_)) {}
-
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != kClosed)
-            ::close(static_cast<int>(handle_));
-        handle_ = std::exchange(other.handle_, kClosed);
-        size_ = other.size_;
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
-
-RegularFile::~RegularFile() {
-    if (handle_ != kClosed)
-        ::close(static_cast<int>(handle_));
+void RegularFile::close_handle(std::intptr_t handle) {
+    ::close(static_cast<int>(handle));
 }
 
 std::optional<std::size_t> RegularFile::read(void* into, std::size_t length) {

@@ -64,25 +64,8 @@ std::variant<RegularFile, RegularFileRefusal> RegularFile::open(const std::files
     return RegularFile(reinterpret_cast<std::intptr_t>(handle), size);
 }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)),
-      size_(other.size_),
-      error_(std::move(other.error_)) {}
-
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != kClosed)
-            CloseHandle(as_handle(handle_));
-        handle_ = std::exchange(other.handle_, kClosed);
-        size_ = other.size_;
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
-
-RegularFile::~RegularFile() {
-    if (handle_ != kClosed)
-        CloseHandle(as_handle(handle_));
+void RegularFile::close_handle(std::intptr_t handle) {
+    CloseHandle(as_handle(handle));
 }
 
 std::optional<std::size_t> RegularFile::read(void* into, std::size_t length) {

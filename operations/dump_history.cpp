@@ -198,17 +198,6 @@ DumpRecord record_of(const json& line) {
     return record;
 }
 
-// Whether the file's last byte is other than a line end.
-bool ends_open(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in || in.tellg() <= 0)
-        return false;
-    in.seekg(-1, std::ios::end);
-    char last = '\n';
-    in.get(last);
-    return last != '\n';
-}
-
 }  // namespace
 
 std::string hex_crc32(std::uint32_t crc) {

@@ -8,7 +8,7 @@
 
 #include "device/console.h"
 #include "device/image_hashes.h"
-#include "operations/contact_suspect.h"
+#include "operations/dirty_contact.h"
 #include "operations/verification_events.h"
 
 namespace kestrel {

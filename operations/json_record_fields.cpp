@@ -1,5 +1,7 @@
 #include "operations/json_record_fields.h"
 
+#include <fstream>
+
 namespace kestrel {
 
 const char* console_text(Console console) {
@@ -18,6 +20,16 @@ std::uint32_t number_of(const nlohmann::json& object, const char* key) {
 
 nlohmann::json optional_text(const std::string& text) {
     return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
+bool ends_open(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0)
+        return false;
+    in.seekg(-1, std::ios::end);
+    char last = '\n';
+    in.get(last);
+    return last != '\n';
 }
 
 }  // namespace kestrel

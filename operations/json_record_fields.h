@@ -4,6 +4,7 @@
 // written as null.
 
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -22,5 +23,9 @@ std::uint32_t number_of(const nlohmann::json& object, const char* key);
 
 // `text`, or null when it is empty.
 nlohmann::json optional_text(const std::string& text);
+
+// Whether the JSON-lines file's last byte is other than a line end (a line cut short, to be
+// ended before the next one is appended).
+bool ends_open(const std::filesystem::path& file);
 
 }  // namespace kestrel

@@ -117,16 +117,6 @@ std::string compact_time(const std::string& time) {
     return digits.size() >= 14 ? digits.substr(0, 8) + "-" + digits.substr(8, 6) : digits;
 }
 
-bool ends_open(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in || in.tellg() <= 0)
-        return false;
-    in.seekg(-1, std::ios::end);
-    char last = '\n';
-    in.get(last);
-    return last != '\n';
-}
-
 std::optional<SaveBytes> read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/console.h"
-#include "operations/contact_suspect.h"
+#include "operations/dirty_contact.h"
 
 namespace kestrel {
 
