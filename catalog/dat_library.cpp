@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <system_error>
+#include <tuple>
 
 namespace kestrel {
 namespace {
@@ -94,7 +95,28 @@ void DatLibrary::load(const std::filesystem::path& folder,
     for (const std::filesystem::path& path : extra_files) {
         add(path, loaded);
     }
+    index_crcs();
     serials_.build(dats_);
+}
+
+void DatLibrary::index_crcs() {
+    std::size_t verifying = 0;
+    for (const DatFile& dat : dats_)
+        verifying += static_cast<std::size_t>(std::count_if(
+            dat.entries.begin(), dat.entries.end(), [](const DatEntry& e) { return e.verifies; }));
+    by_crc_.reserve(verifying);
+    for (std::size_t dat = 0; dat < dats_.size(); ++dat) {
+        const std::vector<DatEntry>& entries = dats_[dat].entries;
+        for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+            if (entries[entry].verifies)
+                by_crc_.push_back(CrcPlace{entries[entry].crc, static_cast<std::uint32_t>(dat),
+                                           static_cast<std::uint32_t>(entry)});
+        }
+    }
+    // The entries of one CRC-32 in load order.
+    std::sort(by_crc_.begin(), by_crc_.end(), [](const CrcPlace& a, const CrcPlace& b) {
+        return std::tie(a.crc, a.dat, a.entry) < std::tie(b.crc, b.dat, b.entry);
+    });
 }
 
 void DatLibrary::add(const std::filesystem::path& path,
@@ -115,33 +137,21 @@ void DatLibrary::add(const std::filesystem::path& path,
         return;
     }
     dats_.push_back(std::move(std::get<DatFile>(result)));
-    const std::size_t dat = dats_.size() - 1;
-    const std::vector<DatEntry>& entries = dats_.back().entries;
-    for (std::size_t entry = 0; entry < entries.size(); ++entry) {
-        if (entries[entry].verifies) {
-            by_crc_.emplace(entries[entry].crc, Place{dat, entry});
-        }
-    }
 }
 
 DatLookup DatLibrary::lookup(Console console, std::uint64_t size, const ImageHashes& hashes) const {
-    std::vector<Place> candidates;
-    const auto [begin, end] = by_crc_.equal_range(hashes.crc32);
-    for (auto it = begin; it != end; ++it) {
-        const Place& place = it->second;
-        if (serves(dats_[place.dat].consoles, console) &&
-            dats_[place.dat].entries[place.entry].size == size)
-            candidates.push_back(place);
-    }
+    const auto crc_order = [](const CrcPlace& a, const CrcPlace& b) { return a.crc < b.crc; };
+    const auto [begin, end] =
+        std::equal_range(by_crc_.begin(), by_crc_.end(), CrcPlace{hashes.crc32, 0, 0}, crc_order);
     // In the order loaded: the first DAT that knows the image answers.
-    std::sort(candidates.begin(), candidates.end(), [](const Place& a, const Place& b) {
-        return a.dat != b.dat ? a.dat < b.dat : a.entry < b.entry;
-    });
     DatLookup found;
     std::optional<DatHash> strongest_conflict;
-    for (const Place& place : candidates) {
-        const DatFile& dat = dats_[place.dat];
-        const DatEntry& entry = dat.entries[place.entry];
+    for (auto place = begin; place != end; ++place) {
+        if (!serves(dats_[place->dat].consoles, console) ||
+            dats_[place->dat].entries[place->entry].size != size)
+            continue;
+        const DatFile& dat = dats_[place->dat];
+        const DatEntry& entry = dat.entries[place->entry];
         const HashAgreement agreement = agreement_of(entry, hashes);
         if (agreement.differs) {
             found.conflicts.push_back(DatConflict{&dat, &entry, *agreement.differs});

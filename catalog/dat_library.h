@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/dat_file.h"
@@ -76,16 +75,20 @@ class DatLibrary {
     DatLookup lookup(Console console, std::uint64_t size, const ImageHashes& hashes) const;
 
   private:
-    struct Place {
-        std::size_t dat;
-        std::size_t entry;
+    // A verifying entry under its CRC-32; a DAT file is at most 64 MiB, so its entries'
+    // places fit 32 bits.
+    struct CrcPlace {
+        std::uint32_t crc;
+        std::uint32_t dat;
+        std::uint32_t entry;
     };
 
     void add(const std::filesystem::path& path, std::vector<std::filesystem::path>& loaded);
+    void index_crcs();
 
     std::vector<DatFile> dats_;
     std::vector<DatError> errors_;
-    std::unordered_multimap<std::uint32_t, Place> by_crc_;
+    std::vector<CrcPlace> by_crc_;  // sorted by CRC-32, then in load order
     DatSerialIndex serials_;
 };
 

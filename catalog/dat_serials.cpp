@@ -89,26 +89,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The places under `key` in `index`, in load order.
-std::vector<DatSerialIndex::Place> places_of(
-    const std::unordered_multimap<std::string, DatSerialIndex::Place>& index,
-    const std::string& key) {
-    std::vector<DatSerialIndex::Place> places;
-    const auto [begin, end] = index.equal_range(key);
-    for (auto it = begin; it != end; ++it)
-        places.push_back(it->second);
-    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
-        return a.dat != b.dat ? a.dat < b.dat : a.entry < b.entry;
-    });
-    // A field naming the same serial twice indexes its entry twice.
-    places.erase(std::unique(places.begin(), places.end(),
-                             [](const auto& a, const auto& b) {
-                                 return a.dat == b.dat && a.entry == b.entry;
-                             }),
-                 places.end());
-    return places;
-}
-
 std::optional<DatSerialLookup> look_up(const DatLibrary& dats, Console console,
                                        const std::string& serial,
                                        const std::vector<DatSerialIndex::Place>& places) {
@@ -219,6 +199,21 @@ void DatSerialIndex::build(const std::vector<DatFile>& dats) {
     by_key_.clear();
     by_number_.clear();
     dat_has_serials_.assign(dats.size(), false);
+    // Counted first, so that the indexes are made at their size at once: a key or a number
+    // is never longer than the part of the field it comes from.
+    std::size_t serials = 0;
+    std::size_t characters = 0;
+    for (const DatFile& dat : dats) {
+        for (const DatEntry& entry : dat.entries) {
+            if (entry.serial.empty())
+                continue;
+            serials += 1 + static_cast<std::size_t>(
+                               std::count(entry.serial.begin(), entry.serial.end(), ','));
+            characters += entry.serial.size();
+        }
+    }
+    by_key_.reserve(serials, characters);
+    by_number_.reserve(serials, characters);
     for (std::size_t dat = 0; dat < dats.size(); ++dat) {
         const std::vector<DatEntry>& entries = dats[dat].entries;
         for (std::size_t entry = 0; entry < entries.size(); ++entry) {
@@ -227,21 +222,23 @@ void DatSerialIndex::build(const std::vector<DatFile>& dats) {
                 if (key.empty())
                     continue;
                 dat_has_serials_[dat] = true;
-                by_key_.emplace(key, Place{dat, entry});
+                by_key_.add(key, Place{dat, entry});
                 const std::string number = serial_number(key);
                 if (!number.empty())
-                    by_number_.emplace(number, Place{dat, entry});
+                    by_number_.add(number, Place{dat, entry});
             }
         }
     }
+    by_key_.finish();
+    by_number_.finish();
 }
 
 std::vector<DatSerialIndex::Place> DatSerialIndex::by_key(const std::string& key) const {
-    return places_of(by_key_, key);
+    return by_key_.find(key);
 }
 
 std::vector<DatSerialIndex::Place> DatSerialIndex::by_number(const std::string& number) const {
-    return places_of(by_number_, number);
+    return by_number_.find(number);
 }
 
 bool DatSerialIndex::has_serials(std::size_t dat) const {

@@ -19,10 +19,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/dat_file.h"
+#include "catalog/text_place_index.h"
 #include "device/console.h"
 
 namespace kestrel {
@@ -59,10 +59,7 @@ DatNameRegions dat_name_regions(std::string_view game);
 // The entries of the loaded DATs, indexed by serial when they load.
 class DatSerialIndex {
   public:
-    struct Place {
-        std::size_t dat;
-        std::size_t entry;
-    };
+    using Place = DatPlace;
 
     // Indexes every entry of `dats` that has a serial.
     void build(const std::vector<DatFile>& dats);
@@ -76,8 +73,8 @@ class DatSerialIndex {
     bool has_serials(std::size_t dat) const;
 
   private:
-    std::unordered_multimap<std::string, Place> by_key_;
-    std::unordered_multimap<std::string, Place> by_number_;
+    TextPlaceIndex by_key_;
+    TextPlaceIndex by_number_;
     std::vector<bool> dat_has_serials_;
 };
 

@@ -131,14 +131,21 @@ TEST_F(DatSerialLookupTest, PlaceholdersAndUnknownSerials) {
 }
 
 TEST_F(DatSerialLookupTest, AFieldOfSeveralSerialsIsFoundUnderEach) {
+    // The second game's field names its serial twice, in two spellings: it counts once.
     load("Sega - Mega Drive.dat",
          "game ( name \"Game (USA, Europe)\" serial \"MK-1079-00, MK-1079-50\" rom ( name g "
-         "size 1 crc 00000001 ) )");
+         "size 1 crc 00000001 ) )\n"
+         "game ( name \"Other (Japan)\" serial \"G-4045, g-4045\" rom ( name o "
+         "size 1 crc 00000002 ) )");
     for (const char* serial : {"MK-1079 -00", "MK-1079 -50"}) {
         const auto lookup = look_up_md_serial(library_, serial);
         ASSERT_TRUE(lookup);
         EXPECT_THAT(games_of(*lookup), ElementsAre("Game (USA, Europe)")) << serial;
     }
+    const auto twice = look_up_md_serial(library_, "G-4045");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->entries, 1u);
+    EXPECT_THAT(games_of(*twice), ElementsAre("Other (Japan)"));
 }
 
 TEST(DatSerials, PreReleaseAndReReleaseTags) {
