@@ -1,6 +1,7 @@
 #include "catalog/text_place_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 namespace kestrel {
@@ -11,7 +12,10 @@ void TextPlaceIndex::reserve(std::size_t texts, std::size_t characters) {
 }
 
 void TextPlaceIndex::add(std::string_view text, DatPlace place) {
-    // A DAT file is at most 64 MiB: its entries, texts and places all fit 32 bits.
+    // A DAT file is at most 64 MiB, so its entries' places fit 32 bits; the texts of all the
+    // DATs loaded would pass 4 GiB only long after memory ran out, but are kept from it.
+    if (text.size() > UINT32_MAX - characters_.size())
+        return;
     records_.push_back(Record{
         static_cast<std::uint32_t>(characters_.size()), static_cast<std::uint32_t>(text.size()),
         static_cast<std::uint32_t>(place.dat), static_cast<std::uint32_t>(place.entry)});
