@@ -84,8 +84,9 @@ TEST_P(SettleReadsRule, AUnitSettlesWhenItsLastReadsAgreeAndTheirValueLeadsByTwo
                      {512, 8, 1});
     EXPECT_EQ(result.outcome, unit.outcome);
     EXPECT_EQ(result.rereads, unit.rereads);
-    if (unit.outcome == SettleOutcome::Settled)
+    if (unit.outcome == SettleOutcome::Settled) {
         EXPECT_EQ(result.image, (Image{unit.value, 2}));
+    }
 }
 
 const UnitReads kUnitReads[] = {
