@@ -180,11 +180,12 @@ SecondReadResult read_again(const DumpRequest& request, const std::uint8_t* imag
     const std::uint32_t size = request.rom_size;
     events(SecondReadStarted{size});
     DumpBuffer again(buffer_size);
+    SecondReadResult result;
     if (!again.valid()) {
         events(OutOfMemory{});
-        return {DumpOutcome::OutOfMemory};
+        result.ended = DumpOutcome::OutOfMemory;
+        return result;
     }
-    SecondReadResult result;
     result.ended = read_pieces(request, again.data(), true, events, [&](const RomPiece& piece) {
         const std::uint32_t piece_end = std::min(piece.offset + piece.length, size);
         // A piece that reads the same, as nearly all do, is cleared by one memcmp; only one
