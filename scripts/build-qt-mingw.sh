@@ -5,13 +5,18 @@
 # Debian ships no Qt for MinGW-w64.
 #
 # Usage: scripts/build-qt-mingw.sh
-#   KESTREL_QT_MINGW_CACHE  folder of built Qts (default ~/.cache/kestrel/qt-mingw)
+#   KESTREL_QT_MINGW_CACHE     folder of built Qts (default ~/.cache/kestrel/qt-mingw)
+#   KESTREL_QT_MINGW_ARCHIVES  folder of prebuilt archives of this script's result, each
+#                              <result folder name>.tar.xz, listed in a SHA256SUMS beside
+#                              them (none by default)
 #
 # The result is installed into a folder of the cache named after the source version and a
 # digest of the configure options and the patches in scripts/qt-mingw/, and reused while
 # those stay the same. The last line printed is that folder. Building takes about 22
 # minutes on two idle cores (configure 2 min, make 20 min); the output of configure and
-# make goes to build.log beside the result.
+# make goes to build.log beside the result. An archive of the same folder (the same version
+# and key) whose SHA-256 matches its SHA256SUMS line is unpacked instead, once a small
+# Widgets program has been built against it; otherwise Qt is built from source.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${KESTREL_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrel/qt-mingw}"
@@ -56,6 +61,43 @@ exec {lock}>"$cache/.lock"
 flock "$lock"
 if [[ -f "$prefix/.complete" ]]; then
     echo "Qt for MinGW-w64 (cached): $prefix" >&2
+    echo "$prefix"
+    exit 0
+fi
+
+# A prebuilt archive of this very folder: a cache of the same build, so it is checked twice
+# before it is taken (its digest, then a program built against it); on any doubt, Qt is
+# built from source below.
+unpack_prebuilt() {
+    local folder="${prefix##*/}" archives="${KESTREL_QT_MINGW_ARCHIVES:-}"
+    local archive="$archives/$folder.tar.xz"
+    [[ -n "$archives" && -f "$archive" ]] || return 1
+    local listed
+    listed="$(awk -v name="$folder.tar.xz" '$2 == name { print $1 }' "$archives/SHA256SUMS" 2>/dev/null)"
+    [[ "$listed" =~ ^[0-9a-f]{64}$ ]] || {
+        echo "$archive is not listed in $archives/SHA256SUMS: not taken" >&2
+        return 1
+    }
+    if [[ "$(sha256sum <"$archive" | cut -c1-64)" != "$listed" ]]; then
+        echo "$archive does not match its SHA-256 in SHA256SUMS: not taken" >&2
+        return 1
+    fi
+    local unpack
+    unpack="$(mktemp -d "$cache/unpack.XXXXXX")"
+    if tar -xJf "$archive" -C "$unpack" --no-same-owner &&
+        [[ -d "$unpack/$folder" ]] && "$root/scripts/check-qt-mingw.sh" "$unpack/$folder" >&2; then
+        rm -rf "$prefix"
+        mv "$unpack/$folder" "$prefix"
+        rm -rf "$unpack"
+        touch "$prefix/.complete"
+        return 0
+    fi
+    rm -rf "$unpack"
+    echo "$archive does not build a Widgets program: not taken" >&2
+    return 1
+}
+if unpack_prebuilt; then
+    echo "Qt for MinGW-w64 (cached, unpacked from $KESTREL_QT_MINGW_ARCHIVES): $prefix" >&2
     echo "$prefix"
     exit 0
 fi
