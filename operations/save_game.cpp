@@ -7,6 +7,7 @@
 #include "cartridge/md_header.h"
 #include "cartridge/md_text.h"
 #include "cartridge/sms_header.h"
+#include "device/command_blocks.h"
 #include "device/device_link.h"
 #include "operations/dump_buffer.h"
 
@@ -76,11 +77,17 @@ SaveGame save_game_of(Console console, const std::uint8_t* image, std::size_t si
 SaveGame read_save_game(Console console, const std::filesystem::path& history_file,
                         SaveLanes lanes) {
     DumpBuffer image(kSaveGameHeaderBytes);
-    const bool read =
-        image.valid() &&
-        (console == Console::MD
-             ? read_rom(0, image.data(), kSaveGameHeaderBytes) == int{kSaveGameHeaderBytes}
-             : read_rom8(0, image.data(), kSaveGameHeaderBytes) == 1);
+    bool read = false;
+    if (console == Console::MD) {
+        read = image.valid() &&
+               read_rom(0, image.data(), kSaveGameHeaderBytes) == int{kSaveGameHeaderBytes};
+    } else {
+        // The device shows the bank 0xFFFF last paged at 0x4000 of its view: bank 1 there
+        // puts the header at 0x7FF0 in place; then 0xFFFF's start bank again.
+        write_cart_byte(0xFFFF, 1);
+        read = image.valid() && read_rom8(0, image.data(), kSaveGameHeaderBytes) == 1;
+        write_cart_byte(0xFFFF, 2);
+    }
     SaveGame game;
     game.console = console;
     if (read)

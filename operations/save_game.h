@@ -22,9 +22,9 @@ inline constexpr std::uint32_t kSaveGameHeaderBytes = 0x8000;
 SaveGame save_game_of(Console console, const std::uint8_t* image, std::size_t size,
                       const DumpHistory& history);
 
-// Reads the header over the device (the caller holds it; SMS with the mapper's first banks
-// in place) and gives save_game_of with the history in `history_file`, its save on `lanes`.
-// A failed read gives a game known by its console alone.
+// Reads the header over the device (the caller holds it; SMS: pages bank 1 at 0x4000 for
+// it, and 0xFFFF's start bank 2 after) and gives save_game_of with the history in `history_file`,
+// its save on `lanes`. A failed read gives a game known by its console alone.
 SaveGame read_save_game(Console console, const std::filesystem::path& history_file,
                         SaveLanes lanes);
 
