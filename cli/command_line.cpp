@@ -279,6 +279,9 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->type_name("ID")
         ->excludes(file);
     sram_write->add_flag("--yes", line.yes, "write without asking first");
+    sram_write->add_flag("--force-other-game", line.force_other_game,
+                         "write a save version even when the cartridge's header names another "
+                         "game than the version's");
     add_ram_size(*sram_write, raw);
     add_drive(*sram_write, raw);
     add_json(*sram_write, line);

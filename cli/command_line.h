@@ -49,6 +49,7 @@ struct CommandLine {
     std::string save_file;                   // sram write: the save file to write
     std::string save_version;                // sram write --version: or this vault version
     bool yes = false;                        // sram write --yes: no question asked
+    bool force_other_game = false;           // sram write --force-other-game
     // verify: the image files named, each with its console (--console, else its extension),
     // the folders named, and the console --console names (none: each file's extension);
     // compare: the two files, both with the first one's console.

@@ -1,10 +1,33 @@
 #include "cli/commands.h"
 
 #include "device/device_link.h"
+#include "operations/save_vault.h"
 
 namespace kestrel::cli {
 
+namespace {
+
+bool uses_save_vault(Command command) {
+    switch (command) {
+        case Command::SramRead:
+        case Command::SramWrite:
+        case Command::Shelf:
+        case Command::Saves:
+        case Command::SavesPrune:
+        case Command::SavesExport:
+        case Command::SavesImport:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 int run_command(const CommandLine& line, const CommandIo& io) {
+    // One cartridge, one game: versions that earlier runs kept under two names come together.
+    if (uses_save_vault(line.command))
+        SaveVault(default_save_vault_folder()).merge_split_games();
     switch (line.command) {
         case Command::Info:
             return run_info(line, io);

@@ -202,6 +202,7 @@ int run_sram_write(const CommandLine& line, const CommandIo& io) {
     request.version = line.save_version;
     request.vault = default_save_vault_folder();
     request.history = default_history_file();
+    request.other_game_allowed = line.force_other_game;
     request.canceled = [&signals] { return signals.caught() != 0; };
     const SaveMemoryResult result = write_save_memory(
         request, telling_dumper_waits(io, record.sink([&](std::uint32_t done, std::uint32_t total) {
@@ -227,6 +228,14 @@ int run_sram_write(const CommandLine& line, const CommandIo& io) {
                            record.file_error.value_or(FileError{}));
         case SaveMemoryOutcome::FileDoesNotFit:
             return io.fail(report, kFailed, record.refusal + "; nothing was written");
+        case SaveMemoryOutcome::OtherGame:
+            return io.fail(report, kFailed,
+                           "the cartridge in the dumper is " +
+                               save_game_name(record.games->cartridge) + ", but save version " +
+                               line.save_version + " is a save of " +
+                               save_game_name(record.games->save) +
+                               ": nothing was written; pass --force-other-game to write it all "
+                               "the same");
         case SaveMemoryOutcome::BackupFailed:
             return io.fail(report, kFailed,
                            "the cartridge's save could not be kept in the save vault " +

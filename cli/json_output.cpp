@@ -245,7 +245,10 @@ nlohmann::json save_read_json(const std::string& path, const SaveMemoryRecord& r
 }
 
 nlohmann::json save_write_json(const SaveMemoryRecord& record) {
-    nlohmann::json report = {{"reads", reads_json(record)},
+    nlohmann::json report = {{"cartridge_game", nullptr},
+                             {"save_game", nullptr},
+                             {"other_game", false},
+                             {"reads", reads_json(record)},
                              {"backup", version_json(record)},
                              {"layout", nullptr},
                              {"filled", nullptr},
@@ -253,6 +256,12 @@ nlohmann::json save_write_json(const SaveMemoryRecord& record) {
                              {"crc32", nullptr},
                              {"sha1", nullptr},
                              {"read_back", nullptr}};
+    if (record.games) {
+        report["cartridge_game"] = record.games->cartridge;
+        if (!record.games->save.empty())
+            report["save_game"] = record.games->save;
+        report["other_game"] = record.games->other_game;
+    }
     if (record.file_layout) {
         report["layout"] = save_layout_name(*record.file_layout);
         report["filled"] = record.filled;

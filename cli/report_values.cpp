@@ -13,6 +13,10 @@ std::string hex32(std::uint32_t value) {
     return text;
 }
 
+std::string save_game_name(const std::string& name) {
+    return name.empty() ? "an unknown game (no header)" : name;
+}
+
 std::string hex16(std::uint16_t value) {
     char text[7];
     std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(value));

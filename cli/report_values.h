@@ -10,8 +10,8 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
-#include "operations/verify_image.h"
 #include "operations/verification_events.h"
+#include "operations/verify_image.h"
 
 namespace kestrel::cli {
 
@@ -21,6 +21,9 @@ std::string hex32(std::uint32_t value);
 std::string file_failure_text(VerifyFailure failure);
 // "0x1a2b": header checksums.
 std::string hex16(std::uint16_t value);
+
+// A save game's name, or "an unknown game (no header)" for a game known by nothing.
+std::string save_game_name(const std::string& name);
 
 // "md" or "sms", as the command line spells the console.
 const char* console_name(Console console);

@@ -34,6 +34,8 @@ SaveMemoryEventSink SaveMemoryRecord::sink(
                 } else if constexpr (std::is_same_v<Kind, NoSaveMemoryAnswered>) {
                     refusal = std::string("no save memory answered: every byte read ") +
                               (e.fill == 0 ? "0x00" : "0xff");
+                } else if constexpr (std::is_same_v<Kind, SaveWriteGames>) {
+                    games = e;
                 } else if constexpr (std::is_same_v<Kind, SaveMemoryWritten>) {
                     written = e;
                 } else if constexpr (std::is_same_v<Kind, SaveVerifyFailed>) {

@@ -18,6 +18,7 @@ struct SaveMemoryRecord {
     std::optional<SaveReadsCompared> reads;    // how the reads of the save memory compared
     std::optional<SaveVersionStored> version;  // the version kept in the save vault
     std::optional<std::string> vault_failed;   // the vault that could not keep it
+    std::optional<SaveWriteGames> games;       // sram write: the cartridge's game and the save's
     std::optional<SaveMemoryWritten> written;  // written and read back equal
     std::optional<SaveVerifyFailed> differs;   // read back differently
     std::optional<std::uint32_t> failed_at;    // a read or write failed at this save byte

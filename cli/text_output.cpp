@@ -346,6 +346,14 @@ std::vector<std::string> save_read_lines(const std::string& path, const SaveMemo
 
 std::vector<std::string> save_write_lines(const SaveMemoryRecord& record) {
     std::vector<std::string> lines;
+    if (record.games) {
+        lines.push_back("Cartridge: " + save_game_name(record.games->cartridge));
+        if (!record.games->save.empty())
+            lines.push_back("Save of: " + save_game_name(record.games->save) +
+                            (record.games->other_game ? " (another game, as --force-other-game "
+                                                        "allowed)"
+                                                      : ""));
+    }
     if (record.reads)
         lines.push_back("Reads of the cartridge's save: " + save_reads_text(*record.reads));
     if (record.version)

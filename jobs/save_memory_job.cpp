@@ -39,6 +39,7 @@ void SaveMemoryJob::run() {
         request.version = version.toStdString();
         request.vault = default_save_vault_folder();
         request.history = default_history_file();
+        request.other_game_allowed = other_game_allowed;
         request.canceled = stop;
         result = write_save_memory(request, events);
     }

@@ -26,6 +26,7 @@ class SaveMemoryJob : public QThread {
     QString version;    // Write SRAM: this vault version rather than a file, when not empty
     kestrel::SaveLayout layout = kestrel::kDefaultSaveLayout;  // MD Read SRAM
     kestrel::MdSaveSettings md;                                // the panel's RAM and ROM settings
+    bool other_game_allowed = false;  // Write SRAM: a version of another cartridge's game too
     std::atomic<int> cancel_flag{0};  // set by canceled(); honoured before anything is written
 
   signals:
@@ -33,6 +34,8 @@ class SaveMemoryJob : public QThread {
     void set_progress(int ile, int max);
     // Result of a run: 1 success, 0 failure.
     void error(int err);
+    // Write SRAM refused a vault version of another game than the cartridge's; both named.
+    void other_game_refused(QString cartridge, QString save);
 
   public slots:
     void canceled();

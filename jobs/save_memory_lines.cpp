@@ -15,6 +15,10 @@ QString path_text(const std::string& path) {
 
 }  // namespace
 
+QString save_game_text(const std::string& name) {
+    return name.empty() ? SaveMemoryJob::tr("an unknown game (no header)") : utf8_text(name);
+}
+
 QString save_layout_text(SaveLayout layout) {
     switch (layout) {
         case SaveLayout::Packed:
@@ -126,6 +130,19 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
         emit job.log(Job::tr("Can not keep the save in the vault ") +
                      path_text(not_stored->folder));
         emit job.log(file_cause_line<Job>(not_stored->cause));
+    } else if (const auto* games = std::get_if<SaveWriteGames>(&event)) {
+        emit job.log(Job::tr("Cartridge in the dumper: ") + save_game_text(games->cartridge));
+        if (!job.version.isEmpty())
+            emit job.log(Job::tr("Save version %1 is of: ").arg(job.version) +
+                         save_game_text(games->save));
+        if (games->other_game && job.other_game_allowed)
+            emit job.log(Job::tr("Writing the save of another game, as confirmed."));
+    } else if (const auto* refused = std::get_if<OtherGameRefused>(&event)) {
+        emit job.log(
+            Job::tr("The save is not of the cartridge in the dumper; nothing was "
+                    "written."));
+        emit job.other_game_refused(save_game_text(refused->cartridge),
+                                    save_game_text(refused->save));
     } else if (const auto* verify = std::get_if<SaveVerifyFailed>(&event)) {
         emit job.log(Job::tr("Read back differs at 0x%1 (%2 bytes differ).")
                          .arg(hex_text(verify->offset))

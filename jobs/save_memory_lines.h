@@ -2,12 +2,17 @@
 // How the save-memory job words the core's save-memory events as log lines and progress.
 
 #include <QString>
+#include <string>
 
 #include "operations/save_memory_events.h"
 
 class SaveMemoryJob;
 
 namespace kestrel {
+
+// A save game's name as the log and the questions show it; a game known by nothing is
+// worded so.
+QString save_game_text(const std::string& name);
 
 // The layout's name as the log shows it.
 QString save_layout_text(SaveLayout layout);

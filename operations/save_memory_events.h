@@ -126,6 +126,22 @@ struct SaveVersionNotStored {
     FileError cause;
 };
 
+// Write SRAM: the game of the cartridge in the dumper, as its header and the dump history
+// name it, and (writing a vault version) the game that version is a save of. `other_game`
+// when the two are not one cartridge (same_cartridge).
+struct SaveWriteGames {
+    std::string cartridge;
+    std::string save;  // empty when a file is written
+    bool other_game = false;
+};
+
+// The version is another game's, and writing it was not allowed: nothing was read from the
+// save memory or written.
+struct OtherGameRefused {
+    std::string cartridge;
+    std::string save;
+};
+
 // Reading back after the write found `count` bytes different, the first at `offset`.
 struct SaveVerifyFailed {
     std::uint32_t offset;
@@ -153,8 +169,8 @@ using SaveMemoryEvent =
                  SaveBytesWritten, SaveReadFailed, SaveWriteFailed, SaveMemoryCanceled,
                  SaveFileFailed, SaveFileWritten, SaveFileUnreadable, SaveFileDoesNotFit,
                  SaveFileWouldLoseBytes, SaveFileLayout, SaveReadsCompared, NoSaveMemoryAnswered,
-                 SaveVersionStored, SaveVersionNotStored, SaveVerifyFailed, BackupWrittenBack,
-                 SaveMemoryWritten>;
+                 SaveVersionStored, SaveVersionNotStored, SaveWriteGames, OtherGameRefused,
+                 SaveVerifyFailed, BackupWrittenBack, SaveMemoryWritten>;
 
 // Receives a save-memory operation's events on its own thread, as they happen.
 using SaveMemoryEventSink = std::function<void(const SaveMemoryEvent&)>;

@@ -20,6 +20,8 @@ enum class SaveMemoryOutcome {
     Unstable,        // reads of the save memory never agreed: kept marked unstable, and
                      // nothing was written
     VaultFailed,     // Read SRAM: the save could not be kept in the vault
+    OtherGame,       // Write SRAM: the version is another cartridge's save; nothing was
+                     // written
 };
 
 struct SaveMemoryResult {

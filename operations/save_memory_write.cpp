@@ -121,13 +121,14 @@ class SaveWriter {
     const SaveMemoryEventSink& events_;
 };
 
-// The bytes to write: the file's, taken by its layout, or the version's. None (with the
-// events that say why) when they cannot be had or do not fit.
-std::optional<Bytes> wanted_save(const SaveMemoryWriteRequest& request, const SaveShape& shape,
+// The bytes to write: the file's, taken by its layout, or `version`'s (the request's vault
+// version, when it names one). None (with the events that say why) when they cannot be had
+// or do not fit.
+std::optional<Bytes> wanted_save(const SaveMemoryWriteRequest& request,
+                                 const std::optional<SaveVersion>& version, const SaveShape& shape,
                                  const SaveMemoryEventSink& events) {
     if (!request.version.empty()) {
         const SaveVault vault(request.vault);
-        const std::optional<SaveVersion> version = vault.find(request.version);
         std::optional<Bytes> bytes = version ? vault.bytes_of(*version) : std::nullopt;
         if (!bytes) {
             events(SaveFileUnreadable{FileError{FileErrorKind::NoSuchFile, {}}});
@@ -167,9 +168,24 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
         return end(session.outcome());
     const SaveMemoryPlace& place = *session.place();
 
+    const SaveVault vault(request.vault);
+    const std::optional<SaveVersion> version =
+        request.version.empty() ? std::nullopt : vault.find(request.version);
+    const SaveGame cartridge =
+        read_save_game(request.console, request.history, save_shape(place).lanes);
+    // A version of no known cartridge (a save file kept as it came) matches any.
+    const bool other_game =
+        version && names_a_cartridge(version->game) && !same_cartridge(cartridge, version->game);
+    events(
+        SaveWriteGames{cartridge.name, version ? version->game.name : std::string(), other_game});
+    if (other_game && !request.other_game_allowed) {
+        events(OtherGameRefused{cartridge.name, version->game.name});
+        return end(SaveMemoryOutcome::OtherGame, place.bytes);
+    }
+
     bool unreadable = false;
     const std::optional<Bytes> wanted =
-        wanted_save(request, save_shape(place), [&](const SaveMemoryEvent& event) {
+        wanted_save(request, version, save_shape(place), [&](const SaveMemoryEvent& event) {
             unreadable = unreadable || std::holds_alternative<SaveFileUnreadable>(event);
             events(event);
         });
@@ -187,11 +203,9 @@ SaveMemoryResult write_save_memory(const SaveMemoryWriteRequest& request,
         return end(SaveMemoryOutcome::Canceled, place.bytes);
     }
 
-    const SaveVault vault(request.vault);
     FileError vault_error;
-    const std::optional<SaveVersion> backup =
-        vault.store(read_save_game(request.console, request.history, save_shape(place).lanes),
-                    current->bytes, kSourceBeforeWrite, {}, current->unsettled_bytes, vault_error);
+    const std::optional<SaveVersion> backup = vault.store(
+        cartridge, current->bytes, kSourceBeforeWrite, {}, current->unsettled_bytes, vault_error);
     if (!backup) {
         events(SaveVersionNotStored{request.vault.u8string(), vault_error});
         return end(SaveMemoryOutcome::BackupFailed, place.bytes);

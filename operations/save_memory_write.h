@@ -23,12 +23,17 @@ struct SaveMemoryWriteRequest {
     std::string version;            // or, when not empty, this vault version's save
     std::filesystem::path vault;    // the save vault's folder
     std::filesystem::path history;  // the dump history, which names the game and its ROM
-    CancelCheck canceled;           // asked while reading, before anything is written; may be empty
+    // A version that is not a save of the cartridge in the dumper is written all the same
+    // (the person saw both games named and said so); else it is refused.
+    bool other_game_allowed = false;
+    CancelCheck canceled;  // asked while reading, before anything is written; may be empty
     // How long to wait for a dumper that another program holds (canceled by `canceled`).
     std::chrono::milliseconds dumper_wait = kDumperWait;
 };
 
-// Finds the save memory, takes the file by its size and content (SaveFileLayout; or
+// Finds the save memory, names the cartridge's game and the version's (SaveWriteGames; a
+// version of another cartridge gives OtherGameRefused and nothing more unless
+// `other_game_allowed`), takes the file by its size and content (SaveFileLayout; or
 // SaveFileDoesNotFit or SaveFileWouldLoseBytes and nothing more) or the version's bytes
 // (SaveFileUnreadable when it or its file is missing; SaveFileDoesNotFit when its size is
 // not the save memory's), reads the cartridge's save (SaveBytesRead, SaveReadsCompared) and

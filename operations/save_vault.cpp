@@ -158,6 +158,19 @@ std::string game_key(const SaveVersion& version) {
 
 }  // namespace
 
+bool same_cartridge(const SaveGame& a, const SaveGame& b) {
+    if (a.console != b.console)
+        return false;
+    const bool same_header =
+        !a.checksum.empty() && a.checksum == b.checksum && a.serial == b.serial;
+    const bool same_rom = !a.rom_sha1.empty() && a.rom_sha1 == b.rom_sha1;
+    return same_header || same_rom;
+}
+
+bool names_a_cartridge(const SaveGame& game) {
+    return !game.checksum.empty() || !game.rom_sha1.empty();
+}
+
 std::string import_source(std::string_view emulator) {
     return "import:" + std::string(emulator);
 }
@@ -202,10 +215,16 @@ std::optional<SaveVersion> SaveVault::store(const SaveGame& game, const SaveByte
         cause = FileError{FileErrorKind::NoSuchFolder, {}};
         return std::nullopt;
     }
+    const SaveVersions known = versions();
     SaveVersion version;
     version.time = utc_time_now();
     version.game = game;
     version.folder = save_game_folder_name(game);
+    // Newest first: the last match is the cartridge's oldest version.
+    for (const SaveVersion& earlier : known.versions) {
+        if (same_cartridge(earlier.game, game))
+            version.folder = earlier.folder;
+    }
     version.size = static_cast<std::uint32_t>(save.size());
     version.sha1 = save_sha1(save);
     version.source = std::string(source);
@@ -215,7 +234,6 @@ std::optional<SaveVersion> SaveVault::store(const SaveGame& game, const SaveByte
 
     const std::string stem = compact_time(version.time) + "-" + version.sha1.substr(0, 8);
     version.id = stem;
-    const SaveVersions known = versions();
     for (int n = 2; std::any_of(known.versions.begin(), known.versions.end(),
                                 [&](const SaveVersion& v) { return v.id == version.id; });
          ++n)
@@ -280,6 +298,88 @@ std::optional<SaveBytes> SaveVault::bytes_of(const SaveVersion& version) const {
     if (!bytes || save_sha1(*bytes) != version.sha1)
         return std::nullopt;
     return bytes;
+}
+
+SaveMerging SaveVault::merge_split_games() const {
+    SaveMerging merging;
+    std::optional<std::vector<IndexLine>> lines = read_index(index_file());
+    if (!lines)
+        return merging;
+    // Oldest first in the file. Each version's cartridge is the group of every version it
+    // matches, directly or through others; the group's folder is its oldest version's.
+    std::vector<std::size_t> group(lines->size());
+    for (std::size_t i = 0; i < lines->size(); ++i)
+        group[i] = i;
+    const auto root = [&group](std::size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        for (std::size_t j = 0; j < i && (*lines)[i].version; ++j) {
+            if ((*lines)[j].version &&
+                same_cartridge((*lines)[j].version->game, (*lines)[i].version->game)) {
+                const std::size_t a = root(i), b = root(j);
+                group[std::max(a, b)] = std::min(a, b);
+            }
+        }
+    }
+    std::set<fs::path> old_files;
+    std::set<std::string> merged_folders;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        IndexLine& line = (*lines)[i];
+        if (!line.version)
+            continue;
+        const std::string& folder = (*lines)[root(i)].version->folder;
+        if (line.version->folder == folder)
+            continue;
+        SaveVersion moved = *line.version;
+        moved.folder = folder;
+        const std::optional<SaveBytes> bytes = bytes_of(*line.version);
+        // A version whose file is lost or damaged is moved as it is: nothing is copied.
+        if (bytes && bytes_of(moved) != bytes) {
+            std::error_code made;
+            fs::create_directories(file_of(moved).parent_path(), made);
+            AtomicFile out;
+            if (!out.open(file_of(moved).u8string()) || !out.write(bytes->data(), bytes->size()) ||
+                !out.commit())
+                return merging;
+        }
+        old_files.insert(file_of(*line.version));
+        merged_folders.insert(line.version->folder);
+        line.text = line_of(moved);
+        line.version = moved;
+        ++merging.versions_moved;
+    }
+    if (merging.versions_moved == 0) {
+        merging.done = true;
+        return merging;
+    }
+    std::string text;
+    std::set<fs::path> used;
+    for (const IndexLine& line : *lines) {
+        text += line.text + "\n";
+        if (line.version)
+            used.insert(file_of(*line.version));
+    }
+    AtomicFile index;
+    if (!index.open(index_file().u8string()) || !index.write(text.data(), text.size()) ||
+        !index.commit()) {
+        merging.versions_moved = 0;
+        return merging;
+    }
+    merging.done = true;
+    merging.folders_merged = merged_folders.size();
+    std::error_code error;
+    for (const fs::path& file : old_files) {
+        if (!used.count(file))
+            fs::remove(file, error);
+    }
+    for (const std::string& folder : merged_folders) {
+        if (fs::is_empty(folder_ / fs::u8path(folder), error))
+            fs::remove(folder_ / fs::u8path(folder), error);
+    }
+    return merging;
 }
 
 SavePruning SaveVault::prune(std::size_t keep) const {

@@ -34,6 +34,12 @@ struct SaveGame {
     SaveLanes lanes = SaveLanes::Odd;  // where the save sits on the bus, for emulators' files
 };
 
+// Whether two games are one cartridge: the same console, and the same header serial and
+// checksum or the same ROM SHA-1. A game known by neither is no cartridge's for sure.
+bool same_cartridge(const SaveGame& a, const SaveGame& b);
+// Whether the game is known by a header checksum or a ROM SHA-1 at all.
+bool names_a_cartridge(const SaveGame& game);
+
 // Where a version came from.
 inline constexpr std::string_view kSourceCartridge = "cartridge";
 inline constexpr std::string_view kSourceBeforeWrite = "before_write";
@@ -69,6 +75,13 @@ struct SavePruning {
     bool done = false;  // false when the index could not be rewritten; nothing was removed
 };
 
+// What merge_split_games() did.
+struct SaveMerging {
+    std::size_t versions_moved = 0;  // index lines now naming another game's folder
+    std::size_t folders_merged = 0;  // folders whose versions went to another
+    bool done = false;               // false when the index could not be rewritten
+};
+
 // "<data folder>/saves"; empty when the system names no data folder.
 std::filesystem::path default_save_vault_folder();
 
@@ -82,8 +95,10 @@ class SaveVault {
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path index_file() const { return folder_ / "versions.jsonl"; }
 
-    // Keeps `save` as a new version of `game`: its file when the game's folder has no save
-    // with these bytes yet (written atomically), then its index line. None when either
+    // Keeps `save` as a new version of `game`, in the folder of the oldest version of the
+    // same cartridge when there is one (so what was known of the game when its first save
+    // came in keeps naming it), else in a folder named after `game`: its file when the folder has
+    // no save with these bytes yet (written atomically), then its index line. None when either
     // could not be written, and `cause` says why. `unsettled_bytes` > 0 marks it unstable.
     std::optional<SaveVersion> store(const SaveGame& game, const SaveBytes& save,
                                      std::string_view source, const std::string& note,
@@ -102,6 +117,12 @@ class SaveVault {
     std::filesystem::path file_of(const SaveVersion& version) const;
     // A version's bytes; none when its file is missing, unreadable or not the bytes named.
     std::optional<SaveBytes> bytes_of(const SaveVersion& version) const;
+
+    // Brings the versions of one cartridge that earlier stores split over several folders
+    // into the folder of its oldest version: each file is copied there, the index is
+    // rewritten in one go, and only then are the files and folders no line names any more
+    // removed. Every version is kept.
+    SaveMerging merge_split_games() const;
 
     // Keeps the `keep` newest versions of each game and removes the older ones' index lines
     // and the files no kept version uses. Damaged lines are kept as they are.

@@ -69,6 +69,8 @@ QString file_filter(kestrel::Console console) {
 
 SavesPanel::SavesPanel(QWidget* parent)
     : QWidget(parent), prompts_(std::make_unique<DialogSaveTransferPrompts>()) {
+    // One cartridge, one game: versions that earlier runs kept under two names come together.
+    kestrel::SaveVault(kestrel::default_save_vault_folder()).merge_split_games();
     game_list = new QTreeWidget;
     game_list->setColumnCount(kGameColumnCount);
     game_list->setHeaderLabels({tr("Game"), tr("Console"), tr("Versions")});

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -12,6 +11,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "jobs/md_thread_dump.h"
 #include "jobs/md_thread_info.h"
@@ -20,6 +21,7 @@
 #include "jobs/shelf_job.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
+#include "operations/save_vault.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/contact_edge_view.h"
@@ -28,6 +30,7 @@
 #include "ui/dumper_presence.h"
 #include "ui/log_append.h"
 #include "ui/save_folder.h"
+#include "ui/save_path_dialog.h"
 #include "ui/settings.h"
 #include "ui/shelf_control.h"
 
@@ -154,6 +157,15 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     connect(sms_dump_job, &smsThreadDump::reads_diagnosed, this, &TabGui::show_diagnosis);
     save_memory_job = new SaveMemoryJob;
     connect_job(this, save_memory_job);
+    connect(save_memory_job, &SaveMemoryJob::other_game_refused, this,
+            [this](const QString& cartridge, const QString& save) {
+                other_game_ = {save_memory_job->version, cartridge, save};
+            });
+    // Asked once the refusing run has ended and its result is in the log.
+    connect(save_memory_job, &QThread::finished, this, [this] {
+        if (!other_game_.version.isEmpty())
+            confirm_other_game();
+    });
     prompts_ = std::make_unique<DialogSaveMemoryPrompts>();
 
     // A dumper a run of the window just used is no newcomer when the watch next looks.
@@ -292,12 +304,10 @@ void TabGui::push_read_rom() {
     const QString title = learned_console_ == console_type ? learned_title_ : QString();
     const QString proposed =
         kestrel::proposed_dump_path(kestrel::last_dump_folder(), title, extension);
-    const QString chosen =
-        QFileDialog::getSaveFileName(this, tr("Read ROM to..."), proposed, filter);
-    if (chosen.isEmpty()) {
+    const QString path = ask_save_path(this, tr("Read ROM to..."), proposed, filter, extension);
+    if (path.isEmpty()) {
         return;
     }
-    const QString path = kestrel::with_extension(chosen, extension);
     const QString serial_game = learned_console_ == console_type ? learned_serial_game_ : QString();
     kestrel::remember_dump_folder(path);
     QThread* job = nullptr;
@@ -393,10 +403,15 @@ void TabGui::write_save_version(const QString& id) {
         info(tr("Wait for the running operation to end before writing a save."));
         return;
     }
+    const std::optional<kestrel::SaveVersion> version =
+        kestrel::SaveVault(kestrel::default_save_vault_folder()).find(id.toStdString());
+    const QString game = kestrel::save_game_text(version ? version->game.name : std::string());
     const QString question =
-        tr("Write save version %1 into the save memory of the %2 cartridge in the dumper?\n\n"
-           "The save now on the cartridge is kept first in the save vault.")
-            .arg(id, console_type == kestrel::MD ? tr("Mega Drive") : tr("Master System"));
+        tr("Write save version %1 of %2 into the save memory of the %3 cartridge in the "
+           "dumper?\n\nThe cartridge's header is checked first: if it is another game's, "
+           "nothing is written without asking again. The save now on the cartridge is kept "
+           "first in the save vault.")
+            .arg(id, game, console_type == kestrel::MD ? tr("Mega Drive") : tr("Master System"));
     if (!prompts_->confirm_write(this, question)) {
         info(tr("Write SRAM canceled."));
         return;
@@ -405,9 +420,29 @@ void TabGui::write_save_version(const QString& id) {
     info(tr("Writing SRAM from save version:") + QLatin1Char('\n') + id);
 }
 
-void TabGui::start_save_memory_job(int direction, const QString& path, const QString& version) {
+void TabGui::confirm_other_game() {
+    const OtherGameWrite refused = std::exchange(other_game_, {});
+    const QString& id = refused.version;
+    const QString& cartridge = refused.cartridge;
+    const QString& save = refused.save;
+    const QString question =
+        tr("The cartridge in the dumper is %1, but save version %2 is a save of %3.\n\nWrite "
+           "the save of %3 into the cartridge of %1 all the same? The save now on the "
+           "cartridge is kept first in the save vault.")
+            .arg(cartridge, id, save);
+    if (!buttons[4]->isEnabled() || !prompts_->confirm_write(this, question)) {
+        info(tr("Write SRAM canceled."));
+        return;
+    }
+    start_save_memory_job(static_cast<int>(SaveMemoryJob::Direction::Write), QString(), id, true);
+    info(tr("Writing SRAM from save version:") + QLatin1Char('\n') + id);
+}
+
+void TabGui::start_save_memory_job(int direction, const QString& path, const QString& version,
+                                   bool other_game_allowed) {
     SaveMemoryJob* job = save_memory_job;
     job->direction = static_cast<SaveMemoryJob::Direction>(direction);
+    job->other_game_allowed = other_game_allowed;
     job->console = console_type == kestrel::MD ? kestrel::Console::MD : kestrel::Console::SMS;
     job->file_name = path;
     job->version = version;

@@ -104,7 +104,18 @@ class TabGui : public QWidget {
     void dumper_arrived();
     // Sets up the save-memory job with the panel's settings and starts it.
     void start_save_memory_job(int direction, const QString& path,
-                               const QString& version = QString());
+                               const QString& version = QString(), bool other_game_allowed = false);
+
+    // Write SRAM refused a version of another game: asks, naming both, and writes it when
+    // the user says so, once the refusing run has ended.
+    void confirm_other_game();
 
     std::unique_ptr<SaveMemoryPrompts> prompts_;
+    // The version a run refused as another game's, until the question is asked.
+    struct OtherGameWrite {
+        QString version;
+        QString cartridge;
+        QString save;
+    };
+    OtherGameWrite other_game_;
 };

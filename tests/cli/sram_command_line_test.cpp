@@ -68,6 +68,12 @@ TEST(SramCommandLine, ReadAndWriteTakeTheirOptions) {
     const Parsed asking = parse({"sram", "write", "--console", "md", "game.srm"});
     ASSERT_EQ(asking.status, std::nullopt) << asking.err;
     EXPECT_FALSE(asking.line.yes);
+    EXPECT_FALSE(asking.line.force_other_game);
+
+    const Parsed forced =
+        parse({"sram", "write", "--console", "md", "--version", "2026", "--force-other-game"});
+    ASSERT_EQ(forced.status, std::nullopt) << forced.err;
+    EXPECT_TRUE(forced.line.force_other_game);
 }
 
 TEST(SramCommandLine, BadUsageEndsWithTwoAndSaysWhy) {

@@ -224,6 +224,7 @@ TEST_F(SramCommandsTest, WriteKeepsABackupAndTakesTheFilesLayout) {
     // The vault keeps the cartridge's own bytes, whatever the file's layout.
     EXPECT_EQ(vault().bytes_of(backups()[0]), old_save);
     EXPECT_EQ(out_.str(),
+              "Cartridge: an unknown game (no header)\n"
               "Reads of the cartridge's save: 2, the last equal to an earlier one\n"
               "Cartridge's save kept as version: " +
                   backups()[0].id + " (SHA-1 " + save_sha1(old_save) +
@@ -352,6 +353,43 @@ TEST_F(SramCommandsTest, SavesListsPrunesAndWritesVersionsBack) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].source, "before_write");
     EXPECT_EQ(vault().bytes_of(left[0]), second);
+}
+
+// A version of another game than the cartridge's (this one has no header) is refused, naming
+// both, until --force-other-game; then it is written and the JSON says so.
+TEST_F(SramCommandsTest, AVersionOfAnotherGameNeedsForceOtherGame) {
+    const Bytes cartridge_save = save_pattern(kSaveBytes, 3);
+    sim::SimDumper& dumper = attach_md(cartridge_save);
+    SaveGame other;
+    other.name = "Phantasy Star II (USA, Europe)";
+    other.serial = "GM 00005501-01";
+    other.checksum = "0x0e4a";
+    const Bytes other_save = save_pattern(kSaveBytes, 77);
+    const auto version = vault().store(other, other_save, "cartridge");
+    ASSERT_TRUE(version);
+
+    CommandLine line = sram_write("", true, true);
+    line.save_version = version->id;
+    EXPECT_EQ(run(line), kFailed);
+    const json refused = json::parse(out_.str());
+    EXPECT_EQ(refused["error"],
+              "the cartridge in the dumper is an unknown game (no header), but save version " +
+                  version->id +
+                  " is a save of Phantasy Star II (USA, Europe): nothing was written; pass "
+                  "--force-other-game to write it all the same");
+    EXPECT_EQ(refused["save"]["other_game"], true);
+    EXPECT_EQ(dumper.save_memory(), cartridge_save);
+    EXPECT_TRUE(backups().empty());
+
+    line.force_other_game = true;
+    ASSERT_EQ(run(line), kDone) << out_.str();
+    const json written = json::parse(out_.str());
+    EXPECT_EQ(written["save"]["save_game"], "Phantasy Star II (USA, Europe)");
+    EXPECT_EQ(written["save"]["cartridge_game"], "");
+    EXPECT_EQ(written["save"]["other_game"], true);
+    EXPECT_EQ(dumper.save_memory(), other_save);
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(vault().bytes_of(backups()[0]), cartridge_save);
 }
 
 TEST_F(SramCommandsTest, NoDumperEndsWithThree) {

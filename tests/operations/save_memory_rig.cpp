@@ -110,6 +110,11 @@ std::string describe(const SaveMemoryEvent& event) {
                 return "SaveVersionStored " + e.source + (e.unstable ? " unstable" : "");
             else if constexpr (std::is_same_v<E, SaveVersionNotStored>)
                 return "SaveVersionNotStored " + file_error_name(e.cause);
+            else if constexpr (std::is_same_v<E, SaveWriteGames>)
+                return "SaveWriteGames " + e.cartridge + " / " + e.save +
+                       (e.other_game ? " other" : "");
+            else if constexpr (std::is_same_v<E, OtherGameRefused>)
+                return "OtherGameRefused " + e.cartridge + " / " + e.save;
             else if constexpr (std::is_same_v<E, SaveVerifyFailed>)
                 return "SaveVerifyFailed " + hex(e.offset) + " x" + std::to_string(e.count);
             else if constexpr (std::is_same_v<E, BackupWrittenBack>)

@@ -1,7 +1,7 @@
 // Write SRAM in the core: files and vault versions written and read back, files that fit no
 // layout refused, the cartridge's save kept in the vault before anything is written (and
-// nothing written when it reads differently each time), and that save written back when the
-// save memory does not read back equal.
+// nothing written when it reads differently each time), that save written back when the
+// save memory does not read back equal, and a vault version of another cartridge refused.
 
 #include "operations/save_memory_write.h"
 
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "operations/save_game.h"
 #include "operations/save_layout.h"
 #include "operations/save_vault.h"
 #include "save_memory_rig.h"
@@ -282,6 +283,59 @@ TEST(WriteSaveMemory, WritesNothingOverASaveThatReadsDifferentlyEachTime) {
     ASSERT_THAT(backups(rig), SizeIs(1));
     EXPECT_TRUE(backups(rig)[0].unstable);
     EXPECT_EQ(backups(rig)[0].unsettled_bytes, 3u);
+}
+
+// The cartridge's header names its game; a version of another game is refused before the
+// save memory is read or written, unless the person allowed it; one of this cartridge, or
+// of no known cartridge, is written.
+TEST(WriteSaveMemory, RefusesAVersionOfAnotherCartridgeUnlessAllowed) {
+    const Bytes rom = md_rom();
+    const Bytes cartridge_save = save_pattern(kSave, 0x01);
+    const SaveGame own = save_game_of(Console::MD, rom.data(), rom.size(), DumpHistory{});
+    ASSERT_FALSE(own.checksum.empty());
+    SaveGame other = own;
+    other.name = "Phantasy Star II (USA, Europe)";
+    other.checksum = own.checksum == "0x1234" ? "0x4321" : "0x1234";
+    const struct {
+        const char* what;
+        SaveGame game;
+        bool allowed;
+        SaveMemoryOutcome outcome;
+        std::string games;
+    } cases[] = {
+        {"another game's", other, false, SaveMemoryOutcome::OtherGame,
+         "SaveWriteGames " + own.name + " / " + other.name + " other"},
+        {"another game's, allowed", other, true, SaveMemoryOutcome::Done,
+         "SaveWriteGames " + own.name + " / " + other.name + " other"},
+        {"this cartridge's", own, false, SaveMemoryOutcome::Done,
+         "SaveWriteGames " + own.name + " / " + own.name},
+        {"no known cartridge's", SaveGame{}, false, SaveMemoryOutcome::Done,
+         "SaveWriteGames " + own.name + " / "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveMemoryRig rig(sim::Console::MD, rom, kMdOdd, cartridge_save);
+        const SaveVault vault(rig.vault());
+        const auto version = vault.store(c.game, save_pattern(kSave, 0x60), kSourceCartridge);
+        ASSERT_TRUE(version);
+        SaveMemoryWriteRequest request;
+        request.version = version->id;
+        request.vault = rig.vault();
+        request.history = rig.history();
+        request.other_game_allowed = c.allowed;
+        SaveEventLog log;
+        EXPECT_EQ(write_save_memory(request, log.sink()).outcome, c.outcome);
+        if (c.outcome == SaveMemoryOutcome::OtherGame) {
+            EXPECT_EQ(log.texts.back(), "OtherGameRefused " + own.name + " / " + other.name);
+            EXPECT_EQ(rig.dumper.save_memory(), cartridge_save);
+            EXPECT_THAT(backups(rig), SizeIs(0));
+        } else {
+            EXPECT_EQ(rig.dumper.save_memory(), save_pattern(kSave, 0x60));
+            ASSERT_THAT(backups(rig), SizeIs(1));
+            EXPECT_EQ(bytes_of(rig, backups(rig)[0]), cartridge_save);
+        }
+        EXPECT_TRUE(log.has(c.games)) << ::testing::PrintToString(log.texts);
+    }
 }
 
 }  // namespace

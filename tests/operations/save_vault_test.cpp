@@ -128,6 +128,80 @@ TEST(SaveVault, PruneKeepsTheNewestOfEachGameAndTheFilesTheyUse) {
     EXPECT_THAT(files_in(vault.folder() / "Columns (SMS)"), ElementsAre(save_sha1(two) + ".sav"));
 }
 
+// Read SRAM before any dump names the game by its header; a later save of the same
+// cartridge, once a DAT named it, still goes to that folder, and so does one known only by
+// the ROM's SHA-1. Another cartridge, or the same header on the other console, gets its own.
+TEST(SaveVault, OneCartridgeKeepsTheFolderOfItsFirstSave) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    const SaveGame header = game("PHANTASY STAR II GM 00001009-00");
+    SaveGame dat = header;
+    dat.name = "Phantasy Star II (USA, Europe)";
+    dat.rom_sha1 = std::string(40, 'b');
+    SaveGame rom_only;
+    rom_only.name = "Phantasy Star II (USA, Europe)";
+    rom_only.rom_sha1 = dat.rom_sha1;
+    SaveGame other = game("Shining Force (USA)");
+    other.checksum = "0x9cd2";
+
+    const auto first = vault.store(header, save_pattern(64, 1), kSourceCartridge);
+    const auto second = vault.store(dat, save_pattern(64, 2), kSourceBeforeWrite);
+    const auto third = vault.store(rom_only, save_pattern(64, 3), import_source("mednafen"));
+    const auto elsewhere = vault.store(other, save_pattern(64, 4), kSourceCartridge);
+    const auto sms = vault.store(game("Columns", Console::SMS), save_pattern(64, 5), kSourceFile);
+    ASSERT_TRUE(first && second && third && elsewhere && sms);
+    EXPECT_EQ(first->folder, "PHANTASY STAR II GM 00001009-00 (MD)");
+    EXPECT_EQ(second->folder, first->folder);
+    EXPECT_EQ(third->folder, first->folder);
+    EXPECT_EQ(second->game.name, dat.name);  // the line keeps what is known now
+    EXPECT_EQ(elsewhere->folder, "Shining Force (USA) (MD)");
+    EXPECT_EQ(sms->folder, "Columns (SMS)");
+}
+
+// A vault that earlier runs split: the DAT-named folder's versions join the cartridge's
+// first folder, their bytes intact, and the emptied folder goes; a second merge has nothing
+// to do.
+TEST(SaveVault, MergesTheFoldersOneCartridgeWasSplitInto) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    SaveGame dat = game("Phantasy Star II (USA, Europe)");
+    dat.checksum = "0xffff";  // made another cartridge for now, to store it apart
+    const Bytes one = save_pattern(64, 1), two = save_pattern(64, 2);
+    ASSERT_TRUE(vault.store(game("PHANTASY STAR II GM 00001009-00"), one, kSourceCartridge));
+    ASSERT_TRUE(vault.store(dat, two, kSourceBeforeWrite));
+    ASSERT_TRUE(vault.store(dat, one, kSourceCartridge));
+    ASSERT_TRUE(vault.store(game("Columns", Console::SMS), two, kSourceFile));
+    ASSERT_TRUE(fs::is_directory(vault.folder() / "Phantasy Star II (USA, Europe) (MD)"));
+    // As the index of an earlier run stood: the same header under two names.
+    Bytes index = read_file(vault.index_file().string());
+    std::string text(index.begin(), index.end());
+    for (std::size_t at; (at = text.find("0xffff")) != std::string::npos;)
+        text.replace(at, 6, "0x1a2b");
+    write_file(vault.index_file().string(), Bytes(text.begin(), text.end()));
+
+    const SaveMerging merging = vault.merge_split_games();
+    EXPECT_TRUE(merging.done);
+    EXPECT_EQ(merging.versions_moved, 2u);
+    EXPECT_EQ(merging.folders_merged, 1u);
+    const SaveVersions merged = vault.versions();
+    ASSERT_EQ(merged.versions.size(), 4u);
+    for (const SaveVersion& version : merged.versions) {
+        SCOPED_TRACE(version.id);
+        EXPECT_EQ(version.folder, version.game.console == Console::SMS
+                                      ? "Columns (SMS)"
+                                      : "PHANTASY STAR II GM 00001009-00 (MD)");
+        EXPECT_TRUE(vault.bytes_of(version));
+    }
+    EXPECT_EQ(merged.versions[1].game.name, "Phantasy Star II (USA, Europe)");
+    EXPECT_THAT(files_in(vault.folder() / "PHANTASY STAR II GM 00001009-00 (MD)"),
+                ::testing::UnorderedElementsAre(save_sha1(one) + ".sav", save_sha1(two) + ".sav"));
+    EXPECT_FALSE(fs::exists(vault.folder() / "Phantasy Star II (USA, Europe) (MD)"));
+
+    const SaveMerging again = vault.merge_split_games();
+    EXPECT_TRUE(again.done);
+    EXPECT_EQ(again.versions_moved, 0u);
+}
+
 TEST(SaveGame, NamesTheGameByTheDatOfTheLatestDumpElseByItsHeader) {
     const Bytes rom = md_rom_with_save_field(0x8000, {});
     Bytes named = rom;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -52,7 +54,40 @@ void answer_when_open(SaveDialogSeen* seen, QString path, int attempts_left) {
     QTest::keyClick(name_field, Qt::Key_Return);
 }
 
+QMessageBox* open_message_box() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+void answer_question_when_open(SaveDialogSeen* seen, bool replace, int attempts_left) {
+    QMessageBox* box = open_message_box();
+    if (box == nullptr) {
+        if (attempts_left > 0) {
+            QTimer::singleShot(
+                20, [=] { answer_question_when_open(seen, replace, attempts_left - 1); });
+        }
+        return;
+    }
+    seen->question = box->text();
+    if (!replace) {
+        // The save dialog opens again once the question is answered: cancelled.
+        static SaveDialogSeen reopened;
+        QTimer::singleShot(0, [] { answer_when_open(&reopened, QString(), 500); });
+    }
+    box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+}
+
 }  // namespace
+
+void answer_next_save_dialog_and_question(SaveDialogSeen* seen, const QString& path, bool replace) {
+    answer_next_save_dialog(seen, path);
+    QTimer::singleShot(0, [=] { answer_question_when_open(seen, replace, 500); });
+}
 
 void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path) {
     // About ten seconds for the dialog to come up.

@@ -10,7 +10,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "jobs/save_memory_job.h"
 #include "operations/save_layout.h"
@@ -40,6 +43,8 @@ class AnsweredPrompts : public SaveMemoryPrompts {
     QString proposed;
     QString filter;
     QString question;
+    QStringList questions;      // every question asked, in order
+    std::vector<bool> answers;  // the answers to give in order; `confirm` once they run out
 
     QString read_path(QWidget*, const QString& proposed_name, const QString& file_filter) override {
         proposed = proposed_name;
@@ -54,7 +59,12 @@ class AnsweredPrompts : public SaveMemoryPrompts {
     }
     bool confirm_write(QWidget*, const QString& asked) override {
         question = asked;
-        return confirm;
+        questions << asked;
+        if (answers.empty())
+            return confirm;
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
     }
 };
 
@@ -272,6 +282,73 @@ class SaveMemoryTabTest : public QObject {
                  static_cast<int>(kestrel::SaveLayout::Packed));
         QVERIFY(make_tab()->save_layout_combo->currentText().startsWith(
             QStringLiteral("BlastEm, ares")));
+    }
+
+    // Write to cartridge of a version of another game: the first question names the
+    // version's game; the run reads the cartridge's header, names both games and writes
+    // nothing; the second question names both, and only a yes to it writes.
+    void write_to_cartridge_refuses_another_games_version_until_confirmed() {
+        Bytes rom = save_pattern(256 * 1024, 5);
+        const char signature[] = "TMR SEGA";
+        std::copy(signature, signature + 8, rom.begin() + 0x7FF0);
+        const std::uint8_t header[] = {0x34, 0x12, 0x58, 0x70, 0x00, 0x4F};  // product 7058
+        std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FFA);
+        SimDevice device(kestrel::sim::Console::SMS, rom);
+        const Bytes cartridge_save = save_pattern(32 * 1024, 1);
+        device.dumper.set_save_memory({cartridge_save.size(), 0, kestrel::sim::SaveLanes::Odd},
+                                      cartridge_save);
+        kestrel::SaveGame other;
+        other.console = kestrel::Console::SMS;
+        other.lanes = kestrel::SaveLanes::Sms;
+        other.name = "Phantasy Star (USA, Europe) (Rev 1)";
+        other.serial = "9500";
+        other.checksum = "0xbeef";
+        const Bytes other_save = save_pattern(32 * 1024, 99);
+        const kestrel::SaveVault vault(kestrel::default_save_vault_folder());
+        const auto version = vault.store(other, other_save, kestrel::kSourceCartridge);
+        QVERIFY(version.has_value());
+        const QString id = QString::fromStdString(version->id);
+        auto tab = make_tab();
+        tab->select_console(kestrel::SMS);
+        // The cartridge's saves kept before a write, in the vault the earlier cases share.
+        const auto backups = [&vault] {
+            std::size_t kept = 0;
+            for (const kestrel::SaveVersion& v : vault.versions().versions)
+                kept += v.source == kestrel::kSourceBeforeWrite;
+            return kept;
+        };
+        const std::size_t backups_before = backups();
+
+        for (const bool write_anyway : {false, true}) {
+            prompts_->questions.clear();
+            prompts_->answers = {true, write_anyway};
+            const int lines = log_lines(tab->console).size();
+            tab->write_save_version(id);
+            const QString last =
+                write_anyway ? QStringLiteral(">Success!") : QStringLiteral("Write SRAM canceled.");
+            QVERIFY(QTest::qWaitFor(
+                [&] { return log_lines(tab->console).mid(lines).contains(last); }, kJobTimeoutMs));
+            const QStringList run = log_lines(tab->console).mid(lines);
+            QCOMPARE(prompts_->questions.size(), 2);
+            QVERIFY(prompts_->questions[0].contains(id));
+            QVERIFY(prompts_->questions[0].contains(QStringLiteral("Phantasy Star (USA, Europe)")));
+            QVERIFY(prompts_->questions[1].contains(QStringLiteral("7058")));
+            QVERIFY(prompts_->questions[1].contains(QStringLiteral("Phantasy Star (USA, Europe)")));
+            QVERIFY(run.contains(QStringLiteral("Cartridge in the dumper: 7058")));
+            QVERIFY(
+                run.contains(QStringLiteral("The save is not of the cartridge in the dumper; "
+                                            "nothing was written.")));
+            QVERIFY(run.contains(QStringLiteral(">Operation failure.")));
+            if (!write_anyway) {
+                QVERIFY(device.dumper.save_memory() == cartridge_save);
+                QCOMPARE(backups(), backups_before);
+            } else {
+                QVERIFY(run.contains(
+                    QStringLiteral("Writing the save of another game, as confirmed.")));
+                QVERIFY(device.dumper.save_memory() == other_save);
+                QCOMPARE(backups(), backups_before + 1);
+            }
+        }
     }
 
     void the_layout_is_remembered_for_the_next_window() {

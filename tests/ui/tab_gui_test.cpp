@@ -103,6 +103,8 @@ class TabGuiTest : public QObject {
     void cancelled_save_dialog_starts_nothing();
     void dump_data();
     void dump();
+    void a_name_typed_without_extension_asks_before_replacing_data();
+    void a_name_typed_without_extension_asks_before_replacing();
     void closing_during_a_dump_stops_it_without_a_file();
     void closing_deletes_the_jobs_after_their_runs();
 };
@@ -429,6 +431,60 @@ void TabGuiTest::dump() {
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
     }
+}
+
+// "sonic-first" typed where sonic-first.md is: the real dialog completes the name first, so
+// it asks before replacing that file; a no keeps the file and starts nothing, a yes dumps
+// over it.
+void TabGuiTest::a_name_typed_without_extension_asks_before_replacing_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("kept") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TabGuiTest::a_name_typed_without_extension_asks_before_replacing() {
+    QFETCH(bool, replace);
+#ifdef _WIN32
+    QSKIP(
+        "Qt's file dialog under Wine gives back the folder of a name typed without an "
+        "extension");
+#endif
+    const std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(131072);
+    SimDevice device(kestrel::sim::Console::MD, rom);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString earlier = dir.filePath(QStringLiteral("sonic-first.md"));
+    const QByteArray sonic("an earlier dump of another game");
+    {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(sonic);
+    }
+    TabGui tab;
+    show_tab(tab);
+    tab.settings->select_rom_size(131072);
+    const QString log = tab.console->toPlainText();
+
+    SaveDialogSeen seen;
+    kestrel::uitest::answer_next_save_dialog_and_question(
+        &seen, dir.filePath(QStringLiteral("sonic-first")), replace);
+    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
+    QVERIFY(seen.seen);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.question.isEmpty(), kJobTimeoutMs);
+    QVERIFY2(seen.question.startsWith(QStringLiteral("sonic-first.md already exists.")),
+             qPrintable(seen.question));
+    if (!replace) {
+        QCoreApplication::processEvents();
+        QCOMPARE(tab.console->toPlainText(), log);
+        QVERIFY(!tab.md_dump_job->isRunning());
+        QCOMPARE(file_contents(earlier), sonic);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
+                             kJobTimeoutMs);
+    QVERIFY(log_lines(tab.console).contains(earlier));
+    QCOMPARE(file_contents(earlier), bytes_of(rom));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"sonic-first.md"});
 }
 
 void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {
