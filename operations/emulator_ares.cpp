@@ -38,7 +38,7 @@ class Ares : public EmulatorSavePlace {
 
     bool installed() const override {
         const std::optional<std::filesystem::path> folder = ares_folder();
-        return folder && path_exists(*folder);
+        return (folder && path_exists(*folder)) || program_found("ares");
     }
 };
 

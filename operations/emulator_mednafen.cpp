@@ -64,7 +64,7 @@ class Mednafen : public EmulatorSavePlace {
 
     bool installed() const override {
         const std::optional<std::filesystem::path> base = mednafen_base();
-        return base && path_exists(*base);
+        return (base && path_exists(*base)) || program_found("mednafen");
     }
 };
 

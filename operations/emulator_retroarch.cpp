@@ -104,7 +104,7 @@ class RetroArch : public EmulatorSavePlace {
 
     bool installed() const override {
         const std::optional<std::filesystem::path> folder = config_folder();
-        return folder && path_exists(*folder);
+        return (folder && path_exists(*folder)) || program_found("retroarch");
     }
 };
 

@@ -52,4 +52,31 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+bool program_found(const char* name) {
+#ifdef _WIN32
+    const char separator = ';';
+    const std::string file = std::string(name) + ".exe";
+    std::string folders;
+#else
+    const char separator = ':';
+    const std::string file = name;
+    std::string folders = "/usr/games:/usr/local/games";
+#endif
+    if (const char* path = std::getenv("PATH"))
+        folders = std::string(path) + separator + folders;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(separator, start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::filesystem::path folder =
+            std::filesystem::u8path(folders.substr(start, end - start));
+        std::error_code error;
+        if (folder.is_absolute() && std::filesystem::is_regular_file(folder / file, error))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace kestrel

@@ -30,7 +30,8 @@ class EmulatorSavePlace {
     virtual std::optional<std::filesystem::path> save_file(const EmulatorGame& game) const = 0;
     // The layout of the emulator's save files for `console`.
     virtual SaveLayout layout(Console console) const = 0;
-    // Whether the emulator looks installed: its own folder is there.
+    // Whether the emulator looks installed: its own folder is there, or its program is
+    // (program_found).
     virtual bool installed() const = 0;
 };
 
@@ -51,5 +52,9 @@ std::optional<std::filesystem::path> environment_path(const char* name);
 std::optional<std::filesystem::path> home_folder();
 // Whether `path` exists (any error counts as no).
 bool path_exists(const std::filesystem::path& path);
+// Whether the program `name` ("mednafen") is in a folder of PATH, or (not on Windows) in
+// /usr/games or /usr/local/games, where Debian installs games whether or not the user's
+// PATH names them (root's does not). On Windows the name is looked for with ".exe".
+bool program_found(const char* name);
 
 }  // namespace kestrel

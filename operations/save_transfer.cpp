@@ -26,8 +26,22 @@ SaveTransferResult ended(SaveTransferOutcome outcome, SaveTransferResult result 
     return result;
 }
 
+// The game's ROM as the vault knows it: the version's own, else that of the newest version
+// of the same cartridge that names one (a save read before the cartridge was dumped names
+// none, while the saves after the dump do).
+std::string known_rom(const SaveVault& vault, const SaveGame& game) {
+    if (!game.rom_path.empty())
+        return game.rom_path;
+    for (const SaveVersion& version : vault.versions().versions) {
+        if (!version.game.rom_path.empty() && same_cartridge(version.game, game))
+            return version.game.rom_path;
+    }
+    return {};
+}
+
 // The target's file for the game and its layout; the outcome that stops it otherwise.
-std::optional<SaveTransferOutcome> place_file(const SaveTarget& target, const SaveGame& game,
+std::optional<SaveTransferOutcome> place_file(const SaveVault& vault, const SaveTarget& target,
+                                              const SaveGame& game,
                                               const std::filesystem::path& rom,
                                               SaveTransferResult& result) {
     if (!target.emulator) {
@@ -37,7 +51,7 @@ std::optional<SaveTransferOutcome> place_file(const SaveTarget& target, const Sa
     }
     EmulatorGame emulated;
     emulated.console = game.console;
-    emulated.rom = rom.empty() ? std::filesystem::u8path(game.rom_path) : rom;
+    emulated.rom = rom.empty() ? std::filesystem::u8path(known_rom(vault, game)) : rom;
     if (emulated.rom.empty())
         return SaveTransferOutcome::NoRom;
     const std::optional<std::filesystem::path> file = target.emulator->save_file(emulated);
@@ -62,7 +76,7 @@ SaveTransferResult export_save(const SaveVault& vault, const std::string& id,
         result.version ? vault.bytes_of(*result.version) : std::nullopt;
     if (!save)
         return ended(SaveTransferOutcome::NoVersion, result);
-    if (auto stop = place_file(target, result.version->game, rom, result))
+    if (auto stop = place_file(vault, target, result.version->game, rom, result))
         return ended(*stop, result);
     const SaveShape shape = save_shape_of(*result.version);
 
@@ -90,7 +104,7 @@ SaveTransferResult export_save(const SaveVault& vault, const std::string& id,
 SaveTransferResult import_save(const SaveVault& vault, const SaveVersion& like,
                                const SaveTarget& target, const std::filesystem::path& rom) {
     SaveTransferResult result;
-    if (auto stop = place_file(target, like.game, rom, result))
+    if (auto stop = place_file(vault, target, like.game, rom, result))
         return ended(*stop, result);
     const std::optional<Bytes> file = read_file(result.path);
     if (!file)

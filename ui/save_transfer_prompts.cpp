@@ -17,6 +17,6 @@ QString DialogSaveTransferPrompts::import_path(QWidget* parent, const QString& f
 
 QString DialogSaveTransferPrompts::rom_path(QWidget* parent, const QString& emulator) {
     return QFileDialog::getOpenFileName(
-        parent, QObject::tr("The ROM file %1 is given").arg(emulator), kestrel::last_dump_folder(),
-        QObject::tr("ROM (*.md *.bin *.gen *.sms);;All files (*)"));
+        parent, QObject::tr("Which ROM file does %1 load this save with?").arg(emulator),
+        kestrel::last_dump_folder(), QObject::tr("ROM (*.md *.bin *.gen *.sms);;All files (*)"));
 }

@@ -231,6 +231,18 @@ TEST(SaveTransfer, ExportKeepsTheEmulatorsSaveFirstAndImportReadsItsLayout) {
     nameless.rom_path.clear();
     const auto other = vault.store(nameless, ours, kSourceFile);
     EXPECT_EQ(export_save(vault, other->id, mednafen, {}).outcome, SaveTransferOutcome::NoRom);
+    // A save read before its cartridge was dumped names no ROM; a later version of the same
+    // cartridge does, and serves it.
+    SaveGame before_dump = nameless;
+    before_dump.serial = "GM 00001009-00";
+    before_dump.checksum = "0x1a2b";
+    SaveGame after_dump = before_dump;
+    after_dump.rom_path = rom.u8string();
+    const auto early = vault.store(before_dump, ours, kSourceCartridge);
+    ASSERT_TRUE(early && vault.store(after_dump, theirs, kSourceBeforeWrite));
+    const SaveTransferResult served = export_save(vault, early->id, mednafen, {});
+    EXPECT_EQ(served.outcome, SaveTransferOutcome::Done);
+    EXPECT_EQ(served.path, to_mednafen.path);
 }
 
 }  // namespace

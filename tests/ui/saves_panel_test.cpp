@@ -7,11 +7,13 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -310,18 +312,41 @@ void SavesPanelTest::the_emulators_found_installed_come_first() {
     const QString blastem = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/blastem");
 #endif
     QVERIFY(QDir().mkpath(blastem));
+    // RetroArch's program in a folder of PATH, its own folder missing: found as well.
+    QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+#ifdef _WIN32
+    QFile program(programs.filePath(QStringLiteral("retroarch.exe")));
+#else
+    QFile program(programs.filePath(QStringLiteral("retroarch")));
+#endif
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QDir::toNativeSeparators(programs.path()).toLocal8Bit());
     AnsweredTransferPrompts* prompts = nullptr;
     auto panel = make_panel(&prompts);
     QVERIFY(panel);
+    // Debian's mednafen is in /usr/games, which is looked in whatever PATH says.
+#ifdef _WIN32
+    const bool mednafen = false;
+#else
+    const bool mednafen = QFileInfo::exists(QStringLiteral("/usr/games/mednafen"));
+#endif
+    const QStringList expected =
+        mednafen
+            ? QStringList{"mednafen", "retroarch", "blastem", "ares (not found)", "", "File..."}
+            : QStringList{"retroarch",        "blastem", "mednafen (not found)",
+                          "ares (not found)", "",        "File..."};
     for (QToolButton* button : {panel->export_button, panel->import_button}) {
         QMenu* menu = button->menu();
         emit menu->aboutToShow();
         QStringList texts;
         for (QAction* action : menu->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"blastem", "mednafen (not found)", "retroarch (not found)",
-                                     "ares (not found)", "", "File..."}));
+        QCOMPARE(texts, expected);
     }
+    qputenv("PATH", path);
 }
 
 void SavesPanelTest::open_folder_asks_for_the_games_folder() {
