@@ -1,8 +1,10 @@
 #include "app/tab_dialog.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLayout>
 #include <QSize>
 #include <QTabWidget>
 #include <QThread>
@@ -125,6 +127,13 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
     const kestrel::ConsoleEntry& first = kestrel::console_table[0];
     tabs->setTabText(0, QString::fromLatin1(first.name));
     tabs->setTabIcon(0, QIcon(QString::fromLatin1(first.icon)));
+}
+
+bool TabDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout() != nullptr)
+        setMinimumSize(layout()->totalMinimumSize().expandedTo(QSize(400, 300)));
+    return handled;
 }
 
 void TabDialog::select_dumper() {

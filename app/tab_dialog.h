@@ -28,6 +28,11 @@ class TabDialog : public QDialog {
     // Makes the pressed button's console the active one, while the dump tab is showing.
     void select_dumper();
 
+  protected:
+    // On each new layout: the least size is 400 by 300, raised to what the layout needs so
+    // that nothing in the window overlaps (the log alone asks 400 pixels of width).
+    bool event(QEvent* event) override;
+
   private:
     // Shows the console `entry` on the first tab and makes it the dump tab's active one.
     void show_console(const kestrel::ConsoleEntry& entry);

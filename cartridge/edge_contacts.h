@@ -12,9 +12,10 @@ namespace kestrel {
 
 // One contact of a cartridge edge and the line it carries.
 struct EdgeContact {
-    std::string_view contact;  // as printed beside the edge: "A29", "B17"; SMS "1".."50"
-    std::string_view line;     // "D3", "A9", "/CE", "+5V", "GND", or "" for lines a dump
-                               // does not use (audio, video, clocks, the Z80's control)
+    std::string_view contact;   // as printed beside the edge: "A29", "B17"; SMS "1".."50"
+    std::string_view line;      // "D3", "A9", "/CE", "+5V", "GND", or "" for lines a dump
+                                // does not use (audio, video, clocks, the Z80's control)
+    std::string_view unused{};  // for those, the console's name of the line ("SL1", "/M1")
 };
 
 // The edge's contacts, in the order the console's documentation numbers them: MD A1-A32

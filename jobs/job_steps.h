@@ -103,6 +103,9 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
     } else {
         if (const auto* diagnosed = std::get_if<ReadsDiagnosed>(&event))
             emit job.reads_diagnosed(diagnosed->diagnosis);
+        if (const auto* vouched = std::get_if<DumpVouched>(&event);
+            vouched && witness_verifies(vouched->witness))
+            emit job.image_verified();
         log_image_check(job, event);
     }
 }

@@ -38,6 +38,8 @@ class mdThreadDump : public QThread {
     // The dump's reads differed, or agreed on an image that names a stuck line: what they
     // say of the cartridge's contacts, for the window's picture.
     void reads_diagnosed(const kestrel::Diagnosis& diagnosis);
+    // A DAT, the catalogue or the checksum vouched for the image the dump saved.
+    void image_verified();
 
   public slots:
     // Asks a running dump to stop after its current piece.

@@ -39,6 +39,8 @@ class ShelfJob : public QThread {
     void cartridge_done(int outcome, bool verified);
     // What differing reads said of the contacts, for the window's picture.
     void reads_diagnosed(const kestrel::Diagnosis& diagnosis);
+    // A DAT, the catalogue or the checksum vouched for the cartridge's image.
+    void image_verified();
 
   public slots:
     void canceled();

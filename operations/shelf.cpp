@@ -8,11 +8,6 @@
 
 namespace kestrel {
 
-bool witness_verifies(DumpWitness witness) {
-    return witness == DumpWitness::Dat || witness == DumpWitness::CatalogImageCrc ||
-           witness == DumpWitness::InternalChecksum;
-}
-
 namespace {
 
 ShelfOutcome identify_failure(const Identification& found) {

@@ -58,10 +58,6 @@ struct ShelfResult {
     FileError library_error;              // why the library could not be made
 };
 
-// Whether a witness vouches for the bytes: a DAT, the catalogue's CRC-32 or the checksum. Two
-// reads that agree settle bytes but vouch for nothing.
-bool witness_verifies(DumpWitness witness);
-
 // One cartridge of a shelf: reports the events of identify and of the dump as they come. The
 // dump's record for the history has the image's place as its path (or the one already there);
 // the front end appends it.

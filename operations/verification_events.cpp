@@ -12,6 +12,11 @@ DatConflictFound dat_conflict_found(const DatConflict& conflict) {
             conflict.differs};
 }
 
+bool witness_verifies(DumpWitness witness) {
+    return witness == DumpWitness::Dat || witness == DumpWitness::CatalogImageCrc ||
+           witness == DumpWitness::InternalChecksum;
+}
+
 const char* witness_name(DumpWitness witness) {
     switch (witness) {
         case DumpWitness::Dat:

@@ -48,6 +48,10 @@ struct DumpVouched {
     DumpWitness witness;
 };
 
+// Whether a witness vouches for the bytes: a DAT, the catalogue's CRC-32 or the checksum. Two
+// reads that agree settle bytes but vouch for nothing.
+bool witness_verifies(DumpWitness witness);
+
 // Machine names, as the JSON reports and the dump history spell them:
 // "dat", "catalogue", "checksum", "second_read", "nothing".
 const char* witness_name(DumpWitness witness);

@@ -2,20 +2,60 @@
 
 #include <QPainter>
 #include <QRegularExpression>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "cartridge/edge_contacts.h"
 
 namespace {
 
 constexpr int kMargin = 8;
-constexpr int kRowLabel = 22;  // room for the row's name left of the contacts
-constexpr int kContactHeight = 34;
-constexpr int kRowGap = 18;  // between the two rows: the numbers of the lower row
 constexpr int kStripHeight = 22;
-constexpr int kTextLine = 16;
+constexpr int kSwatch = 14;
+constexpr int kFrame = 3;  // the frame in the state's colour
+
+QString text_of(std::string_view text) {
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+// What a suspect's count counts.
+QString count_unit(kestrel::SuspectKind kind) {
+    switch (kind) {
+        case kestrel::SuspectKind::DataLine:
+            return ContactEdgeView::tr("flipped bits");
+        case kestrel::SuspectKind::AddressLine:
+        case kestrel::SuspectKind::DeadAddress:
+            return ContactEdgeView::tr("units read from another address");
+        case kestrel::SuspectKind::Bridge:
+            return ContactEdgeView::tr("units where both lines read the same");
+        case kestrel::SuspectKind::NoData:
+            return ContactEdgeView::tr("pieces without data");
+        case kestrel::SuspectKind::BankBit:
+        case kestrel::SuspectKind::MapperWrite:
+            return ContactEdgeView::tr("banks");
+        case kestrel::SuspectKind::StuckData:
+            break;
+    }
+    return ContactEdgeView::tr("bytes with the line stuck");
+}
+
+// The named suspects' contacts as the advice names them: "A29 (D3), A20+A21 (D0+D8)".
+QString named_contacts(const kestrel::Diagnosis& diagnosis) {
+    QStringList named;
+    for (const kestrel::Suspect& suspect : diagnosis.suspects) {
+        if (suspect.kind == kestrel::SuspectKind::NoData || suspect.contact.empty())
+            continue;
+        named << QString::fromStdString(suspect.contact) + QStringLiteral(" (") +
+                     QString::fromStdString(suspect.line) + QLatin1Char(')');
+    }
+    return named.join(QStringLiteral(", "));
+}
+
+struct LegendItem {
+    QColor colour;
+    QString text;
+};
 
 }  // namespace
 
@@ -25,6 +65,13 @@ ContactEdgeView::ContactEdgeView(QWidget* parent) : QWidget(parent) {
 
 void ContactEdgeView::set_diagnosis(const kestrel::Diagnosis& diagnosis) {
     diagnosis_ = diagnosis;
+    verified_ = false;
+    updateGeometry();
+    update();
+}
+
+void ContactEdgeView::set_verified(bool verified) {
+    verified_ = verified;
     updateGeometry();
     update();
 }
@@ -34,64 +81,146 @@ QColor ContactEdgeView::suspect_colour() {
 }
 
 QColor ContactEdgeView::contact_colour() {
-    return QColor(214, 176, 80);
+    return QColor(232, 200, 110);
+}
+
+QColor ContactEdgeView::unused_colour() {
+    return QColor(214, 214, 214);
 }
 
 QColor ContactEdgeView::clean_piece_colour() {
     return QColor(120, 170, 120);
 }
 
+QColor ContactEdgeView::verified_colour() {
+    return QColor(30, 130, 60);
+}
+
+QColor ContactEdgeView::marked_colour() const {
+    // Verified, a suspect is still worth cleaning, but no longer an alarm.
+    return verified_ ? QColor(220, 130, 20) : suspect_colour();
+}
+
+int ContactEdgeView::line_height() const {
+    return fontMetrics().height() + 4;
+}
+
+int ContactEdgeView::row_label_width() const {
+    const bool md = diagnosis_.console == kestrel::Console::MD;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return std::max(metrics.horizontalAdvance(md ? tr("B") : tr("front")),
+                    metrics.horizontalAdvance(md ? tr("A") : tr("back"))) +
+           10;
+}
+
+int ContactEdgeView::contact_height() const {
+    // Room for the longest name, drawn upright along the contact.
+    int longest = 0;
+    for (const kestrel::EdgeContact& contact : kestrel::edge_contacts(diagnosis_.console))
+        longest = std::max(longest, fontMetrics().horizontalAdvance(text_of(
+                                        contact.line.empty() ? contact.unused : contact.line)));
+    return std::max(40, longest + 10);
+}
+
+int ContactEdgeView::contact_width(int width) const {
+    const int row = int(kestrel::edge_row_length(diagnosis_.console));
+    return std::max(fontMetrics().ascent() + 3, (width - 2 * kMargin - row_label_width()) / row);
+}
+
+QRect ContactEdgeView::advice_rect(int width, int top) const {
+    QFont bold = font();
+    bold.setBold(true);
+    const QRect room(kMargin, top, std::max(1, width - 2 * kMargin), 1000);
+    const QRect needed = QFontMetrics(bold).boundingRect(room, Qt::TextWordWrap, advice());
+    return {kMargin, top, room.width(), needed.height() + 4};
+}
+
+ContactEdgeView::Rows ContactEdgeView::rows(int width) const {
+    const int line = line_height();
+    Rows r{};
+    int y = kMargin;
+    r.title = y;
+    y += line;
+    // What to do comes first, where a small window shows it without scrolling.
+    r.advice = y;
+    y += advice_rect(width, y).height() + 4;
+    r.front = y;
+    y += contact_height() + line;
+    r.back = y;
+    y += contact_height() + line + 4;
+    r.legend = y;
+    // The legend's items flow over as many lines as the width asks.
+    int x = kMargin;
+    int lines = 1;
+    for (const QString& text :
+         {tr("suspect: clean it"), tr("a line the dump reads"), tr("a line a dump does not use")}) {
+        const int item = kSwatch + 4 + fontMetrics().horizontalAdvance(text) + 16;
+        if (x > kMargin && x + item > width - kMargin) {
+            x = kMargin;
+            ++lines;
+        }
+        x += item;
+    }
+    y += lines * line + 4;
+    r.strip_label = y;
+    y += line;
+    r.strip = y;
+    y += kStripHeight + 6;
+    r.suspects = y;
+    y += line * int(suspect_lines().size());
+    r.bottom = y + kMargin;
+    return r;
+}
+
 QSize ContactEdgeView::sizeHint() const {
-    return {kMargin * 2 + kRowLabel + 32 * 26, 320};
+    const int row = int(kestrel::edge_row_length(diagnosis_.console));
+    const int width = 2 * kMargin + row_label_width() + row * (fontMetrics().height() + 8);
+    return {width, rows(width).bottom};
 }
 
 QSize ContactEdgeView::minimumSizeHint() const {
-    return {kMargin * 2 + kRowLabel + 32 * 14, 260};
-}
-
-int ContactEdgeView::contact_width() const {
     const int row = int(kestrel::edge_row_length(diagnosis_.console));
-    return std::max(6, (width() - 2 * kMargin - kRowLabel) / row);
+    const int width = 2 * kMargin + row_label_width() + row * (fontMetrics().ascent() + 3);
+    return {width, rows(width).bottom};
 }
 
 QRect ContactEdgeView::contact_rect(const QString& contact) const {
     const auto& contacts = kestrel::edge_contacts(diagnosis_.console);
     const int row_length = int(kestrel::edge_row_length(diagnosis_.console));
+    const Rows r = rows(width());
+    const int cw = contact_width(width());
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        if (QString::fromUtf8(contacts[i].contact.data(), int(contacts[i].contact.size())) !=
-            contact)
+        if (text_of(contacts[i].contact) != contact)
             continue;
         // MD: row B (the front) above row A, each from 1 on the left. SMS: the even
         // contacts (front) above the odd ones, 1 and 2 on the left.
-        int row = 0;
+        bool front = false;
         int column = 0;
         if (diagnosis_.console == kestrel::Console::MD) {
-            row = int(i) < row_length ? 1 : 0;
+            front = int(i) >= row_length;
             column = int(i) % row_length;
         } else {
-            row = i % 2 == 0 ? 1 : 0;
+            front = i % 2 == 1;
             column = int(i) / 2;
         }
-        const int x = kMargin + kRowLabel + column * contact_width();
-        const int y = kMargin + kTextLine + row * (kContactHeight + kRowGap);
-        return {x + 1, y, contact_width() - 2, kContactHeight};
+        const int x = kMargin + row_label_width() + column * cw;
+        return {x + 1, front ? r.front : r.back, cw - 2, contact_height()};
     }
     return {};
-}
-
-QRect ContactEdgeView::strip_area() const {
-    const int top = kMargin + kTextLine + 2 * kContactHeight + kRowGap + kTextLine + 22;
-    return {kMargin + kRowLabel, top, width() - 2 * kMargin - kRowLabel, kStripHeight};
 }
 
 QRect ContactEdgeView::piece_rect(int piece) const {
     const int pieces = int(diagnosis_.piece_differences.size());
     if (piece < 0 || piece >= pieces)
         return {};
-    const QRect strip = strip_area();
-    const int left = strip.left() + strip.width() * piece / pieces;
-    const int right = strip.left() + strip.width() * (piece + 1) / pieces;
-    return {left, strip.top(), std::max(1, right - left - (pieces < 64 ? 1 : 0)), strip.height()};
+    const int left_edge = kMargin + row_label_width();
+    const int strip_width = width() - kMargin - left_edge;
+    const int left = left_edge + strip_width * piece / pieces;
+    const int right = left_edge + strip_width * (piece + 1) / pieces;
+    return {left, rows(width()).strip, std::max(1, right - left - (pieces < 64 ? 1 : 0)),
+            kStripHeight};
 }
 
 bool ContactEdgeView::is_suspect(const QString& contact) const {
@@ -119,81 +248,148 @@ QColor ContactEdgeView::piece_colour(std::uint32_t differing) const {
                   int(low.blue() + (high.blue() - low.blue()) * t));
 }
 
+QStringList ContactEdgeView::suspect_lines() const {
+    QStringList lines;
+    for (const kestrel::Suspect& suspect : diagnosis_.suspects) {
+        const QString numbers = tr("%1 %2, %3 %")
+                                    .arg(suspect.count)
+                                    .arg(count_unit(suspect.kind))
+                                    .arg(suspect.share * 100.0, 0, 'f', 1);
+        lines << (suspect.line.empty()
+                      ? tr("No data on contacts %1: %2")
+                            .arg(QString::fromStdString(suspect.contact), numbers)
+                      : tr("%1 on contact %2: %3")
+                            .arg(QString::fromStdString(suspect.line),
+                                 QString::fromStdString(suspect.contact), numbers));
+    }
+    if (diagnosis_.suspects.empty() && diagnosis_.differing_bytes != 0)
+        lines << tr("%1 bytes differ; too few or too scattered to name a contact")
+                     .arg(diagnosis_.differing_bytes);
+    return lines;
+}
+
+QString ContactEdgeView::advice() const {
+    const QString named = named_contacts(diagnosis_);
+    if (verified_) {
+        return named.isEmpty()
+                   ? tr("The re-reads settled and the image was verified: the saved image is "
+                        "good. Cleaning the contacts would spare re-reads next time.")
+                   : tr("The re-reads settled and the image was verified: the saved image is "
+                        "good. Cleaning contact %1 would spare re-reads next time.")
+                         .arg(named);
+    }
+    switch (diagnosis_.advice) {
+        case kestrel::DiagnosisAdvice::None:
+            return QString();
+        case kestrel::DiagnosisAdvice::CheckSeating: {
+            const auto no_data = std::find_if(
+                diagnosis_.suspects.begin(), diagnosis_.suspects.end(),
+                [](const kestrel::Suspect& s) { return s.kind == kestrel::SuspectKind::NoData; });
+            return tr("Reseat the cartridge and dump again; if pieces still read no data, clean "
+                      "the contacts of /CE, /OE and +5V (%1).")
+                .arg(no_data != diagnosis_.suspects.end() ? QString::fromStdString(no_data->contact)
+                                                          : QString());
+        }
+        case kestrel::DiagnosisAdvice::CleanNamedContacts:
+            if (!named.isEmpty())
+                return tr("Clean contact %1, reseat the cartridge and dump again.").arg(named);
+            break;
+        case kestrel::DiagnosisAdvice::CleanAndReseat:
+            break;
+    }
+    return tr("Clean the contacts, reseat the cartridge and dump again.");
+}
+
 void ContactEdgeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, font().pointSizeF() * 0.75));
+    const Rows r = rows(width());
+    const int line = line_height();
+    const QColor text = palette().windowText().color();
+    const QColor state = verified_ ? verified_colour() : suspect_colour();
+    painter.fillRect(QRect(0, 0, width(), kFrame), state);
 
-    const auto& contacts = kestrel::edge_contacts(diagnosis_.console);
     const bool md = diagnosis_.console == kestrel::Console::MD;
-    painter.drawText(QRect(kMargin, kMargin, width(), kTextLine), Qt::AlignLeft | Qt::AlignVCenter,
-                     md ? tr("MD cartridge edge (front row B above row A)")
-                        : tr("SMS cartridge edge (even contacts above odd)"));
-    painter.setFont(small);
-    for (const kestrel::EdgeContact& contact : contacts) {
-        const QString name = QString::fromUtf8(contact.contact.data(), int(contact.contact.size()));
+    painter.setPen(text);
+    painter.drawText(QRect(kMargin, r.title, width() - 2 * kMargin, line),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     md ? tr("MD cartridge edge: row B on the front (the label's side), row A on "
+                             "the back")
+                        : tr("SMS cartridge edge: even contacts on the front (the label's side), "
+                             "odd on the back"));
+
+    QFont bold = font();
+    bold.setBold(true);
+    for (const kestrel::EdgeContact& contact : kestrel::edge_contacts(diagnosis_.console)) {
+        const QString name = text_of(contact.contact);
         const QRect box = contact_rect(name);
         const bool suspect = is_suspect(name);
-        painter.fillRect(box, suspect ? suspect_colour() : contact_colour());
-        painter.setPen(palette().windowText().color());
+        const bool used = !contact.line.empty();
+        painter.fillRect(box, suspect ? marked_colour()
+                              : used  ? contact_colour()
+                                      : unused_colour());
+        painter.setPen(text);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
-        // The contact's number, without its row letter, under its box.
+        // The line it carries, upright along the contact, in the window's own font.
+        painter.save();
+        painter.translate(box.center());
+        painter.rotate(-90);
+        painter.setPen(suspect ? QColor(Qt::white) : used ? QColor(32, 24, 0) : QColor(80, 80, 80));
+        painter.drawText(QRect(-box.height() / 2, -box.width() / 2, box.height(), box.width()),
+                         Qt::AlignCenter, text_of(used ? contact.line : contact.unused));
+        painter.restore();
+        // The contact's number, without its row letter, under its box; contact 1 in bold.
         const QString number = md ? name.mid(1) : name;
-        painter.setPen(suspect ? suspect_colour() : palette().windowText().color());
-        painter.drawText(QRect(box.left() - 4, box.bottom() + 1, box.width() + 8, kTextLine),
+        painter.setFont(number == QLatin1String("1") ? bold : font());
+        painter.setPen(suspect ? marked_colour() : text);
+        painter.drawText(QRect(box.left() - 6, box.bottom() + 1, box.width() + 12, line),
                          Qt::AlignHCenter | Qt::AlignTop, number);
-        // The line it carries, inside the box, upright when there is room.
-        if (!contact.line.empty() && box.width() >= 14) {
-            painter.save();
-            painter.translate(box.center());
-            painter.rotate(-90);
-            painter.setPen(suspect ? Qt::white : QColor(60, 45, 10));
-            painter.drawText(QRect(-box.height() / 2, -box.width() / 2, box.height(), box.width()),
-                             Qt::AlignCenter,
-                             QString::fromUtf8(contact.line.data(), int(contact.line.size())));
-            painter.restore();
-        }
+        painter.setFont(font());
     }
-    painter.setPen(palette().windowText().color());
-    if (md) {
-        painter.drawText(QRect(kMargin, contact_rect("B1").top(), kRowLabel, kContactHeight),
-                         Qt::AlignVCenter, "B");
-        painter.drawText(QRect(kMargin, contact_rect("A1").top(), kRowLabel, kContactHeight),
-                         Qt::AlignVCenter, "A");
+    painter.setPen(text);
+    painter.setFont(bold);
+    painter.drawText(QRect(kMargin, r.front, row_label_width(), contact_height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, md ? tr("B") : tr("front"));
+    painter.drawText(QRect(kMargin, r.back, row_label_width(), contact_height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, md ? tr("A") : tr("back"));
+    painter.setFont(font());
+
+    // The legend, flowing over lines as rows() counted them.
+    const std::vector<LegendItem> legend = {{marked_colour(), tr("suspect: clean it")},
+                                            {contact_colour(), tr("a line the dump reads")},
+                                            {unused_colour(), tr("a line a dump does not use")}};
+    int x = kMargin;
+    int y = r.legend;
+    for (const LegendItem& item : legend) {
+        const int width_needed = kSwatch + 4 + fontMetrics().horizontalAdvance(item.text) + 16;
+        if (x > kMargin && x + width_needed > width() - kMargin) {
+            x = kMargin;
+            y += line;
+        }
+        const QRect swatch(x, y + (line - kSwatch) / 2, kSwatch, kSwatch);
+        painter.fillRect(swatch, item.colour);
+        painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+        painter.drawText(QRect(x + kSwatch + 4, y, width_needed, line),
+                         Qt::AlignLeft | Qt::AlignVCenter, item.text);
+        x += width_needed;
     }
 
-    const QRect strip = strip_area();
-    painter.drawText(
-        QRect(kMargin, strip.top() - kTextLine - 2, width(), kTextLine),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        tr("Pieces of %1 KiB, coloured by differing bytes").arg(diagnosis_.piece_bytes / 1024));
+    painter.drawText(QRect(kMargin, r.strip_label, width() - 2 * kMargin, line),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     tr("The image in pieces of %1 KiB: green where the reads agree, yellow to "
+                        "red as more bytes differ")
+                         .arg(diagnosis_.piece_bytes / 1024));
     for (int piece = 0; piece < int(diagnosis_.piece_differences.size()); ++piece)
         painter.fillRect(piece_rect(piece), piece_colour(diagnosis_.piece_differences[piece]));
 
-    // The suspects in words, under the strip.
-    int y = strip.bottom() + 8;
-    painter.setFont(font());
-    for (const kestrel::Suspect& suspect : diagnosis_.suspects) {
-        const QString text = suspect.line.empty()
-                                 ? tr("No data in %1 pieces: contacts %2")
-                                       .arg(suspect.count)
-                                       .arg(QString::fromStdString(suspect.contact))
-                                 : tr("%1 on contact %2: %3 (%4 %)")
-                                       .arg(QString::fromStdString(suspect.line),
-                                            QString::fromStdString(suspect.contact))
-                                       .arg(suspect.count)
-                                       .arg(suspect.share * 100.0, 0, 'f', 1);
-        painter.setPen(suspect_colour());
-        painter.drawText(QRect(kMargin, y, width() - 2 * kMargin, kTextLine + 2),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += kTextLine + 2;
+    painter.setPen(marked_colour());
+    y = r.suspects;
+    for (const QString& suspect : suspect_lines()) {
+        painter.drawText(QRect(kMargin, y, width() - 2 * kMargin, line),
+                         Qt::AlignLeft | Qt::AlignVCenter, suspect);
+        y += line;
     }
-    if (diagnosis_.suspects.empty() && diagnosis_.differing_bytes != 0) {
-        painter.setPen(palette().windowText().color());
-        painter.drawText(QRect(kMargin, y, width() - 2 * kMargin, kTextLine + 2),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         tr("%1 bytes differ; too few or too scattered to name a contact")
-                             .arg(diagnosis_.differing_bytes));
-    }
+    painter.setFont(bold);
+    painter.setPen(verified_ ? verified_colour() : text);
+    painter.drawText(advice_rect(width(), r.advice), Qt::TextWordWrap | Qt::AlignLeft, advice());
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -172,7 +173,17 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     layout->addWidget(waiting_label);
     layout->addWidget(note_label);
     layout->addLayout(buttons);
-    setLayout(layout);
+    // Scrolled in a window too small for it, rather than squeezed over itself: its wrapped
+    // lines ask for more height the narrower the window.
+    auto* content = new QWidget;
+    content->setLayout(layout);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     connect(add_button, &QPushButton::clicked, this, &DatPanel::add_files);
     connect(remove_button, &QPushButton::clicked, this, &DatPanel::remove_selected);

@@ -1,7 +1,6 @@
 #include "ui/dumper_presence.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
@@ -38,14 +37,12 @@ DumperPresence::DumperPresence(QWidget* parent)
                           kOnlyWithDumperKey, false, this);
     connect(only_with_dumper, &QCheckBox::toggled, this, &DumperPresence::changed);
 
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(identify_on_arrival);
-    choices->addWidget(only_with_dumper);
-    choices->addStretch(1);
+    // One above the other: side by side they need a window wider than 800 pixels.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dumper_label);
-    layout->addLayout(choices);
+    layout->addWidget(identify_on_arrival);
+    layout->addWidget(only_with_dumper);
 
     look(false);
     timer_ = new QTimer(this);

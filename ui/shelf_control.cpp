@@ -33,6 +33,7 @@ ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
     connect(job, &ShelfJob::error, tab, &TabGui::print_error);
     connect(job, &ShelfJob::cartridge_done, this, &ShelfControl::count);
     connect(job, &ShelfJob::reads_diagnosed, tab, &TabGui::show_diagnosis);
+    connect(job, &ShelfJob::image_verified, tab, &TabGui::diagnosed_image_verified);
     connect(tab->cancel_button, &QPushButton::clicked, job, &ShelfJob::canceled);
     connect(job, &QThread::finished, tab->verification, &DumpVerification::release);
     connect(job, &QThread::finished, this, [this] {
@@ -113,6 +114,7 @@ void ShelfControl::start_cartridge() {
     shelf_button->setEnabled(false);
     end_button->setEnabled(false);
     tab_->enable_buttons(false);
+    tab_->forget_diagnosis();
     tab_->verification->hold();
     job->start(QThread::NormalPriority);
 }

@@ -8,7 +8,9 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -64,10 +66,10 @@ constexpr kestrel::SaveLayout kSaveLayouts[] = {
 QComboBox* make_save_layout_combo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setToolTip(QObject::tr("MD save file layout for Read SRAM"));
-    // As wide as the column was before the choices named their emulators; the open list
-    // shows them whole.
+    // Narrow enough for the dump tab to fit an 800-pixel window; the open list shows the
+    // choices whole.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(32);
+    combo->setMinimumContentsLength(24);
     for (kestrel::SaveLayout layout : kSaveLayouts) {
         combo->addItem(kestrel::save_layout_choice_text(layout), static_cast<int>(layout));
     }
@@ -99,8 +101,14 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     console = new Console(this);
     set_up_console(console);
 
-    contact_view = new ContactEdgeView(this);
-    contact_view->hide();
+    contact_view = new ContactEdgeView;
+    // The picture scrolls on its own where the log leaves it too little room.
+    picture_scroll = new QScrollArea;
+    picture_scroll->setFrameShape(QFrame::NoFrame);
+    picture_scroll->setWidgetResizable(true);
+    picture_scroll->setMinimumHeight(140);
+    picture_scroll->setWidget(contact_view);
+    picture_scroll->hide();
 
     progress = new QProgressBar;
 
@@ -116,10 +124,30 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     top_row->addLayout(button_column);
     bottom_row->addWidget(progress);
     bottom_row->addWidget(cancel_button);
-    main_layout->addWidget(presence);
-    main_layout->addLayout(top_row);
-    main_layout->addWidget(console);
-    main_layout->addWidget(contact_view);
+    // The dumper line, the settings and the buttons scroll in a window too small for them,
+    // rather than squeezing over each other.
+    auto* controls = new QWidget;
+    auto* controls_layout = new QVBoxLayout(controls);
+    controls_layout->setContentsMargins(0, 0, 0, 0);
+    controls_layout->addWidget(presence);
+    controls_layout->addLayout(top_row);
+    controls_scroll = new QScrollArea;
+    controls_scroll->setFrameShape(QFrame::NoFrame);
+    controls_scroll->setWidgetResizable(true);
+    controls_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    controls_scroll->setMinimumHeight(80);
+    controls_scroll->setWidget(controls);
+    // Above one another, the lines between them for the user to move: the controls, the
+    // log (which takes what the window gives) and the picture of a diagnosis.
+    page_split = new QSplitter(Qt::Vertical);
+    page_split->setChildrenCollapsible(false);
+    page_split->addWidget(controls_scroll);
+    page_split->addWidget(console);
+    page_split->addWidget(picture_scroll);
+    page_split->setStretchFactor(0, 0);
+    page_split->setStretchFactor(1, 1);
+    page_split->setStretchFactor(2, 0);
+    main_layout->addWidget(page_split, 1);
     main_layout->addLayout(bottom_row);
     main_layout->addStretch(0);
     setLayout(main_layout);
@@ -155,6 +183,8 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     connect(sms_dump_job, &smsThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
     connect(md_dump_job, &mdThreadDump::reads_diagnosed, this, &TabGui::show_diagnosis);
     connect(sms_dump_job, &smsThreadDump::reads_diagnosed, this, &TabGui::show_diagnosis);
+    connect(md_dump_job, &mdThreadDump::image_verified, this, &TabGui::diagnosed_image_verified);
+    connect(sms_dump_job, &smsThreadDump::image_verified, this, &TabGui::diagnosed_image_verified);
     save_memory_job = new SaveMemoryJob;
     connect_job(this, save_memory_job);
     connect(save_memory_job, &SaveMemoryJob::other_game_refused, this,
@@ -275,6 +305,8 @@ void TabGui::print_error(int err) {
 }
 
 void TabGui::push_info() {
+    // The picture belongs to the dump before, perhaps of another cartridge.
+    forget_diagnosis();
     // A run still going takes no second start, nor a second hold on the DATs.
     if (console_type == kestrel::SMS && !sms_info_job->isRunning()) {
         sms_info_job->owner = this;
@@ -328,16 +360,56 @@ void TabGui::push_read_rom() {
     }
     enable_buttons(false);
     // The picture belongs to the dump before: this one shows its own, if its reads differ.
-    contact_view->hide();
-    contact_view->set_diagnosis({});
+    forget_diagnosis();
     verification->hold();
     job->start(QThread::NormalPriority);
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + path);
 }
 
+void TabGui::forget_diagnosis() {
+    picture_scroll->hide();
+    contact_view->set_diagnosis({});
+}
+
+void TabGui::diagnosed_image_verified() {
+    if (contact_view->isVisibleTo(this))
+        contact_view->set_verified(true);
+}
+
 void TabGui::show_diagnosis(const kestrel::Diagnosis& diagnosis) {
     contact_view->set_diagnosis(diagnosis);
-    contact_view->show();
+    picture_scroll->show();
+    share_height();
+}
+
+void TabGui::share_height() {
+    const QList<int> sizes = page_split->sizes();
+    const int room = sizes[0] + sizes[1] + sizes[2];
+    const int log_least = console->minimumSizeHint().height();
+    const int picture_least =
+        picture_scroll->isVisibleTo(this) ? picture_scroll->minimumHeight() : 0;
+    // The controls whole where they fit; then the picture whole, leaving the log a third
+    // of what is left at least; the log the rest.
+    const int controls =
+        std::clamp(controls_scroll->widget()->sizeHint().height(), controls_scroll->minimumHeight(),
+                   std::max(controls_scroll->minimumHeight(), room - log_least - picture_least));
+    const int left = room - controls;
+    const int picture =
+        picture_least == 0
+            ? 0
+            : std::clamp(contact_view->sizeHint().height(), picture_least,
+                         std::max(picture_least, left - std::max(log_least, left / 3)));
+    page_split->setSizes({controls, left - picture, picture});
+    // The newest line stays in view in a log made shorter.
+    console->ensureCursorVisible();
+}
+
+void TabGui::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        share_height();
+    }
 }
 
 void TabGui::learn_title(int console, const QString& title) {

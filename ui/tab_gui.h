@@ -22,6 +22,8 @@ class QBoxLayout;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 class Settings;
 class mdThreadDump;
 class mdThreadInfo;
@@ -54,6 +56,9 @@ class TabGui : public QWidget {
     // Under the log: the picture of the last dump's contact diagnosis, shown only while the
     // reads of that dump differed or named a stuck line.
     ContactEdgeView* contact_view;
+    QScrollArea* picture_scroll;   // holds contact_view, shown with it
+    QScrollArea* controls_scroll;  // the dumper line, settings and buttons, scrolled when small
+    QSplitter* page_split;         // those above the log above the picture
     QProgressBar* progress;
     QPushButton* cancel_button;
     smsThreadInfo* sms_info_job;
@@ -90,6 +95,14 @@ class TabGui : public QWidget {
     void write_save_version(const QString& id);
     // Shows what a dump's reads say of the cartridge's contacts.
     void show_diagnosis(const kestrel::Diagnosis& diagnosis);
+    // The image of the dump whose reads the picture shows was saved and verified: the
+    // picture says the image is good.
+    void diagnosed_image_verified();
+    // Hides the picture of the last dump's reads: another dump or cartridge comes.
+    void forget_diagnosis();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     // Remembers the title an identify run of `console` learned, for the name Dump proposes.
@@ -109,6 +122,10 @@ class TabGui : public QWidget {
     // Write SRAM refused a version of another game: asks, naming both, and writes it when
     // the user says so, once the refusing run has ended.
     void confirm_other_game();
+    // Shares the height among the controls, the log and the picture: the controls and the
+    // picture whole where the window allows, the log the rest.
+    void share_height();
+    bool shown_ = false;  // share_height() ran as the tab was first shown
 
     std::unique_ptr<SaveMemoryPrompts> prompts_;
     // The version a run refused as another game's, until the question is asked.

@@ -57,5 +57,17 @@ TEST(EdgeContacts, EveryBusLineOnceAndEveryContactNumbered) {
     EXPECT_TRUE(contact_of_line(Console::SMS, "").empty());
 }
 
+// The picture names every contact: a line a dump reads, or the console's name of one it
+// does not, never both.
+TEST(EdgeContacts, EveryContactIsNamed) {
+    for (Console console : {Console::MD, Console::SMS}) {
+        for (const EdgeContact& contact : edge_contacts(console)) {
+            SCOPED_TRACE(std::string(contact.contact));
+            EXPECT_NE(contact.line.empty(), contact.unused.empty());
+        }
+    }
+    EXPECT_EQ(edge_contacts(Console::MD)[32].unused, "SL1");  // B1
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -324,8 +324,8 @@ void WindowDumpEndToEndTest::changed_byte_makes_the_checksum_differ() {
 
 // A cartridge with a dirty D3 contact (it reads 1 in one bus word of 5,000): the reads
 // differ, the pieces that differ settle to the cartridge's exact image, its checksum vouches
-// for it, and the picture under the log marks contact A29. The next dump, of the cartridge
-// with clean contacts, hides the picture.
+// for it, and the picture under the log marks contact A29 and says the image is good. The
+// next dump, of the cartridge with clean contacts, hides the picture.
 void WindowDumpEndToEndTest::dirty_contact_settles_and_is_pictured() {
     const std::vector<std::uint8_t> rom =
         kestrel::sim::make_demo_cartridge(kestrel::sim::Console::MD, 1u << 20);
@@ -359,6 +359,9 @@ void WindowDumpEndToEndTest::dirty_contact_settles_and_is_pictured() {
         QCOMPARE(QString::fromStdString(suspects[0].line), QString("D3"));
         QCOMPARE(QString::fromStdString(suspects[0].contact), QString("A29"));
         QVERIFY(!view->contact_rect("A29").isEmpty());
+        // Settled and vouched for: the picture says the image is good.
+        QVERIFY(view->verified());
+        QVERIFY(view->advice().contains("the saved image is good"));
     }
     SimMount mount("md", rom, "E2E CLEAN");
     QVERIFY2(mount.mounted(), mount.error().c_str());

@@ -57,7 +57,45 @@ class ContactEdgeViewTest : public QObject {
         for (const char* contact : {"A30", "B17", "A1"})
             QCOMPARE(colour_at(image, view.contact_rect(contact)),
                      ContactEdgeView::contact_colour());
+        // A contact whose line a dump does not use is drawn apart, and named all the same.
+        QCOMPARE(colour_at(image, view.contact_rect("B1")), ContactEdgeView::unused_colour());
         QVERIFY(view.contact_rect("A33").isEmpty());
+        // The frame says the reads need seeing to; the sentence says what to do, and the
+        // suspects' lines say what was counted.
+        QCOMPARE(image.pixelColor(view.width() / 2, 1), ContactEdgeView::suspect_colour());
+        QCOMPARE(view.advice(), QStringLiteral("Clean contact A29 (D3), A20+A21 (D0+D8), reseat "
+                                               "the cartridge and dump again."));
+        QCOMPARE(view.suspect_lines().first(),
+                 QStringLiteral("D3 on contact A29: 100 flipped bits, 99.0 %"));
+    }
+
+    // Re-reads settled and a DAT or the checksum vouched for the image: the picture turns
+    // green and says the image is good; a new diagnosis starts unverified again.
+    void a_settled_and_verified_image_is_said_good() {
+        ContactEdgeView view;
+        view.set_diagnosis(md_diagnosis());
+        view.resize(view.sizeHint());
+        view.set_verified(true);
+        const QImage image = view.grab().toImage();
+        QCOMPARE(image.pixelColor(view.width() / 2, 1), ContactEdgeView::verified_colour());
+        QVERIFY(colour_at(image, view.contact_rect("A29")) != ContactEdgeView::suspect_colour());
+        QVERIFY(view.advice().startsWith(QStringLiteral(
+            "The re-reads settled and the image was verified: the saved image is good.")));
+        QVERIFY(view.advice().contains(QStringLiteral("A29 (D3)")));
+        view.set_diagnosis(md_diagnosis());
+        QVERIFY(!view.verified());
+    }
+
+    // The whole picture fits the height it asks for, at its least width too, where the
+    // sentence wraps.
+    void the_height_asked_holds_everything() {
+        ContactEdgeView view;
+        view.set_diagnosis(md_diagnosis());
+        for (const QSize size : {view.sizeHint(), view.minimumSizeHint()}) {
+            view.resize(size);
+            QVERIFY(view.piece_rect(7).bottom() < size.height());
+            QVERIFY(view.contact_rect("A32").right() < size.width());
+        }
     }
 
     void colours_the_pieces_by_their_differing_bytes() {
@@ -86,6 +124,7 @@ class ContactEdgeViewTest : public QObject {
         const QImage image = view.grab().toImage();
         QCOMPARE(colour_at(image, view.contact_rect("22")), ContactEdgeView::suspect_colour());
         QCOMPARE(colour_at(image, view.contact_rect("23")), ContactEdgeView::contact_colour());
+        QCOMPARE(colour_at(image, view.contact_rect("50")), ContactEdgeView::unused_colour());
         // Even contacts sit in the row above the odd ones.
         QVERIFY(view.contact_rect("2").top() < view.contact_rect("1").top());
         QVERIFY(view.contact_rect("50").isValid());

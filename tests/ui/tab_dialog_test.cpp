@@ -1,8 +1,10 @@
 // The main window: title, size, console buttons and the way it closes.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QIcon>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -11,9 +13,11 @@
 #include <QToolButton>
 
 #include "app/tab_dialog.h"
+#include "tests/ui/dirty_d3_reads.h"
 #include "tests/ui/log_view.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/contact_edge_view.h"
 #include "ui/dat_panel.h"
 #include "ui/history_panel.h"
 #include "ui/saves_panel.h"
@@ -36,6 +40,50 @@ QImage resource_picture(const char* path) {
     return picture(QIcon(QString::fromLatin1(path)));
 }
 
+// Where `widget` is, named for a failure message.
+QString where(const QWidget* widget) {
+    const QRect g = widget->geometry();
+    return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height());
+}
+
+// Every shown widget under `root`: no two children of one parent overlap, and every button
+// and check box has at least the room its text asks.
+QStringList layout_faults(const QWidget* root) {
+    QStringList faults;
+    QList<const QWidget*> parents{root};
+    for (const QWidget* child : root->findChildren<QWidget*>())
+        parents << child;
+    for (const QWidget* parent : parents) {
+        if (!parent->isVisible())
+            continue;
+        QList<const QWidget*> shown;
+        for (const QObject* object : parent->children()) {
+            const auto* child = qobject_cast<const QWidget*>(object);
+            if (child != nullptr && child->isVisible() && !child->isWindow())
+                shown << child;
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            for (int j = i + 1; j < shown.size(); ++j) {
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    faults << where(shown[i]) + QStringLiteral(" overlaps ") + where(shown[j]);
+            }
+        }
+    }
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        const QSize least = button->minimumSizeHint();
+        if (button->isVisible() && !button->text().isEmpty() &&
+            (button->width() < least.width() || button->height() < least.height()))
+            faults << where(button) + QStringLiteral(" cuts \"") + button->text() +
+                          QStringLiteral("\"");
+    }
+    return faults;
+}
+
 }  // namespace
 
 class TabDialogTest : public QObject {
@@ -49,6 +97,8 @@ class TabDialogTest : public QObject {
     void console_buttons_do_nothing_on_the_other_tabs_data();
     void console_buttons_do_nothing_on_the_other_tabs();
     void escape_closes_the_window();
+    void nothing_overlaps_and_every_button_shows_its_text_data();
+    void nothing_overlaps_and_every_button_shows_its_text();
 };
 
 void TabDialogTest::start_up() {
@@ -58,9 +108,10 @@ void TabDialogTest::start_up() {
             QStringLiteral("^Kestrel OmniCart client build - [A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$"))
             .match(window.windowTitle())
             .hasMatch());
-    QCOMPARE(window.minimumSize(), QSize(400, 300));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // 400 by 300 at least, more where the layout needs it.
+    QCOMPARE(window.minimumSize(), window.layout()->totalMinimumSize().expandedTo(QSize(400, 300)));
     window.resize(100, 100);
     QVERIFY(window.width() >= 400 && window.height() >= 300);
 
@@ -182,6 +233,35 @@ void TabDialogTest::escape_closes_the_window() {
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(last_window_closed.count(), 1);
+}
+
+// The dump tab with the picture of a diagnosis under its log, and the DATs tab, at 800 by
+// 600 and at the least size the window allows.
+void TabDialogTest::nothing_overlaps_and_every_button_shows_its_text_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("page");
+    QTest::newRow("dump tab, 800x600") << QSize(800, 600) << 0;
+    QTest::newRow("dump tab, least size") << QSize() << 0;
+    QTest::newRow("DATs tab, 800x600") << QSize(800, 600) << 1;
+    QTest::newRow("DATs tab, least size") << QSize() << 1;
+}
+
+void TabDialogTest::nothing_overlaps_and_every_button_shows_its_text() {
+    QFETCH(QSize, size);
+    QFETCH(int, page);
+    TabDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    dump_tab(window)->show_diagnosis(kestrel::uitest::dirty_d3_diagnosis());
+    window.tabs->setCurrentIndex(page);
+    QApplication::processEvents();
+    window.resize(size.isValid() ? size : window.minimumSize());
+    QApplication::processEvents();
+    if (size.isValid())
+        QCOMPARE(window.size(), size);
+    QVERIFY(dump_tab(window)->contact_view->isVisibleTo(dump_tab(window)));
+    const QStringList faults = layout_faults(&window);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 QTEST_MAIN(TabDialogTest)
