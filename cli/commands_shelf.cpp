@@ -247,9 +247,10 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
             result.outcome == ShelfOutcome::LibraryMissing)
             break;
     }
+    // Verified counts the images already there too: it follows both.
     io.print_lines({"Shelf: " + std::to_string(tally.dumped) + " dumped, " +
-                    std::to_string(tally.verified) + " verified, " +
                     std::to_string(tally.already_there) + " already there, " +
+                    std::to_string(tally.verified) + " of them verified, " +
                     std::to_string(tally.failed) + " failed"});
     if (signals.caught())
         return signal_exit_status(signals.caught());

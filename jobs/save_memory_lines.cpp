@@ -120,12 +120,14 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
         emit job.log(Job::tr("No save memory answered: every byte read 0x%1.")
                          .arg(blank->fill == 0 ? QStringLiteral("00") : QStringLiteral("ff")));
     } else if (const auto* stored = std::get_if<SaveVersionStored>(&event)) {
-        emit job.log((stored->source == kSourceBeforeWrite
-                          ? Job::tr("Cartridge save kept in the vault as version ")
-                          : Job::tr("Save kept in the vault as version ")) +
+        const bool backup = stored->source == kSourceBeforeWrite;
+        emit job.log((backup ? Job::tr("Cartridge save kept in the vault as version ")
+                             : Job::tr("Save kept in the vault as version ")) +
                      path_text(stored->id) +
                      (stored->unstable ? Job::tr(" (unstable)") : QString()));
-        emit job.log(Job::tr("Save SHA-1: ") + path_text(stored->sha1));
+        // Write SRAM names two saves: the one kept first, and the one written.
+        emit job.log((backup ? Job::tr("Kept save SHA-1: ") : Job::tr("Save SHA-1: ")) +
+                     path_text(stored->sha1));
     } else if (const auto* not_stored = std::get_if<SaveVersionNotStored>(&event)) {
         emit job.log(Job::tr("Can not keep the save in the vault ") +
                      path_text(not_stored->folder));
@@ -157,7 +159,7 @@ void report_save_memory_event(SaveMemoryJob& job, const SaveMemoryEvent& event) 
     } else if (const auto* done = std::get_if<SaveMemoryWritten>(&event)) {
         emit job.log(Job::tr("Write SRAM verified: %1 bytes").arg(done->bytes));
         emit job.log(Job::tr("Save CRC: 0x") + hex_text(done->crc));
-        emit job.log(Job::tr("Save SHA-1: ") + path_text(done->sha1));
+        emit job.log(Job::tr("Written save SHA-1: ") + path_text(done->sha1));
     }
 }
 

@@ -127,7 +127,9 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     add_button = new QPushButton(tr("Add..."), this);
     add_button->setToolTip(tr("Copy DAT files from anywhere into the DAT folder"));
     remove_button = new QPushButton(tr("Remove"), this);
-    remove_button->setToolTip(tr("Take the selected added files off the list"));
+    remove_button->setToolTip(
+        tr("Take the selected DATs off: added files off the list, files of the DAT folder "
+           "into its \"removed\" folder"));
     reload_button = new QPushButton(tr("Reload"), this);
     waiting_label = new QLabel(tr("The DATs load again once the running dump has ended."), this);
     note_label = new QLabel(this);
@@ -198,17 +200,31 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
 }
 
 void DatPanel::add_files() {
-    const QStringList added = verification_->added_files();
-    const QString start = added.isEmpty() ? QString() : QFileInfo(added.last()).absolutePath();
+    const QStringList earlier = verification_->added_files();
+    const QString start = earlier.isEmpty() ? QString() : QFileInfo(earlier.last()).absolutePath();
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Add DAT files"), start, tr("DAT files (*.dat *.xml);;All files (*)"));
     if (paths.isEmpty())
         return;
+    // Which of them the library holds already, by content, to say so rather than nothing.
+    QList<QByteArray> loaded;
+    for (const kestrel::DatFile& dat : verification_->library().dats())
+        loaded << content_key(dat.path);
+    QStringList already;
+    for (const QString& path : paths) {
+        if (loaded.contains(content_key(path.toStdString())))
+            already << QFileInfo(path).fileName();
+    }
     const QStringList not_copied = verification_->add_files(paths);
-    note_label->setText(not_copied.isEmpty()
-                            ? QString()
-                            : tr("Not copied into the DAT folder: ") + not_copied.join(", "));
-    note_label->setVisible(!not_copied.isEmpty());
+    QStringList lines;
+    const int added = int(paths.size()) - int(already.size()) - int(not_copied.size());
+    if (added > 0)
+        lines << (added == 1 ? tr("Added 1 DAT file.") : tr("Added %1 DAT files.").arg(added));
+    if (!already.isEmpty())
+        lines << tr("Already loaded, not added again: ") + already.join(", ");
+    if (!not_copied.isEmpty())
+        lines << tr("Not copied into the DAT folder: ") + not_copied.join(", ");
+    say(lines);
 }
 
 void DatPanel::remove_selected() {
@@ -216,8 +232,38 @@ void DatPanel::remove_selected() {
     for (const QListWidgetItem* item : added_list->selectedItems()) {
         paths << item->text();
     }
-    if (!paths.isEmpty())
-        verification_->remove_files(paths);
+    // A loaded DAT's row names every file of that content.
+    const std::vector<kestrel::DatFile>& dats = verification_->library().dats();
+    for (const QTreeWidgetItem* item : dat_list->selectedItems()) {
+        const int row = dat_list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
+        if (row < 0 || row >= row_dats_.size())
+            continue;
+        const QByteArray content = content_key(dats[std::size_t(row_dats_[row])].path);
+        for (const kestrel::DatFile& dat : dats) {
+            const QString path = QString::fromStdString(dat.path);
+            if (content_key(dat.path) == content && !paths.contains(path))
+                paths << path;
+        }
+    }
+    if (paths.isEmpty()) {
+        say({tr("Select a loaded DAT or an added file to remove.")});
+        return;
+    }
+    const QStringList not_removed = verification_->remove_files(paths);
+    QStringList lines;
+    const int removed = int(paths.size()) - int(not_removed.size());
+    if (removed > 0)
+        lines << (removed == 1 ? tr("Removed 1 DAT file")
+                               : tr("Removed %1 DAT files").arg(removed)) +
+                     tr("; a file of the DAT folder is moved into its \"removed\" folder.");
+    if (!not_removed.isEmpty())
+        lines << tr("Not removed: ") + not_removed.join(", ");
+    say(lines);
+}
+
+void DatPanel::say(const QStringList& lines) {
+    note_label->setText(lines.join(QLatin1Char('\n')));
+    note_label->setVisible(!lines.isEmpty());
 }
 
 void DatPanel::refresh() {

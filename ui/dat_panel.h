@@ -38,13 +38,14 @@ class DatPanel : public QWidget {
     QPushButton* remove_button;
     QPushButton* reload_button;
     QLabel* waiting_label;  // shown while a reload waits for the running dump
-    QLabel* note_label;     // files Add could not copy into the DAT folder
+    QLabel* note_label;     // what Add and Remove did
     QComboBox* second_read_combo;
 
   public slots:
     // Asks for DAT files and copies them into the DAT folder.
     void add_files();
-    // Takes the selected added files off the list.
+    // Takes the selected DATs off: added files off the list, files of the DAT folder into
+    // its "removed" folder; says what became of them.
     void remove_selected();
     // Fills the lists from what is loaded now, and counts the games had again.
     void refresh();
@@ -56,6 +57,8 @@ class DatPanel : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Shows `lines` under the lists, or nothing when there are none.
+    void say(const QStringList& lines);
     // Shows the last count beside each DAT and the selected DAT's missing games.
     void show_counts();
     void show_missing();

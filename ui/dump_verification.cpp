@@ -112,12 +112,23 @@ bool DumpVerification::copy_into_folder(const QString& path) {
     return QFile::copy(path, free_name_in(folder, QFileInfo(path)));
 }
 
-void DumpVerification::remove_files(const QStringList& paths) {
+QStringList DumpVerification::remove_files(const QStringList& paths) {
+    QStringList not_removed;
+    const QString folder = folder_.isEmpty() ? QString() : QFileInfo(folder_).absoluteFilePath();
     for (const QString& path : paths) {
-        added_files_.removeAll(path);
+        if (added_files_.removeAll(path) > 0)
+            continue;
+        // A file of the DAT folder (Add's copy, or one put there): moved aside, never
+        // deleted, into a folder the library does not load.
+        const QFileInfo file(path);
+        const QDir removed(QDir(folder).filePath(QStringLiteral("removed")));
+        if (folder.isEmpty() || file.absolutePath() != folder || !QDir().mkpath(removed.path()) ||
+            !QFile::rename(file.absoluteFilePath(), free_name_in(removed, file)))
+            not_removed << path;
     }
     store_added_files();
     reload();
+    return not_removed;
 }
 
 void DumpVerification::reload() {

@@ -39,8 +39,9 @@ class DumpVerification : public QObject {
     // copied again; a taken name gets a number) and reloads; without a folder, adds them to
     // the list of added files. Returns the files that could not be copied.
     QStringList add_files(const QStringList& paths);
-    // Takes added files off the list and reloads.
-    void remove_files(const QStringList& paths);
+    // Takes added files off the list, moves files of the DAT folder into its "removed"
+    // folder (which is not loaded), and reloads. Returns the files that could be neither.
+    QStringList remove_files(const QStringList& paths);
     // Reads the folder and the added files again (files may have changed on disk).
     void reload();
 

@@ -133,9 +133,10 @@ void ShelfControl::end_session() {
     active_ = false;
     shelf_button->setText(tr("Shelf…"));
     end_button->setEnabled(false);
-    tab_->info(tr("Shelf: %1 dumped, %2 verified, %3 already there, %4 failed")
+    // Verified counts the images already there too: it follows both.
+    tab_->info(tr("Shelf: %1 dumped, %2 already there, %3 of them verified, %4 failed")
                    .arg(tally_.dumped)
-                   .arg(tally_.verified)
                    .arg(tally_.already_there)
+                   .arg(tally_.verified)
                    .arg(tally_.failed));
 }

@@ -134,7 +134,7 @@ TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
                                     ", verified by a DAT (Shelf DAT); no save memory",
                                 "Stored " + (library / "Shelf Two (Japan).md").string() +
                                     ", verified by a DAT (Shelf DAT); no save memory",
-                                "Shelf: 2 dumped, 2 verified, 0 already there, 0 failed"));
+                                "Shelf: 2 dumped, 0 already there, 2 of them verified, 0 failed"));
     }
     EXPECT_THAT(folder_entries(library),
                 ElementsAre("Shelf One (World).md", "Shelf Two (Japan).md"));
@@ -173,7 +173,7 @@ TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
                         "Stored " + (library / "cartridge.md").string() +
                             ", not verified: vouched for by a second read that matched; "
                             "no save memory",
-                        "Shelf: 2 dumped, 2 verified, 1 already there, 0 failed"));
+                        "Shelf: 2 dumped, 1 already there, 2 of them verified, 0 failed"));
     }
     EXPECT_THAT(folder_entries(library),
                 ElementsAre("Shelf One (World).md", "Shelf Two (Japan) (2).md",
@@ -223,7 +223,7 @@ TEST_F(ShelfEndToEnd, ACartridgesSaveIsKeptInTheVault) {
                                 ", verified by a DAT (Shelf DAT); save kept in the vault as "
                                 "version " +
                                 kept.versions[0].id,
-                            "Shelf: 1 dumped, 1 verified, 0 already there, 0 failed"));
+                            "Shelf: 1 dumped, 0 already there, 1 of them verified, 0 failed"));
 }
 
 }  // namespace

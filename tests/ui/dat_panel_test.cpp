@@ -147,8 +147,15 @@ void DatPanelTest::add_copies_the_dat_into_the_folder() {
         QVERIFY(seen.seen);
         QCOMPARE(seen.title, QStringLiteral("Add DAT files"));
         QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(window.dat_panel->note_label->text(), QStringLiteral("Added 1 DAT file."));
         QCOMPARE(window.dat_panel->added_list->count(), 0);
         QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 2);
+        // The same DAT again: said so, and not copied twice.
+        kestrel::uitest::answer_next_save_dialog(&seen, extra);
+        QTest::mouseClick(window.dat_panel->add_button, Qt::LeftButton);
+        QCOMPARE(window.dat_panel->note_label->text(),
+                 QStringLiteral("Already loaded, not added again: extra.xml"));
+        QCOMPARE(QDir(home.dat_folder()).entryList(QDir::Files).size(), 2);
         QVERIFY(verification_of(window)
                     .library()
                     .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
@@ -170,6 +177,25 @@ void DatPanelTest::add_copies_the_dat_into_the_folder() {
                 .library()
                 .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
                 .match);
+    // Removed again: the copy is moved aside, not deleted, and no longer loads.
+    show_dats(window);
+    QTreeWidgetItem* added_row = nullptr;
+    for (int row = 0; row < window.dat_panel->dat_list->topLevelItemCount(); ++row) {
+        if (window.dat_panel->dat_list->topLevelItem(row)->text(0) == QStringLiteral("extra.xml"))
+            added_row = window.dat_panel->dat_list->topLevelItem(row);
+    }
+    QVERIFY(added_row != nullptr);
+    added_row->setSelected(true);
+    QTest::mouseClick(window.dat_panel->remove_button, Qt::LeftButton);
+    QCOMPARE(window.dat_panel->dat_list->topLevelItemCount(), 2);
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(
+        QFileInfo::exists(QDir(home.dat_folder()).filePath(QStringLiteral("removed/extra.xml"))));
+    QVERIFY(window.dat_panel->note_label->text().startsWith(QStringLiteral("Removed 1 DAT file")));
+    QVERIFY(!verification_of(window)
+                 .library()
+                 .lookup(kestrel::Console::SMS, 8192, crc_only(0x42))
+                 .match);
 }
 
 // Files added by earlier versions stay listed until removed.

@@ -187,8 +187,12 @@ class SaveMemoryTabTest : public QObject {
         }
         QCOMPARE(kept.size(), std::size_t{1});
         QVERIFY(vault.bytes_of(kept[0]) == old_save);
+        // The two saves named apart: the one kept, the one written.
         QVERIFY(log_lines(tab->console)
-                    .contains(QStringLiteral("Save SHA-1: ") +
+                    .contains(QStringLiteral("Kept save SHA-1: ") +
+                              QString::fromStdString(kestrel::save_sha1(old_save))));
+        QVERIFY(log_lines(tab->console)
+                    .contains(QStringLiteral("Written save SHA-1: ") +
                               QString::fromStdString(kestrel::save_sha1(new_save))));
 
         prompts_->path = folder.filePath(QStringLiteral("read.sav"));
