@@ -84,6 +84,7 @@ void add_header(nlohmann::json& cartridge, const Identification& found) {
     cartridge["header"] = nullptr;
     if (found.md_header) {
         cartridge["header"] = md_header_json(found.md_header->header);
+        cartridge["header"]["unsettled"] = found.md_header->unsettled;
         size = &found.md_header->size;
     } else if (found.sms_header) {
         cartridge["header"] = sms_header_json(found.sms_header->header);

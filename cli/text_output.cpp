@@ -259,6 +259,10 @@ std::vector<std::string> identification_lines(Console console, const Identificat
         add_sms_entry(lines, sms_catalog[*found.catalog_index]);
     if (found.md_header)
         add_md_header(lines, found.md_header->header);
+    if (found.md_header && found.md_header->unsettled)
+        lines.push_back(
+            "Header: read differently a second time (dirty contacts?); its title, "
+            "serial and size are not used");
     if (found.sms_header)
         add_sms_header(lines, found.sms_header->header);
     if (found.dat_serial)

@@ -114,6 +114,13 @@ void log_md_header(Job& job, const MdHeaderFound& found) {
     emit job.log(Job::tr("Save memory: ") + md_save_memory_text<Job>(header.save_memory));
     if (!header.save_memory)
         emit job.log(Job::tr("The header declares no save memory."));
+    if (found.unsettled) {
+        emit job.log(
+            Job::tr("The header read differently a second time: the contacts may be "
+                    "dirty, and its title, serial and size may be garbled. Nothing is "
+                    "named or sized from it; clean the contacts and press Info again."));
+        return;
+    }
     log_header_size(job, Console::MD, found.size);
 }
 

@@ -27,10 +27,13 @@ struct RomSizeFinding {
     SizeCheck bus_check = SizeCheck::Inconclusive;  // what the bus said of the header's size
 };
 
-// The catalogue did not know the MD cartridge; its header did.
+// The catalogue did not know the MD cartridge; its header did. `unsettled` when the header
+// read differently a second time (dirty contacts): then its title, serial and size are
+// evidence of a bad read, and nothing is named or sized from them.
 struct MdHeaderFound {
     MdHeader header;
     RomSizeFinding size;
+    bool unsettled = false;
 };
 
 // The catalogue did not know the SMS cartridge; its header did.

@@ -1,5 +1,7 @@
 #include "operations/identify.h"
 
+#include <algorithm>
+
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
 #include "device/checksums.h"
@@ -16,6 +18,8 @@ namespace {
 
 // The key window: 8 KiB.
 constexpr std::uint32_t kKeyWindowSize = 8192;
+// MD: the vectors and the header, read again to tell a settled header from a garbled one.
+constexpr std::uint32_t kMdHeaderEnd = 0x200;
 // SMS: the key window is read through the cartridge window at 0x4000 after the paging
 // reset.
 constexpr std::uint32_t kSmsKeyWindowAddress = 0x4000;
@@ -51,10 +55,17 @@ void identify_md(Identification& found, const DatLibrary* dats, const EventSink&
     }
     found.md_header = identify_md_header(key_window.data(), kKeyWindowSize);
     if (found.md_header) {
+        // The header's 512 bytes read again: a dirty contact garbles its text differently
+        // each time, and a name or size taken from it would be wrong.
+        std::uint8_t again[kMdHeaderEnd] = {};
+        found.md_header->unsettled = read_rom(0, again, kMdHeaderEnd) != int{kMdHeaderEnd} ||
+                                     !std::equal(again, again + kMdHeaderEnd, key_window.data());
         events(*found.md_header);
-        found.rom_size = found.md_header->size.size;
-        if (dats)
-            look_up_serial(found, md_dat_serial(*dats, *found.md_header), events);
+        if (!found.md_header->unsettled) {
+            found.rom_size = found.md_header->size.size;
+            if (dats)
+                look_up_serial(found, md_dat_serial(*dats, *found.md_header), events);
+        }
     }
     if (!found.rom_size)
         events(CartridgeUnknown{});

@@ -102,7 +102,7 @@ TEST(IdentificationOutput, MdHeaderOfACartridgeTheCatalogueDoesNotKnow) {
                   "dat_serial": null, "dat_candidates": [],
                   "header": {"overseas_title": "SONIC THE HEDGEHOG", "domestic_title": "ソニック",
                       "serial": "GM 00001009-00", "regions": ["Japan", "Europe"], "year": 1991,
-                      "checksum": "0x264a", "rom_size": 524288}})j"));
+                      "checksum": "0x264a", "rom_size": 524288, "unsettled": false}})j"));
 }
 
 TEST(IdentificationOutput, SmsHeaderWhoseSizeThePagingProbeFound) {

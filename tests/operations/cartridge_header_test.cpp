@@ -101,6 +101,22 @@ TEST(HeaderIdentify, SmsProbeLeavesThePagingRegistersReset) {
     EXPECT_EQ(commands.back(), (sim::SimCommand{0x0613, 2 * 0xFFFF, 0}));
 }
 
+// A dirty contact garbles the header differently on each read: the header is reported as
+// unsettled, and nothing sizes the dump from it or names it.
+TEST(HeaderIdentify, AHeaderThatReadsDifferentlyAgainIsNotTaken) {
+    OperationRig rig(sim::Console::MD, md_with_checksum(512 * kKiB));
+    sim::SimFaults faults;
+    faults.unstable_reads = 300;  // read r flips a byte at 300 - r within the header
+    rig.dumper().set_faults(faults);
+    EventLog log;
+    const Identification found = identify_cartridge(Console::MD, log.sink());
+    ASSERT_THAT(log.texts,
+                ElementsAre(kDevice, ::testing::EndsWith(" unsettled"), "CartridgeUnknown"));
+    ASSERT_TRUE(found.md_header);
+    EXPECT_TRUE(found.md_header->unsettled);
+    EXPECT_FALSE(found.rom_size);
+}
+
 TEST(HeaderIdentify, BlankCartridgeIsUnknown) {
     OperationRig rig(sim::Console::MD, std::vector<std::uint8_t>(128 * kKiB, 0xFF));
     EventLog log;

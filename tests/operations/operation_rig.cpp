@@ -103,7 +103,8 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, ImageSaved>)
                 return "ImageSaved " + hex(e.size) + " crc " + hex(e.hashes.crc32);
             else if constexpr (std::is_same_v<E, MdHeaderFound>)
-                return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size);
+                return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size) +
+                       (e.unsettled ? " unsettled" : "");
             else if constexpr (std::is_same_v<E, SmsHeaderFound>)
                 return "SmsHeaderFound " + hex(e.header.offset) + " " + describe(e.size);
             else if constexpr (std::is_same_v<E, ChecksumChecked>)
