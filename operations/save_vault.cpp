@@ -152,6 +152,24 @@ std::optional<std::vector<IndexLine>> read_index(const fs::path& file) {
     return lines;
 }
 
+// Writes `lines` as the whole index, in one go; the files their versions use, or none when
+// the index could not be written (then it is as it was).
+std::optional<std::set<fs::path>> rewrite_index(const SaveVault& vault,
+                                                const std::vector<const IndexLine*>& lines) {
+    std::string text;
+    std::set<fs::path> used;
+    for (const IndexLine* line : lines) {
+        text += line->text + "\n";
+        if (line->version)
+            used.insert(vault.file_of(*line->version));
+    }
+    AtomicFile index;
+    if (!index.open(vault.index_file().u8string()) || !index.write(text.data(), text.size()) ||
+        !index.commit())
+        return std::nullopt;
+    return used;
+}
+
 std::string game_key(const SaveVersion& version) {
     return std::string(console_text(version.game.console)) + "/" + version.folder;
 }
@@ -355,16 +373,11 @@ SaveMerging SaveVault::merge_split_games() const {
         merging.done = true;
         return merging;
     }
-    std::string text;
-    std::set<fs::path> used;
-    for (const IndexLine& line : *lines) {
-        text += line.text + "\n";
-        if (line.version)
-            used.insert(file_of(*line.version));
-    }
-    AtomicFile index;
-    if (!index.open(index_file().u8string()) || !index.write(text.data(), text.size()) ||
-        !index.commit()) {
+    std::vector<const IndexLine*> all;
+    for (const IndexLine& line : *lines)
+        all.push_back(&line);
+    const std::optional<std::set<fs::path>> used = rewrite_index(*this, all);
+    if (!used) {
         merging.versions_moved = 0;
         return merging;
     }
@@ -372,7 +385,7 @@ SaveMerging SaveVault::merge_split_games() const {
     merging.folders_merged = merged_folders.size();
     std::error_code error;
     for (const fs::path& file : old_files) {
-        if (!used.count(file))
+        if (!used->count(file))
             fs::remove(file, error);
     }
     for (const std::string& folder : merged_folders) {
@@ -401,18 +414,13 @@ SavePruning SaveVault::prune(std::size_t keep) const {
         pruning.done = true;
         return pruning;
     }
-    std::string text;
-    std::set<fs::path> used;
+    std::vector<const IndexLine*> left;
     for (std::size_t i = 0; i < lines->size(); ++i) {
-        if (!kept[i])
-            continue;
-        text += (*lines)[i].text + "\n";
-        if ((*lines)[i].version)
-            used.insert(file_of(*(*lines)[i].version));
+        if (kept[i])
+            left.push_back(&(*lines)[i]);
     }
-    AtomicFile index;
-    if (!index.open(index_file().u8string()) || !index.write(text.data(), text.size()) ||
-        !index.commit()) {
+    std::optional<std::set<fs::path>> used = rewrite_index(*this, left);
+    if (!used) {
         pruning.versions_removed = 0;
         return pruning;
     }
@@ -422,7 +430,7 @@ SavePruning SaveVault::prune(std::size_t keep) const {
             continue;
         const fs::path file = file_of(*(*lines)[i].version);
         std::error_code error;
-        if (used.insert(file).second && fs::remove(file, error))
+        if (used->insert(file).second && fs::remove(file, error))
             ++pruning.files_removed;
     }
     return pruning;
