@@ -1,6 +1,7 @@
 #include "cartridge/md_header.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "cartridge/byte_fields.h"
 
@@ -103,6 +104,16 @@ MdRegions regions_in(const std::uint8_t* field) {
 }
 
 }  // namespace
+
+bool md_serial_well_formed(const std::string& serial) {
+    for (const char c : serial) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && std::string_view(" -./_#").find(c) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
 
 std::optional<MdHeader> parse_md_header(const std::uint8_t* image, std::size_t size) {
     if (image == nullptr || size < kHeaderEnd) {

@@ -73,4 +73,10 @@ struct MdHeader {
 // lone "E" is the letter, Europe.
 std::optional<MdHeader> parse_md_header(const std::uint8_t* image, std::size_t size);
 
+// Whether a header's serial (trimmed, as parse_md_header gives it) is made of what serials
+// are made of: letters, digits, blanks and "-./_#" ("GM 00001009-00", "GM MK-1079 -00",
+// "GM T-50016 -00"). A data line that flips turns a digit into one of ":;<=>?" or a letter
+// into a sign or a control byte: such a serial is evidence of a bad read.
+bool md_serial_well_formed(const std::string& serial);
+
 }  // namespace kestrel

@@ -16,7 +16,7 @@ std::string identified_title(Console console, const Identification& found) {
         return console == Console::MD ? gbk_to_utf8(md_catalog[*found.catalog_index].title)
                                       : ascii_only(sms_catalog[*found.catalog_index].name);
     }
-    if (!found.md_header || found.md_header->unsettled)
+    if (!found.md_header || found.md_header->doubtful())
         return {};
     const MdHeader& header = found.md_header->header;
     const std::string overseas = header_title(header.overseas_title);

@@ -85,6 +85,7 @@ void add_header(nlohmann::json& cartridge, const Identification& found) {
     if (found.md_header) {
         cartridge["header"] = md_header_json(found.md_header->header);
         cartridge["header"]["unsettled"] = found.md_header->unsettled;
+        cartridge["header"]["garbled_serial"] = found.md_header->garbled_serial;
         size = &found.md_header->size;
     } else if (found.sms_header) {
         cartridge["header"] = sms_header_json(found.sms_header->header);
@@ -128,10 +129,13 @@ nlohmann::json identification_json(Console console, const Identification& found)
         catalog = console == Console::MD ? md_entry_json(md_catalog[*found.catalog_index])
                                          : sms_entry_json(sms_catalog[*found.catalog_index]);
     }
-    nlohmann::json cartridge = {{"known", found.catalog_index.has_value()},
-                                {"key_crc32", hex32(found.key_crc)},
-                                {"catalog", catalog},
-                                {"rom_size", optional_json(found.rom_size)}};
+    nlohmann::json cartridge = {
+        {"known", found.catalog_index.has_value()},
+        {"key_crc32", hex32(found.key_crc)},
+        {"catalog", catalog},
+        {"rom_size", optional_json(found.rom_size)},
+        {"looks_like",
+         found.looks_like == Console::SMS ? nlohmann::json("sms") : nlohmann::json(nullptr)}};
     add_header(cartridge, found);
     add_dat_serial(cartridge, found);
     return cartridge;

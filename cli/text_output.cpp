@@ -257,11 +257,17 @@ std::vector<std::string> identification_lines(Console console, const Identificat
         add_md_entry(lines, md_catalog[*found.catalog_index]);
     else
         add_sms_entry(lines, sms_catalog[*found.catalog_index]);
+    if (found.looks_like == Console::SMS)
+        lines.push_back("Cartridge: looks like a Master System cartridge; try --console sms");
     if (found.md_header)
         add_md_header(lines, found.md_header->header);
     if (found.md_header && found.md_header->unsettled)
         lines.push_back(
             "Header: read differently a second time (dirty contacts?); its title, "
+            "serial and size are not used");
+    else if (found.md_header && found.md_header->garbled_serial)
+        lines.push_back(
+            "Header: its serial holds characters no serial has (dirty contacts?); its title, "
             "serial and size are not used");
     if (found.sms_header)
         add_sms_header(lines, found.sms_header->header);

@@ -121,6 +121,13 @@ void log_md_header(Job& job, const MdHeaderFound& found) {
                     "named or sized from it; clean the contacts and press Info again."));
         return;
     }
+    if (found.garbled_serial) {
+        emit job.log(
+            Job::tr("The serial holds characters no serial has: the contacts may be dirty, "
+                    "and the header's title and size may be garbled too. Nothing is named or "
+                    "sized from it; clean the contacts and press Info again."));
+        return;
+    }
     log_header_size(job, Console::MD, found.size);
 }
 

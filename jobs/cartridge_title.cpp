@@ -20,7 +20,7 @@ QString md_cartridge_title(const Identification& identification) {
     const QString dat = serial_game_title(identification);
     if (!dat.isEmpty())
         return dat;
-    if (!identification.md_header || identification.md_header->unsettled)
+    if (!identification.md_header || identification.md_header->doubtful())
         return {};
     const MdHeader& header = identification.md_header->header;
     const QString overseas = header_title_text(header.overseas_title).simplified();

@@ -60,9 +60,13 @@ bool log_identify_event(Job& job, const Event& event) {
         emit job.log(Job::tr("Driver label: ") + utf8_text(device->label));
         emit job.log(Job::tr("Device firmware: ") + utf8_text(device->firmware_id));
         emit job.log(QStringLiteral("\r\n"));
-    } else if (std::holds_alternative<CartridgeUnknown>(event)) {
+    } else if (const auto* unknown = std::get_if<CartridgeUnknown>(&event)) {
         emit job.log(Job::tr("Can not auto detect cartridge information"));
         emit job.log(Job::tr("Please set ROM SIZE by yourself to dump the ROM"));
+        if (unknown->looks_like == Console::SMS)
+            emit job.log(
+                Job::tr("This looks like a Master System cartridge: press SMS, then "
+                        "Info again."));
         emit job.log(QStringLiteral("\r\n"));
     } else {
         return false;

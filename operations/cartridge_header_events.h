@@ -28,12 +28,16 @@ struct RomSizeFinding {
 };
 
 // The catalogue did not know the MD cartridge; its header did. `unsettled` when the header
-// read differently a second time (dirty contacts): then its title, serial and size are
-// evidence of a bad read, and nothing is named or sized from them.
+// read differently a second time, `garbled_serial` when its serial holds a character no
+// serial has (both signs of dirty contacts): then its title, serial and size are evidence
+// of a bad read, and nothing is named or sized from them.
 struct MdHeaderFound {
     MdHeader header;
     RomSizeFinding size;
     bool unsettled = false;
+    bool garbled_serial = false;
+
+    bool doubtful() const { return unsettled || garbled_serial; }
 };
 
 // The catalogue did not know the SMS cartridge; its header did.

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "device/console.h"
 #include "device/file_error.h"
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
@@ -55,8 +57,12 @@ struct SmsCatalogHit {
     std::size_t index;
 };
 
-// Nothing identified the cartridge; the user has to choose the ROM size.
-struct CartridgeUnknown {};
+// Nothing identified the cartridge; the user has to choose the ROM size. `looks_like` names
+// the other console when its cartridge shows through this console's view (an SMS cartridge
+// read with MD chosen): then choosing that console is the better answer.
+struct CartridgeUnknown {
+    std::optional<Console> looks_like;
+};
 
 // A dump begins reading `size` bytes.
 struct DumpStarted {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cartridge/sms_header.h"
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
 #include "device/checksums.h"
@@ -37,6 +38,23 @@ void look_up_serial(Identification& found, std::optional<DatSerialLooked> looked
     found.dat_serial = std::move(looked);
 }
 
+// An SMS cartridge read through the MD view shows byte A at offset 2A + 1: its "TMR SEGA"
+// at one of the header's places, in the odd bytes, tells that SMS was meant.
+bool sms_cartridge_in_md_view() {
+    static constexpr char kSignature[] = "TMR SEGA";
+    for (std::size_t offset : kSmsHeaderOffsets) {
+        std::uint8_t view[2 * 8] = {};
+        if (read_rom(static_cast<std::uint32_t>(2 * offset), view, sizeof view) != int{sizeof view})
+            continue;
+        bool same = true;
+        for (std::size_t index = 0; index < 8 && same; ++index)
+            same = view[2 * index + 1] == static_cast<std::uint8_t>(kSignature[index]);
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 void identify_md(Identification& found, const DatLibrary* dats, const EventSink& events) {
     DumpBuffer key_window(kKeyWindowSize);
     read_rom(0, key_window.data(), kKeyWindowSize);
@@ -60,15 +78,20 @@ void identify_md(Identification& found, const DatLibrary* dats, const EventSink&
         std::uint8_t again[kMdHeaderEnd] = {};
         found.md_header->unsettled = read_rom(0, again, kMdHeaderEnd) != int{kMdHeaderEnd} ||
                                      !std::equal(again, again + kMdHeaderEnd, key_window.data());
+        // A line that stays wrong reads the same twice; the serial's pattern shows it.
+        found.md_header->garbled_serial = !md_serial_well_formed(found.md_header->header.serial);
         events(*found.md_header);
-        if (!found.md_header->unsettled) {
+        if (!found.md_header->doubtful()) {
             found.rom_size = found.md_header->size.size;
             if (dats)
                 look_up_serial(found, md_dat_serial(*dats, *found.md_header), events);
         }
     }
-    if (!found.rom_size)
-        events(CartridgeUnknown{});
+    if (!found.rom_size) {
+        if (!found.md_header && sms_cartridge_in_md_view())
+            found.looks_like = Console::SMS;
+        events(CartridgeUnknown{found.looks_like});
+    }
 }
 
 // SMS: the paging registers reset, so that the key window shows bank 0 whatever an earlier

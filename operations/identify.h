@@ -28,6 +28,8 @@ struct Identification {
     std::optional<SmsHeaderFound> sms_header;
     // What the DATs said of the header's serial, when a DAT for the console has serials.
     std::optional<DatSerialLooked> dat_serial;
+    // The cartridge is unknown and looks like one of the other console (CartridgeUnknown).
+    std::optional<Console> looks_like;
 };
 
 // Identifies the cartridge in the dumper, holding the dumper for the whole run (waiting for

@@ -161,6 +161,19 @@ TEST(MdHeaderTest, SaveMemoryField) {
     }
 }
 
+TEST(MdHeaderTest, SerialsOfRealCartridgesAreWellFormedAndFlippedBitsAreNot) {
+    for (const char* serial : {"GM 00001009-00", "GM MK-1079 -00", "GM T-50016 -00",
+                               "GM G-4060  -00", "AI 00001234-00", "GM 00000000-00", ""})
+        EXPECT_TRUE(md_serial_well_formed(serial)) << serial;
+    // D3 set turns the digits 2 to 7 into ":;<=>?"; a control byte is no character either.
+    for (const char* serial :
+         {"GM 000540;5-01", "GM 0000<009-00", "GM 00001009=00", "GM 00001009-0?",
+          "GM\x01"
+          "00001009-00",
+          "GM 00001009:00"})
+        EXPECT_FALSE(md_serial_well_formed(serial)) << serial;
+}
+
 TEST(MdHeaderTest, RegionLettersOrDigit) {
     struct Case {
         std::string field;

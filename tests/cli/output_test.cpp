@@ -58,7 +58,7 @@ TEST(IdentificationOutput, MdCatalogueEntryWithItsGbkTextsAsUtf8) {
     EXPECT_EQ(identification_json(Console::MD, found),
               json::parse(R"j({"known": true, "key_crc32": "0xac8c113e", "rom_size": 524288,
                   "rom_size_source": "catalogue", "bus_check": null, "header": null,
-                  "dat_serial": null, "dat_candidates": [],
+                  "dat_serial": null, "dat_candidates": [], "looks_like": null,
                   "catalog": {"title": "James Bond 007 - The Duel (Jpn)",
                       "alt_title": "007 死闘 JAMES BOND THE DUEL ~ 007 Shitou - The Duel (Box)",
                       "year": "1993", "publisher": "Tengen", "rom_size": 524288}})j"));
@@ -99,10 +99,11 @@ TEST(IdentificationOutput, MdHeaderOfACartridgeTheCatalogueDoesNotKnow) {
     EXPECT_EQ(identification_json(Console::MD, found),
               json::parse(R"j({"known": false, "key_crc32": "0x12345678", "catalog": null,
                   "rom_size": 524288, "rom_size_source": "header", "bus_check": "confirms",
-                  "dat_serial": null, "dat_candidates": [],
+                  "dat_serial": null, "dat_candidates": [], "looks_like": null,
                   "header": {"overseas_title": "SONIC THE HEDGEHOG", "domestic_title": "ソニック",
                       "serial": "GM 00001009-00", "regions": ["Japan", "Europe"], "year": 1991,
-                      "checksum": "0x264a", "rom_size": 524288, "unsettled": false}})j"));
+                      "checksum": "0x264a", "rom_size": 524288, "unsettled": false,
+                      "garbled_serial": false}})j"));
 }
 
 TEST(IdentificationOutput, SmsHeaderWhoseSizeThePagingProbeFound) {
@@ -140,7 +141,16 @@ TEST(IdentificationOutput, NothingKnownAsksForTheSize) {
     EXPECT_EQ(identification_json(Console::SMS, found),
               json::parse(R"j({"known": false, "key_crc32": "0xdeadbeef", "catalog": null,
                   "header": null, "rom_size": null, "rom_size_source": null,
-                  "bus_check": null, "dat_serial": null, "dat_candidates": []})j"));
+                  "bus_check": null, "dat_serial": null, "dat_candidates": [],
+                  "looks_like": null})j"));
+
+    // An SMS cartridge read as MD: the same, with the console to choose.
+    found.looks_like = Console::SMS;
+    EXPECT_THAT(identification_lines(Console::MD, found),
+                ElementsAre("Cartridge: not in the catalogue",
+                            "Cartridge: looks like a Master System cartridge; try --console sms",
+                            "Key CRC-32: 0xdeadbeef", "ROM size: unknown, give it with --size"));
+    EXPECT_EQ(identification_json(Console::MD, found)["looks_like"], "sms");
 }
 
 // A serial no DAT entry has, and one that names no game, are one line each after the

@@ -79,6 +79,7 @@ class IdentifyJobsTest : public QObject {
     void device_header();
     void md_identify_data();
     void md_identify();
+    void md_identify_of_an_sms_cartridge_hints_at_sms();
     void sms_identify_data();
     void sms_identify();
     void sms_identify_finds_bank_zero_after_a_dump_paged_away();
@@ -240,6 +241,21 @@ void IdentifyJobsTest::md_identify() {
     QCOMPARE(panel.rom_combo->currentText(), rom_text);
     QCOMPARE(panel.rom_size, rom_size);
     QVERIFY(rig.dumper()->commands().empty());  // the MD job sends no command
+}
+
+// The miss lines, and before their blank line the hint to choose SMS.
+void IdentifyJobsTest::md_identify_of_an_sms_cartridge_hints_at_sms() {
+    std::vector<std::uint8_t> rom = sms_cartridge(131072, kUnknownKey);
+    const std::string signature = "TMR SEGA";
+    std::copy(signature.begin(), signature.end(), rom.begin() + 0x7FF0);
+    JobRig rig(sim::Console::SMS, rom);
+    SignalTrace trace;
+
+    QVERIFY(run_tab_job(rig.tab(), JobKind::MdInfo, trace));
+
+    QStringList lines = kMissLines;
+    lines.insert(2, "This looks like a Master System cartridge: press SMS, then Info again.");
+    QCOMPARE(trace.events(), log_events(device_header_lines() + lines));
 }
 
 void IdentifyJobsTest::sms_identify_data() {

@@ -117,6 +117,21 @@ TEST(HeaderIdentify, AHeaderThatReadsDifferentlyAgainIsNotTaken) {
     EXPECT_FALSE(found.rom_size);
 }
 
+// A header that reads the same twice but whose serial holds what no serial holds (a digit
+// with a flipped bit) is not taken either.
+TEST(HeaderIdentify, AHeaderWithAGarbledSerialIsNotTaken) {
+    std::vector<std::uint8_t> image = md_with_checksum(512 * kKiB);
+    const std::string serial = "GM 000540;5-01";
+    std::copy(serial.begin(), serial.end(), image.begin() + 0x180);
+    OperationRig rig(sim::Console::MD, image);
+    EventLog log;
+    const Identification found = identify_cartridge(Console::MD, log.sink());
+    ASSERT_THAT(log.texts,
+                ElementsAre(kDevice, ::testing::EndsWith(" garbled serial"), "CartridgeUnknown"));
+    EXPECT_FALSE(found.md_header->unsettled);
+    EXPECT_FALSE(found.rom_size);
+}
+
 TEST(HeaderIdentify, BlankCartridgeIsUnknown) {
     OperationRig rig(sim::Console::MD, std::vector<std::uint8_t>(128 * kKiB, 0xFF));
     EventLog log;

@@ -79,6 +79,36 @@ TEST(Identify, CatalogueHitsAndMisses) {
     }
 }
 
+// An SMS cartridge read with MD chosen: its "TMR SEGA" in the odd bytes of the MD view, at
+// any of the header's places, says so; without one it is only unknown.
+TEST(Identify, AnSmsCartridgeReadAsMdIsToldApart) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        std::optional<std::size_t> header;
+        const char* event;
+    } cases[] = {
+        {"header at 0x7FF0", 256 * 1024, 0x7FF0, "CartridgeUnknown, looks like SMS"},
+        {"header at 0x3FF0", 32 * 1024, 0x3FF0, "CartridgeUnknown, looks like SMS"},
+        {"header at 0x1FF0", 8 * 1024, 0x1FF0, "CartridgeUnknown, looks like SMS"},
+        {"no header", 256 * 1024, std::nullopt, "CartridgeUnknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> rom = sms_cartridge(c.size, 0x12345678);
+        if (c.header) {
+            const std::string signature = "TMR SEGA";
+            std::copy(signature.begin(), signature.end(), rom.begin() + std::ptrdiff_t(*c.header));
+        }
+        OperationRig rig(sim::Console::SMS, rom);
+        EventLog log;
+        const Identification found = identify_cartridge(Console::MD, log.sink());
+        EXPECT_THAT(log.texts, ElementsAre(kDevice, c.event));
+        EXPECT_EQ(found.looks_like.has_value(), c.header.has_value());
+        EXPECT_FALSE(found.rom_size);
+    }
+}
+
 TEST(Identify, SmsResetsThePagingRegistersBeforeReadingTheKey) {
     OperationRig rig(sim::Console::SMS, sms_cartridge(256 * 1024, 0x31fe5dbb));
     EventLog log;

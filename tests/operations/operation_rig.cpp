@@ -86,7 +86,8 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, SmsCatalogHit>)
                 return "SmsCatalogHit " + std::to_string(e.index);
             else if constexpr (std::is_same_v<E, CartridgeUnknown>)
-                return "CartridgeUnknown";
+                return e.looks_like == Console::SMS ? "CartridgeUnknown, looks like SMS"
+                                                    : "CartridgeUnknown";
             else if constexpr (std::is_same_v<E, DumpStarted>)
                 return "DumpStarted " + hex(e.size);
             else if constexpr (std::is_same_v<E, PieceRead>)
@@ -104,7 +105,8 @@ std::string describe(const Event& event) {
                 return "ImageSaved " + hex(e.size) + " crc " + hex(e.hashes.crc32);
             else if constexpr (std::is_same_v<E, MdHeaderFound>)
                 return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size) +
-                       (e.unsettled ? " unsettled" : "");
+                       (e.unsettled ? " unsettled" : "") +
+                       (e.garbled_serial ? " garbled serial" : "");
             else if constexpr (std::is_same_v<E, SmsHeaderFound>)
                 return "SmsHeaderFound " + hex(e.header.offset) + " " + describe(e.size);
             else if constexpr (std::is_same_v<E, ChecksumChecked>)
