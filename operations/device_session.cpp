@@ -1,5 +1,6 @@
 #include "operations/device_session.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "device/device_link.h"
@@ -14,10 +15,22 @@ std::string text_field(const void* bytes, std::size_t capacity) {
     return std::string(text, end ? static_cast<const char*>(end) - text : capacity);
 }
 
+std::atomic<char> chosen_drive{0};
+
 }  // namespace
 
+void choose_dumper_drive(char letter) {
+    chosen_drive = letter;
+}
+
+char chosen_dumper_drive() {
+    return chosen_drive;
+}
+
 bool find_dumper(const EventSink& events) {
-    if (find_device(static_cast<std::uint8_t>(device_link.drive_letter)))
+    // A chosen drive alone: another dumper found instead would be the wrong one.
+    const char chosen = chosen_drive;
+    if (find_device(static_cast<std::uint8_t>(chosen != 0 ? chosen : device_link.drive_letter)))
         return true;
     events(DeviceNotFound{});
     return false;

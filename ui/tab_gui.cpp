@@ -206,6 +206,12 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     shelf = new ShelfControl(this);
     connect(shelf->job, &QThread::finished, presence, [this] { presence->look(false); });
     connect(presence, &DumperPresence::arrived, this, &TabGui::dumper_arrived);
+    connect(presence, &DumperPresence::another_arrived, this,
+            [this](const QString& newcomer, const QString& used) {
+                info(tr("Another dumper is there: %1. The operations go on using %2 until you "
+                        "choose another above.")
+                         .arg(newcomer, used));
+            });
     connect(presence, &DumperPresence::changed, this, [this] {
         if (!cancel_button->isEnabled()) {
             enable_buttons(true);
@@ -312,11 +318,13 @@ void TabGui::push_info() {
         sms_info_job->owner = this;
         sms_info_job->dats = &verification->library();
         verification->hold();
+        log_dumper_in_use();
         sms_info_job->start(QThread::NormalPriority);
     } else if (console_type == kestrel::MD && !md_info_job->isRunning()) {
         md_info_job->owner = this;
         md_info_job->dats = &verification->library();
         verification->hold();
+        log_dumper_in_use();
         md_info_job->start(QThread::NormalPriority);
     }
 }
@@ -362,8 +370,15 @@ void TabGui::push_read_rom() {
     // The picture belongs to the dump before: this one shows its own, if its reads differ.
     forget_diagnosis();
     verification->hold();
+    log_dumper_in_use();
     job->start(QThread::NormalPriority);
     info(tr("Reading data from ROM to file:") + QLatin1Char('\n') + path);
+}
+
+void TabGui::log_dumper_in_use() {
+    const QString dumper = presence->chosen_dumper_text();
+    if (!dumper.isEmpty())
+        info(tr("Using the dumper %1.").arg(dumper));
 }
 
 void TabGui::forget_diagnosis() {
@@ -524,5 +539,6 @@ void TabGui::start_save_memory_job(int direction, const QString& path, const QSt
     job->md.ram_size = static_cast<std::uint32_t>(settings->ram_size);
     job->md.rom_size = static_cast<std::uint32_t>(settings->rom_size);
     enable_buttons(false);
+    log_dumper_in_use();
     job->start(QThread::NormalPriority);
 }

@@ -100,6 +100,8 @@ class TabGui : public QWidget {
     void diagnosed_image_verified();
     // Hides the picture of the last dump's reads: another dump or cartridge comes.
     void forget_diagnosis();
+    // Names in the log the dumper an operation about to start uses, where several are there.
+    void log_dumper_in_use();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "tests/ui/sim_device.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/dumper_presence.h"
 #include "ui/settings.h"
 #include "ui/tab_gui.h"
 
@@ -107,6 +109,7 @@ class TabGuiTest : public QObject {
     void a_name_typed_without_extension_asks_before_replacing();
     void closing_during_a_dump_stops_it_without_a_file();
     void closing_deletes_the_jobs_after_their_runs();
+    void several_dumpers_use_the_one_chosen();
 };
 
 void TabGuiTest::start_up_state() {
@@ -541,6 +544,60 @@ void TabGuiTest::closing_deletes_the_jobs_after_their_runs() {
     for (const QPointer<QThread>& job : jobs) {
         QVERIFY(job.isNull());
     }
+}
+
+// Runs Info to its end and gives back the lines it added to the log.
+QStringList info_lines(TabGui& tab) {
+    const int start = log_lines(tab.console).size();
+    tab.push_info();
+    if (!tab.md_info_job->wait(kJobTimeoutMs))
+        return {};
+    QCoreApplication::processEvents();
+    return log_lines(tab.console).mid(start);
+}
+
+// With several dumpers the window names the one its operations use and lets the user choose
+// it; a dumper that comes beside it is named in the log and used by nothing.
+void TabGuiTest::several_dumpers_use_the_one_chosen() {
+    SimDevice device(kestrel::sim::Console::MD, kestrel::uitest::patterned_rom(64 * 1024));
+    const std::array<std::uint8_t, 16> firmware = {'F', 'W', ' ', '2'};
+    kestrel::sim::SimDumper second(kestrel::sim::Console::MD,
+                                   kestrel::uitest::patterned_rom(64 * 1024), "SECOND", firmware);
+    device.platform.attach('F', &second);
+    TabGui tab;
+    QComboBox* choice = tab.presence->dumper_choice;
+    QVERIFY(!choice->isHidden());
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->currentText(), QStringLiteral("KESTREL, firmware KST-FW 1.04, on E:"));
+
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    QStringList lines = info_lines(tab);
+    QCOMPARE(lines.value(0), QStringLiteral("Using the dumper SECOND, firmware FW 2, on F:."));
+    QVERIFY(lines.contains(QStringLiteral("Driver label: SECOND")));
+
+    // A dumper on a drive before both comes: it is no arrival to identify, and Info stays
+    // on the chosen one.
+    kestrel::sim::SimDumper third(kestrel::sim::Console::MD,
+                                  kestrel::uitest::patterned_rom(64 * 1024), "THIRD", firmware);
+    device.platform.attach('D', &third);
+    tab.presence->look(true);
+    QVERIFY(!tab.md_info_job->isRunning());
+    QVERIFY(log_lines(tab.console)
+                .contains(QStringLiteral("Another dumper is there: THIRD, firmware FW 2, on D:. "
+                                         "The operations go on using SECOND, firmware FW 2, on "
+                                         "F: until you choose another above.")));
+    QCOMPARE(choice->count(), 3);
+    QVERIFY(info_lines(tab).contains(QStringLiteral("Driver label: SECOND")));
+
+    // Down to one dumper: no choice shown, and operations find it themselves.
+    device.platform.detach('F');
+    device.platform.detach('D');
+    tab.presence->look(true);
+    QVERIFY(choice->isHidden());
+    lines = info_lines(tab);
+    QCOMPARE(lines.value(0), QStringLiteral("--Device information--"));
+    QVERIFY(lines.contains(QStringLiteral("Driver label: KESTREL")));
 }
 
 QTEST_MAIN(TabGuiTest)
