@@ -1,5 +1,6 @@
 #include "ui/dat_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
@@ -8,13 +9,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "catalog/dat_library.h"
+#include "catalog/dat_name_tags.h"
 #include "jobs/collection_job.h"
 #include "jobs/job_texts.h"
 #include "operations/dump_history.h"
@@ -92,7 +96,12 @@ QDateTime history_time() {
                         : QFileInfo(QString::fromStdString(file.u8string())).lastModified();
 }
 
-constexpr int kHaveColumn = 5;
+// The games had second, beside the file: the column a collector reads, never scrolled away
+// by long names.
+enum Column { kFileColumn, kHaveColumn, kNameColumn, kVersionColumn, kEntriesColumn };
+
+// A file name wider than this many average characters is cut; its tooltip has it whole.
+constexpr int kFileColumnCharacters = 28;
 
 // The second-read choices in the combo's order.
 constexpr kestrel::SecondRead kSecondReads[] = {
@@ -107,11 +116,21 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     folder_label->setWordWrap(true);
 
     dat_list = make_table(
-        {tr("File"), tr("Name"), tr("Version"), tr("Entries"), tr("Consoles"), tr("Games")}, this);
+        {tr("File"), tr("Games"), tr("Name"), tr("Version"), tr("Entries"), tr("Consoles")}, this);
+    dat_list->header()->setSectionResizeMode(kFileColumn, QHeaderView::Interactive);
     collection_label = new QLabel(this);
     collection_label->setToolTip(
         tr("A game is had when an image file holds each of its ROMs with the size and every "
            "hash the DAT lists; the image files are those in the folders of the dumps made"));
+    missing_search = new QLineEdit(this);
+    missing_search->setPlaceholderText(tr("Search the missing games"));
+    missing_search->setClearButtonEnabled(true);
+    other_versions = new QCheckBox(tr("Betas, demos and re-releases too"), this);
+    other_versions->setToolTip(
+        tr("Also list the missing pre-release versions (beta, proto, sample, demo), pirate and "
+           "unlicensed carts and re-releases on other systems and services"));
+    missing_count = new QLabel(this);
+    missing_count->setWordWrap(true);
     missing_list = new QListWidget(this);
     missing_list->setMinimumHeight(30);
     count_button = new QPushButton(tr("Count games"), this);
@@ -162,6 +181,9 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     // The missing games beside the DATs, so that the tab still fits the smallest window.
     auto* missing = new QVBoxLayout;
     missing->addWidget(collection_label);
+    missing->addWidget(missing_search);
+    missing->addWidget(other_versions);
+    missing->addWidget(missing_count);
     missing->addWidget(missing_list, 1);
     missing->addWidget(count_button);
     auto* dats = new QHBoxLayout;
@@ -193,6 +215,8 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     connect(count_button, &QPushButton::clicked, this, &DatPanel::count_games);
     connect(collection_job_, &QThread::finished, this, &DatPanel::count_ended);
     connect(dat_list, &QTreeWidget::currentItemChanged, this, &DatPanel::show_missing);
+    connect(missing_search, &QLineEdit::textChanged, this, &DatPanel::show_missing);
+    connect(other_versions, &QCheckBox::toggled, this, &DatPanel::show_missing);
     connect(verification_, &DumpVerification::changed, this, &DatPanel::refresh);
     connect(second_read_combo, QOverload<int>::of(&QComboBox::activated), this,
             [this](int row) { verification_->set_second_read(kSecondReads[row]); });
@@ -294,10 +318,14 @@ void DatPanel::refresh() {
         row_dats_ << static_cast<int>(index);
         QTreeWidgetItem* item =
             file_row(dat_list, dat.path,
-                     {kestrel::shown_text(dat.name), kestrel::shown_text(dat.version),
+                     {QString(), kestrel::shown_text(dat.name), kestrel::shown_text(dat.version),
                       entries_text(dat), consoles_text(dat.consoles)});
-        item->setToolTip(3, unread_tooltip(dat));
+        item->setToolTip(kEntriesColumn, unread_tooltip(dat));
     }
+    dat_list->resizeColumnToContents(kFileColumn);
+    dat_list->setColumnWidth(
+        kFileColumn, std::min(dat_list->columnWidth(kFileColumn),
+                              dat_list->fontMetrics().averageCharWidth() * kFileColumnCharacters));
     error_list->clear();
     for (const kestrel::DatError& error : verification_->library().errors()) {
         file_row(error_list, error.path,
@@ -355,16 +383,35 @@ void DatPanel::show_counts() {
 
 void DatPanel::show_missing() {
     missing_list->clear();
+    missing_count->clear();
     const int row = dat_list->indexOfTopLevelItem(dat_list->currentItem());
     if (row < 0 || collection_job_->isRunning())
         return;
+    const QString search = missing_search->text().trimmed();
     for (const kestrel::DatCollection& games : counted_.dats) {
         if (static_cast<int>(games.dat) != row_dats_.value(row))
             continue;
+        int missing = 0;
+        int other_hidden = 0;
         for (const kestrel::CollectionGame& game : games.games) {
-            if (!game.have)
-                missing_list->addItem(kestrel::shown_text(game.name));
+            if (game.have)
+                continue;
+            ++missing;
+            if (!other_versions->isChecked() && kestrel::pre_release_or_re_release(game.name)) {
+                ++other_hidden;
+                continue;
+            }
+            const QString name = kestrel::shown_text(game.name);
+            if (name.contains(search, Qt::CaseInsensitive))
+                missing_list->addItem(name);
         }
+        QString text = tr("%1 of %2 games missing, %3 shown")
+                           .arg(missing)
+                           .arg(games.games.size())
+                           .arg(missing_list->count());
+        if (other_hidden > 0)
+            text += tr("; %1 betas, demos and re-releases left out").arg(other_hidden);
+        missing_count->setText(text);
     }
 }
 

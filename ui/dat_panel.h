@@ -3,7 +3,8 @@
 // and files the user added), the files that could not be read and why, adding and removing
 // files, and when a dump is read a second time. Beside each DAT, how many of its games the
 // user has (counted on a thread of its own from the image files of the dump history's
-// folders), and the missing games of the DAT selected.
+// folders), and the missing games of the DAT selected: counted, searched, and without the
+// betas, demos and re-releases unless the user asks for them.
 
 #include <QDateTime>
 #include <QVector>
@@ -13,8 +14,10 @@
 
 class CollectionJob;
 class DumpVerification;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
@@ -26,10 +29,13 @@ class DatPanel : public QWidget {
     explicit DatPanel(DumpVerification* verification, QWidget* parent = nullptr);
 
     QLabel* folder_label;
-    // File (every place of one content), name, version, entries, consoles, games had
-    // ("have N of M").
+    // File (every place of one content), games had ("have N of M"), name, version, entries,
+    // consoles.
     QTreeWidget* dat_list;
     QLabel* collection_label;   // what the count of games looked at, or that it is at work
+    QLineEdit* missing_search;  // shows the missing games whose name holds its text
+    QCheckBox* other_versions;  // shows the betas, demos and re-releases missing too
+    QLabel* missing_count;      // how many are missing, shown and hidden
     QListWidget* missing_list;  // the missing games of the DAT selected
     QPushButton* count_button;
     QTreeWidget* error_list;  // file, line, reason

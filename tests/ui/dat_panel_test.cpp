@@ -2,11 +2,14 @@
 // adding and removing files through the real file dialog, the second-read choice, and both
 // remembered by a window built afterwards.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -90,6 +93,7 @@ class DatPanelTest : public QObject {
     void second_read_choice_is_remembered();
     void reload_waits_while_a_dump_holds_the_dats();
     void counts_the_games_had_and_lists_the_missing();
+    void the_missing_games_are_counted_searched_and_left_out_when_betas();
 };
 
 void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
@@ -109,13 +113,14 @@ void DatPanelTest::lists_the_folders_dats_and_the_unreadable_files() {
     QVERIFY(panel.folder_label->text().contains(home.dat_folder()));
     QCOMPARE(panel.dat_list->topLevelItemCount(), 2);
     // No dump made yet: no game is had.
-    QTRY_COMPARE(panel.dat_list->topLevelItem(1)->text(5), QStringLiteral("have 0 of 2"));
-    QCOMPARE(row(panel.dat_list, 0), (QStringList{"a-md.xml", "Sega - Mega Drive - Genesis",
-                                                  "20240101", "1", "Mega Drive", "have 0 of 1"}));
+    QTRY_COMPARE(panel.dat_list->topLevelItem(1)->text(1), QStringLiteral("have 0 of 2"));
+    QCOMPARE(row(panel.dat_list, 0),
+             (QStringList{"a-md.xml", "have 0 of 1", "Sega - Mega Drive - Genesis", "20240101", "1",
+                          "Mega Drive"}));
     QCOMPARE(row(panel.dat_list, 1),
-             (QStringList{"b-sms.dat", "Sega - Master System - Mark III", "7", "2, 1 not read",
-                          "Master System", "have 0 of 2"}));
-    QCOMPARE(panel.dat_list->topLevelItem(1)->toolTip(3),
+             (QStringList{"b-sms.dat", "have 0 of 2", "Sega - Master System - Mark III", "7",
+                          "2, 1 not read", "Master System"}));
+    QCOMPARE(panel.dat_list->topLevelItem(1)->toolTip(4),
              QStringLiteral("line 4: size \"8k\" is not a number"));
     QCOMPARE(panel.dat_list->topLevelItem(0)->toolTip(0),
              QDir::toNativeSeparators(QDir(home.dat_folder()).filePath("a-md.xml")));
@@ -233,7 +238,7 @@ void DatPanelTest::the_folder_is_made_and_watched() {
     QCOMPARE(panel.dat_list->topLevelItemCount(), 0);
     home.write_dat("copied.xml", kMdDat);
     QTRY_COMPARE(panel.dat_list->topLevelItemCount(), 1);
-    QCOMPARE(row(panel.dat_list, 0).value(1), QStringLiteral("Sega - Mega Drive - Genesis"));
+    QCOMPARE(row(panel.dat_list, 0).value(2), QStringLiteral("Sega - Mega Drive - Genesis"));
 }
 
 // The same DAT in the folder and added from elsewhere: one row naming both places.
@@ -349,7 +354,7 @@ void DatPanelTest::counts_the_games_had_and_lists_the_missing() {
     DumpVerification verification;
     DatPanel panel(&verification);
     QCOMPARE(panel.dat_list->topLevelItemCount(), 1);
-    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(5), QStringLiteral("have 1 of 3"));
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 1 of 3"));
     QVERIFY(panel.collection_label->text().contains("image files read: 2"));
     panel.dat_list->setCurrentItem(panel.dat_list->topLevelItem(0));
     QCOMPARE(items(panel.missing_list), (QStringList{"Deleted (USA)", "Other (USA)"}));
@@ -357,9 +362,45 @@ void DatPanelTest::counts_the_games_had_and_lists_the_missing() {
     // Copied beside the dumps by hand: counted again on request.
     home.write_other_file("copy of other.md", other);
     QTest::mouseClick(panel.count_button, Qt::LeftButton);
-    QCOMPARE(panel.dat_list->topLevelItem(0)->text(5), QStringLiteral("counting..."));
-    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(5), QStringLiteral("have 2 of 3"));
+    QCOMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("counting..."));
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 2 of 3"));
     QCOMPARE(items(panel.missing_list), QStringList{"Deleted (USA)"});
+}
+
+// Names as No-Intro's Mega Drive DAT writes them; none had. In a narrow tab the games had
+// stay in view beside a long file name.
+void DatPanelTest::the_missing_games_are_counted_searched_and_left_out_when_betas() {
+    WindowHome home;
+    QByteArray games;
+    for (const char* name : {"Alpha (USA)", "Beta Quest (USA)", "Alpha (USA) (Beta)",
+                             "Gamma (Japan) (Proto)", "Delta (World) (Sega Channel)"}) {
+        games += QByteArray("<game name=\"") + name + "\"><rom name=\"x.md\" size=\"4\" crc=\"" +
+                 QByteArray::number(qHash(QByteArray(name)), 16).rightJustified(8, '0') +
+                 "\"/></game>";
+    }
+    home.write_dat("Sega - Mega Drive - Genesis (20240101-000000) (Parent-Clone).xml",
+                   "<datafile><header><name>Sega - Mega Drive - Genesis</name></header>" + games +
+                       "</datafile>");
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    panel.resize(640, 480);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 0 of 5"));
+    const QHeaderView* header = panel.dat_list->header();
+    QVERIFY(header->sectionViewportPosition(1) + header->sectionSize(1) <=
+            panel.dat_list->viewport()->width());
+
+    panel.dat_list->setCurrentItem(panel.dat_list->topLevelItem(0));
+    QCOMPARE(items(panel.missing_list), (QStringList{"Alpha (USA)", "Beta Quest (USA)"}));
+    QCOMPARE(panel.missing_count->text(),
+             QStringLiteral("5 of 5 games missing, 2 shown; 3 betas, demos and re-releases "
+                            "left out"));
+    panel.missing_search->setText(QStringLiteral("alpha"));
+    QCOMPARE(items(panel.missing_list), QStringList{"Alpha (USA)"});
+    panel.other_versions->setChecked(true);
+    QCOMPARE(items(panel.missing_list), (QStringList{"Alpha (USA)", "Alpha (USA) (Beta)"}));
+    QCOMPARE(panel.missing_count->text(), QStringLiteral("5 of 5 games missing, 2 shown"));
 }
 
 QTEST_MAIN(DatPanelTest)
