@@ -38,7 +38,8 @@ struct ShelfSession {
 
     // Waits for a dumper with the next cartridge (see NextCartridgeWait); false when the
     // session ends instead. `first`: the first cartridge needs no Enter, only a dumper.
-    bool wait_for_cartridge(bool first);
+    // `again`: the cartridge before gave no image, and may be dumped again.
+    bool wait_for_cartridge(bool first, bool again);
     // The size the user types for a cartridge whose size nothing states; none to leave it.
     std::optional<std::uint32_t> ask_size(Console console);
 
@@ -67,16 +68,19 @@ std::optional<std::string> ShelfSession::take_line() {
     return std::nullopt;
 }
 
-bool ShelfSession::wait_for_cartridge(bool first) {
+bool ShelfSession::wait_for_cartridge(bool first, bool again) {
     watch.changes();
     NextCartridgeWait wait(watch.dumpers());
     if (first)
         wait.ask();
     if (wait.ready())
         return true;
-    io.message({first ? "Waiting for the dumper (q and Enter stops)"
-                      : "Put in the next cartridge and press Enter, or unplug the dumper and "
-                        "plug it in again (q and Enter stops)"});
+    io.message({first   ? "Waiting for the dumper (q and Enter stops)"
+                : again ? "Press Enter to dump this cartridge again, or put in the next cartridge "
+                          "and press Enter, or unplug the dumper and plug it in again (q and "
+                          "Enter stops)"
+                        : "Put in the next cartridge and press Enter, or unplug the dumper and "
+                          "plug it in again (q and Enter stops)"});
     bool told_missing = first;
     while (!signals.caught()) {
         if (take_line())
@@ -209,7 +213,8 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
     ShelfSession session{io, signals, reader ? &*reader : nullptr, {}};
     ShelfTally tally;
 
-    for (bool first = true; session.wait_for_cartridge(first); first = false) {
+    bool failed = false;  // the cartridge before gave no image
+    for (bool first = true; session.wait_for_cartridge(first, failed); first = false) {
         OperationRecord record;
         ShelfRequest request;
         request.console = line.console;
@@ -238,6 +243,7 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
             shelve_cartridge(request, telling_dumper_waits(io, record.sink()));
         keep_in_history(result.dump.record, io);
         tally.count(result);
+        failed = !image_kept(result.outcome);
         SaveMemoryRecord save_record;
         const std::optional<SaveMemoryResult> save =
             shelve_save(result, line.console, default_save_vault_folder(), default_history_file(),

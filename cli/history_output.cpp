@@ -36,6 +36,15 @@ std::vector<std::string> dump_record_lines(const DumpRecord& record) {
                         " bytes differ, the first at " + hex32(record.first_difference));
     if (!record.failure.empty())
         lines.push_back("  Failed: " + printable(record.failure));
+    if (!record.suspects.empty()) {
+        std::string contacts;
+        for (const Suspect& suspect : record.suspects)
+            contacts += (contacts.empty() ? "" : ", ") + printable(suspect.contact) +
+                        (suspect.line.empty() ? "" : " (" + printable(suspect.line) + ")");
+        lines.push_back("  Contacts its reads named: " + contacts);
+    }
+    if (record.already_there)
+        lines.push_back("  Already in the library: nothing stored");
     if (record.hashes)
         lines.push_back("  SHA-1: " + printable(record.hashes->sha1));
     return lines;

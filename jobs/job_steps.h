@@ -74,6 +74,15 @@ bool log_identify_event(Job& job, const Event& event) {
     return true;
 }
 
+// The hashes of an image just saved.
+template <class Job>
+void log_saved_image_hashes(Job& job, const ImageSaved& saved) {
+    emit job.log(Job::tr("File CRC: 0x") + hex_text(saved.hashes.crc32));
+    emit job.log(Job::tr("SHA-1: ") + utf8_text(saved.hashes.sha1));
+    emit job.log(Job::tr("RetroAchievements hash: ") +
+                 utf8_text(retroachievements_hash(saved.hashes)));
+}
+
 // The lines and progress of a dump run. `bar_value` gives the progress value the job shows
 // after a piece.
 template <class Job, class BarValue>
@@ -100,10 +109,7 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.log(file_cause_line<Job>(not_saved->cause));
     } else if (const auto* saved = std::get_if<ImageSaved>(&event)) {
         emit job.log(Job::tr("Save file success.") + job.file_name);
-        emit job.log(Job::tr("File CRC: 0x") + hex_text(saved->hashes.crc32));
-        emit job.log(Job::tr("SHA-1: ") + utf8_text(saved->hashes.sha1));
-        emit job.log(Job::tr("RetroAchievements hash: ") +
-                     utf8_text(retroachievements_hash(saved->hashes)));
+        log_saved_image_hashes(job, *saved);
     } else {
         if (const auto* diagnosed = std::get_if<ReadsDiagnosed>(&event))
             emit job.reads_diagnosed(diagnosed->diagnosis);

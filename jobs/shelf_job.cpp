@@ -129,6 +129,14 @@ void ShelfJob::run() {
     const ShelfResult result = shelve_cartridge(request, [&](const Event& event) {
         if (log_identify_event(*this, event))
             return;
+        // The image waits under a name of its own until it is checked; the verdict names
+        // its file.
+        if (const auto* saved = std::get_if<ImageSaved>(&event)) {
+            emit log(tr("Image read into the library folder %1; it is named once checked.")
+                         .arg(file_name));
+            log_saved_image_hashes(*this, *saved);
+            return;
+        }
         report_dump_event(*this, event, piece_end);
     });
     if (result.dump.record) {
@@ -151,8 +159,7 @@ void ShelfJob::run() {
     const QString save_line = save_words(save, unsettled, vault_cause);
     if (!save_line.isEmpty())
         emit log(save_line);
-    const bool kept =
-        result.outcome == ShelfOutcome::Stored || result.outcome == ShelfOutcome::AlreadyThere;
+    const bool kept = image_kept(result.outcome);
     emit cartridge_done(static_cast<int>(result.outcome),
                         kept && result.witness && witness_verifies(*result.witness));
     emit set_progress(1, 1);

@@ -114,6 +114,7 @@ json record_json(const DumpRecord& record) {
                                                        {"settled", record.settled}});
     line["outcome"] = recorded_outcome_name(record.outcome);
     line["reason"] = optional_text(record.failure);
+    line["already_there"] = record.already_there;
     line["dumper"] = {{"label", record.dumper_label}, {"firmware_id", record.dumper_firmware}};
     line["kestrel_version"] = record.kestrel_version;
     return line;
@@ -189,6 +190,9 @@ DumpRecord record_of(const json& line) {
     record.outcome = by_name(text_of(line, "outcome"), kOutcomes, recorded_outcome_name,
                              RecordedOutcome::Failed);
     record.failure = text_of(line, "reason");
+    const auto already_there = line.find("already_there");
+    record.already_there =
+        already_there != line.end() && already_there->is_boolean() && already_there->get<bool>();
     const auto dumper = line.find("dumper");
     if (dumper != line.end() && dumper->is_object()) {
         record.dumper_label = text_of(*dumper, "label");

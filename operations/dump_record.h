@@ -41,6 +41,8 @@ struct DumpRecord {
     bool settled = false;
     RecordedOutcome outcome = RecordedOutcome::Failed;
     std::string failure;  // a failed dump: "read_failed", "canceled", "save_failed", ...
+    // A shelf's dump whose bytes the library had: `path` is that image, nothing was stored.
+    bool already_there = false;
     std::string dumper_label;
     std::string dumper_firmware;
     std::string kestrel_version;

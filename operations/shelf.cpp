@@ -89,6 +89,7 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
             result.dump.record->failure = "not_named";
         } else {
             result.dump.record->path = absolute_path(shelved.path);
+            result.dump.record->already_there = shelved.how == Shelved::AlreadyThere;
         }
     }
     return result;
@@ -99,7 +100,7 @@ std::optional<SaveMemoryResult> shelve_save(const ShelfResult& shelved, Console 
                                             const std::filesystem::path& history,
                                             const CancelCheck& canceled,
                                             const SaveMemoryEventSink& events) {
-    if (shelved.outcome != ShelfOutcome::Stored && shelved.outcome != ShelfOutcome::AlreadyThere)
+    if (!image_kept(shelved.outcome))
         return std::nullopt;
     SaveMemoryReadRequest request;
     request.console = console;
@@ -117,8 +118,7 @@ void ShelfTally::count(const ShelfResult& result) {
         ++already_there;
     else
         ++failed;
-    if ((result.outcome == ShelfOutcome::Stored || result.outcome == ShelfOutcome::AlreadyThere) &&
-        result.witness && witness_verifies(*result.witness))
+    if (image_kept(result.outcome) && result.witness && witness_verifies(*result.witness))
         ++verified;
 }
 

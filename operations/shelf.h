@@ -47,6 +47,11 @@ enum class ShelfOutcome {
     Canceled,
 };
 
+// Whether the library has the cartridge's image: stored now or there already.
+inline bool image_kept(ShelfOutcome outcome) {
+    return outcome == ShelfOutcome::Stored || outcome == ShelfOutcome::AlreadyThere;
+}
+
 struct ShelfResult {
     ShelfOutcome outcome = ShelfOutcome::NoDumper;
     Identification found;

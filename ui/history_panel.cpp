@@ -42,16 +42,33 @@ QString failure_text(const std::string& failure) {
     return kestrel::shown_text(failure);
 }
 
+// The contacts a diagnosis of the dump's reads named: "; clean contact A29 (D3)".
+QString contacts_text(const kestrel::DumpRecord& record) {
+    QStringList contacts;
+    for (const kestrel::Suspect& suspect : record.suspects) {
+        const QString contact = kestrel::shown_text(suspect.contact);
+        contacts << (suspect.line.empty()
+                         ? contact
+                         : contact + " (" + kestrel::shown_text(suspect.line) + ")");
+    }
+    if (contacts.isEmpty())
+        return {};
+    return (contacts.size() == 1 ? HistoryPanel::tr("; clean contact ")
+                                 : HistoryPanel::tr("; clean contacts ")) +
+           contacts.join(", ");
+}
+
 QString outcome_text(const kestrel::DumpRecord& record) {
     switch (record.outcome) {
         case kestrel::RecordedOutcome::Saved:
-            return HistoryPanel::tr("saved");
+            return record.already_there ? HistoryPanel::tr("already there, nothing stored")
+                                        : HistoryPanel::tr("saved");
         case kestrel::RecordedOutcome::Unstable:
-            return HistoryPanel::tr("not saved: the second read differed");
+            return HistoryPanel::tr("not saved: the second read differed") + contacts_text(record);
         case kestrel::RecordedOutcome::Failed:
             break;
     }
-    return HistoryPanel::tr("not saved: ") + failure_text(record.failure);
+    return HistoryPanel::tr("not saved: ") + failure_text(record.failure) + contacts_text(record);
 }
 
 // What vouched for a saved image; nothing for one that was not saved.

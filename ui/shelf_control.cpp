@@ -39,9 +39,13 @@ ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
     connect(job, &QThread::finished, this, [this] {
         shelf_button->setEnabled(true);
         end_button->setEnabled(true);
-        tab_->info(
-            tr("Shelf: put in the next cartridge and press Next cartridge, or unplug "
-               "the dumper and plug it in again."));
+        // A cartridge that gave no image is worth another go once the log's advice is taken.
+        tab_->info(last_failed_
+                       ? tr("Shelf: press Next cartridge to dump this cartridge again, or put in "
+                            "the next cartridge and press Next cartridge, or unplug the dumper "
+                            "and plug it in again.")
+                       : tr("Shelf: put in the next cartridge and press Next cartridge, or unplug "
+                            "the dumper and plug it in again."));
     });
     connect(shelf_button, &QPushButton::clicked, this, &ShelfControl::press_shelf);
     connect(end_button, &QPushButton::clicked, this, &ShelfControl::end_session);
@@ -116,6 +120,7 @@ void ShelfControl::start_cartridge() {
     tab_->enable_buttons(false);
     tab_->forget_diagnosis();
     tab_->verification->hold();
+    tab_->log_dumper_in_use();
     job->start(QThread::NormalPriority);
 }
 
@@ -125,6 +130,7 @@ void ShelfControl::count(int outcome, bool verified) {
     if (verified)
         result.witness = kestrel::DumpWitness::Dat;
     tally_.count(result);
+    last_failed_ = !kestrel::image_kept(result.outcome);
 }
 
 void ShelfControl::end_session() {

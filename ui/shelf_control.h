@@ -48,6 +48,7 @@ class ShelfControl : public QObject {
 
     TabGui* tab_;
     bool active_ = false;
+    bool last_failed_ = false;  // the cartridge before gave no image
     QString library_;
     kestrel::ShelfTally tally_;
     std::function<bool(int proposed)> confirm_;

@@ -386,12 +386,26 @@ TEST(SavedImageOutput, DatTextsAreEscaped) {
     record.conflicts = image.conflicts;
     record.outcome = RecordedOutcome::Failed;
     record.failure = "save_failed\n";
+    record.suspects.resize(2);
+    record.suspects[0].line = "D3\x1b";
+    record.suspects[0].contact = "A29";
+    record.suspects[1].contact = "B1";
     EXPECT_THAT(dump_record_lines(record),
                 ElementsAre("2026-12-17T06:23:41Z  md  failed  /roms/a\\x1b[1m.md",
                             "  Game: Game\\x1b]0;owned\\x07 (Sega\\r\\nSaved: x 1\\u009b2J, SHA-1)",
                             "  CRC-32 matches Other\\x1b[2J (Sega - Mega Drive v\\x7f), but MD5 "
                             "differs",
-                            "  Vouched for by: nothing, not saved", "  Failed: save_failed\\n"));
+                            "  Vouched for by: nothing, not saved", "  Failed: save_failed\\n",
+                            "  Contacts its reads named: A29 (D3\\x1b), B1"));
+
+    // A shelf's cartridge whose image the library had.
+    DumpRecord there;
+    there.time = "2026-12-17T06:23:41Z";
+    there.path = "/roms/a.md";
+    there.outcome = RecordedOutcome::Saved;
+    there.already_there = true;
+    EXPECT_THAT(dump_record_lines(there),
+                ::testing::Contains("  Already in the library: nothing stored"));
 }
 
 // What a DAT file holds reaches the terminal with its control characters escaped.

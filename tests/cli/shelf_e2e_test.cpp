@@ -183,6 +183,31 @@ TEST_F(ShelfEndToEnd, CartridgesInTurnAreKeptOnceUnderTheirDatNames) {
     EXPECT_EQ(file_bytes(library / "cartridge.md"), unknown);
 }
 
+// A cartridge that gave no image is offered again, and the same cartridge is dumped then.
+TEST_F(ShelfEndToEnd, ACartridgeThatGaveNoImageIsOfferedAgain) {
+    const std::vector<std::uint8_t> unknown =
+        kestrel::test::md_cartridge(128 * 1024, 0x0badcafe, 14);
+    const std::filesystem::path library = home_.file("again");
+    mount_.emplace("md", unknown, "SHELF UNKNOWN");
+    ASSERT_TRUE(mount_->mounted()) << mount_->error();
+    CliProcess shelf({"shelf", "--to", library.string()}, false, true);
+    constexpr char kAsked[] = "Nothing states this cartridge's ROM size";
+    ASSERT_TRUE(shelf.wait_for_error_text(kAsked, 1, kStepTimeout));
+    shelf.type("\n");  // no size: not dumped
+    ASSERT_TRUE(
+        shelf.wait_for_error_text("Press Enter to dump this cartridge again", 1, kStepTimeout));
+    shelf.type("\n");
+    ASSERT_TRUE(shelf.wait_for_error_text(kAsked, 2, kStepTimeout));
+    shelf.type("128K\n");
+    ASSERT_TRUE(shelf.wait_for_error_text(kNext, 1, kStepTimeout));
+    shelf.type("q\n");
+    const CliResult run = shelf.finish();
+    ASSERT_FALSE(lines_of(run.out).empty()) << run.err;
+    EXPECT_EQ(lines_of(run.out).back(),
+              "Shelf: 1 dumped, 0 already there, 0 of them verified, 1 failed");
+    EXPECT_EQ(file_bytes(library / "cartridge.md"), unknown);
+}
+
 // A cartridge whose header declares save memory: its save goes into the vault, named after
 // the game of the dump just kept, with the cartridge's own bytes.
 TEST_F(ShelfEndToEnd, ACartridgesSaveIsKeptInTheVault) {

@@ -127,7 +127,13 @@ void WindowShelfTest::cartridges_in_turn_into_the_library() {
     QVERIFY(log.contains("Shelf: stored " + library +
                          "/Shelf Two (Japan).md, verified by a DAT "
                          "(Shelf DAT)"));
-    QCOMPARE(log.last(), QStringLiteral("Shelf: 2 dumped, 1 already there, 3 of them verified, 0 failed"));
+    QCOMPARE(log.last(),
+             QStringLiteral("Shelf: 2 dumped, 1 already there, 3 of them verified, 0 failed"));
+    // The image waits under a name of its own until checked: the folder is no file's name.
+    QVERIFY(!log.contains("Save file success." + library));
+    QCOMPARE(
+        log.count("Image read into the library folder " + library + "; it is named once checked."),
+        3);
     QCOMPARE(QDir(library).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"Shelf One (World).md", "Shelf Two (Japan).md"}));
     QVERIFY(file_bytes(library + "/Shelf One (World).md") == one);

@@ -40,6 +40,13 @@ kestrel::DumpRecord record(const std::string& time, const std::string& path) {
     return dump;
 }
 
+kestrel::Suspect suspect(const std::string& line, const std::string& contact) {
+    kestrel::Suspect named;
+    named.line = line;
+    named.contact = contact;
+    return named;
+}
+
 }  // namespace
 
 void HistoryPanelTest::init() {
@@ -68,28 +75,36 @@ void HistoryPanelTest::lists_the_dumps_newest_first() {
     kestrel::DumpRecord third = record("2026-01-03T10:00:00Z", "/roms/gamma.md");
     third.outcome = kestrel::RecordedOutcome::Unstable;
     third.second_read = kestrel::RecordedSecondRead::Differing;
+    third.suspects = {suspect("D3", "A29"), suspect("A9", "B14")};
     QVERIFY(kestrel::append_dump_record(file, third));
     kestrel::DumpRecord fourth = record("2026-01-04T10:00:00Z", "/roms/delta.sms");
     fourth.console = kestrel::Console::SMS;
     fourth.outcome = kestrel::RecordedOutcome::Failed;
     fourth.failure = "read_failed";
+    fourth.suspects = {suspect("", "B17+B1+A1")};
     QVERIFY(kestrel::append_dump_record(file, fourth));
+    kestrel::DumpRecord fifth = record("2026-01-05T10:00:00Z", "/roms/Alpha (World).md");
+    fifth.already_there = true;
+    fifth.vouched_by = kestrel::DumpWitness::InternalChecksum;
+    QVERIFY(kestrel::append_dump_record(file, fifth));
 
     HistoryPanel panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QCOMPARE(panel.dump_list->topLevelItemCount(), 4);
+    QCOMPARE(panel.dump_list->topLevelItemCount(), 5);
     const QStringList expected[] = {
+        {"2026-01-05T10:00:00Z", "MD", "", "Alpha (World).md", "already there, nothing stored",
+         "header checksum", QString(40, '2')},
         {"2026-01-04T10:00:00Z", "SMS", "", "delta.sms",
-         "not saved: the cartridge could not be read", "", ""},
-        {"2026-01-03T10:00:00Z", "MD", "", "gamma.md", "not saved: the second read differed", "",
-         ""},
+         "not saved: the cartridge could not be read; clean contact B17+B1+A1", "", ""},
+        {"2026-01-03T10:00:00Z", "MD", "", "gamma.md",
+         "not saved: the second read differed; clean contacts A29 (D3), B14 (A9)", "", ""},
         {"2026-01-02T10:00:00Z", "MD", "BETA HEADER TITLE", "beta.md", "saved", "header checksum",
          QString(40, '2')},
         {"2026-01-01T10:00:00Z", "MD", "Alpha", "Alpha (World).md", "saved", "DAT (SHA-1)",
          QString(40, '2')},
     };
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 5; ++row) {
         const QTreeWidgetItem* item = panel.dump_list->topLevelItem(row);
         for (int column = 0; column < 7; ++column)
             QCOMPARE(item->text(column), expected[row][column]);
