@@ -276,6 +276,8 @@ void TabGui::enable_buttons(bool flag) {
 }
 
 void TabGui::dumper_arrived() {
+    // The picture was of the cartridge before: a dumper that comes may bring another.
+    forget_diagnosis();
     // In a shelf session a dumper that comes brings the next cartridge.
     if (shelf->active()) {
         shelf->dumper_arrived();

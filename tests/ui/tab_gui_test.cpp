@@ -1,12 +1,14 @@
 // The dump tab: start-up state, the message log, results of a dump, and Info and Dump
 // driving the real jobs against the simulated dumper.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,9 +23,11 @@
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
 #include "tests/support/key_window.h"
+#include "tests/ui/dirty_d3_reads.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/sim_device.h"
+#include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/dumper_presence.h"
@@ -110,6 +114,7 @@ class TabGuiTest : public QObject {
     void closing_during_a_dump_stops_it_without_a_file();
     void closing_deletes_the_jobs_after_their_runs();
     void several_dumpers_use_the_one_chosen();
+    void a_dumper_that_comes_hides_the_picture_of_the_last_reads();
 };
 
 void TabGuiTest::start_up_state() {
@@ -598,6 +603,25 @@ void TabGuiTest::several_dumpers_use_the_one_chosen() {
     lines = info_lines(tab);
     QCOMPARE(lines.value(0), QStringLiteral("--Device information--"));
     QVERIFY(lines.contains(QStringLiteral("Driver label: KESTREL")));
+}
+
+// The dumper goes and comes back, perhaps with another cartridge: the picture of the last
+// dump's reads goes, also when the user chose not to identify a dumper that comes.
+void TabGuiTest::a_dumper_that_comes_hides_the_picture_of_the_last_reads() {
+    kestrel::uitest::WindowHome home;  // the choice below is remembered
+    SimDevice device(kestrel::sim::Console::MD, kestrel::uitest::patterned_rom(64 * 1024));
+    TabGui tab;
+    tab.presence->identify_on_arrival->setChecked(false);
+    tab.show_diagnosis(kestrel::uitest::dirty_d3_diagnosis());
+    QVERIFY(!tab.picture_scroll->isHidden());
+
+    device.platform.detach('E');
+    tab.presence->look(true);
+    QVERIFY(!tab.picture_scroll->isHidden());  // gone, nothing came
+    device.platform.attach('E', &device.dumper);
+    tab.presence->look(true);
+    QVERIFY(tab.picture_scroll->isHidden());
+    QVERIFY(!tab.md_info_job->isRunning());
 }
 
 QTEST_MAIN(TabGuiTest)
