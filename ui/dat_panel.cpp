@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -100,8 +101,10 @@ QDateTime history_time() {
 // by long names.
 enum Column { kFileColumn, kHaveColumn, kNameColumn, kVersionColumn, kEntriesColumn };
 
-// A file name wider than this many average characters is cut; its tooltip has it whole.
+// A file name is cut where it would take more than a third of the list's width or this many
+// average characters; its tooltip has it whole.
 constexpr int kFileColumnCharacters = 28;
+constexpr int kFileColumnShare = 3;
 
 // The second-read choices in the combo's order.
 constexpr kestrel::SecondRead kSecondReads[] = {
@@ -118,6 +121,7 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     dat_list = make_table(
         {tr("File"), tr("Games"), tr("Name"), tr("Version"), tr("Entries"), tr("Consoles")}, this);
     dat_list->header()->setSectionResizeMode(kFileColumn, QHeaderView::Interactive);
+    dat_list->viewport()->installEventFilter(this);
     collection_label = new QLabel(this);
     collection_label->setToolTip(
         tr("A game is had when an image file holds each of its ROMs with the size and every "
@@ -323,9 +327,8 @@ void DatPanel::refresh() {
         item->setToolTip(kEntriesColumn, unread_tooltip(dat));
     }
     dat_list->resizeColumnToContents(kFileColumn);
-    dat_list->setColumnWidth(
-        kFileColumn, std::min(dat_list->columnWidth(kFileColumn),
-                              dat_list->fontMetrics().averageCharWidth() * kFileColumnCharacters));
+    file_column_width_ = dat_list->columnWidth(kFileColumn);
+    fit_file_column();
     error_list->clear();
     for (const kestrel::DatError& error : verification_->library().errors()) {
         file_row(error_list, error.path,
@@ -413,6 +416,19 @@ void DatPanel::show_missing() {
             text += tr("; %1 betas, demos and re-releases left out").arg(other_hidden);
         missing_count->setText(text);
     }
+}
+
+void DatPanel::fit_file_column() {
+    dat_list->setColumnWidth(
+        kFileColumn,
+        std::min({file_column_width_, dat_list->viewport()->width() / kFileColumnShare,
+                  dat_list->fontMetrics().averageCharWidth() * kFileColumnCharacters}));
+}
+
+bool DatPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dat_list->viewport() && event->type() == QEvent::Resize)
+        fit_file_column();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DatPanel::showEvent(QShowEvent* event) {

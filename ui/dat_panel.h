@@ -61,6 +61,8 @@ class DatPanel : public QWidget {
   protected:
     // Counts again when the tab comes into view after a dump was added to the history.
     void showEvent(QShowEvent* event) override;
+    // Fits the file column to the list as the list's width changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Shows `lines` under the lists, or nothing when there are none.
@@ -69,6 +71,8 @@ class DatPanel : public QWidget {
     void show_counts();
     void show_missing();
     void count_ended();
+    // The file column as wide as its names, cut to leave the games had in view.
+    void fit_file_column();
 
     DumpVerification* verification_;
     CollectionJob* collection_job_;
@@ -76,4 +80,5 @@ class DatPanel : public QWidget {
     QVector<int> row_dats_;            // each row's first DAT, in the library's order
     kestrel::GameCollection counted_;  // the last count, of the DATs loaded now
     QDateTime counted_history_;        // the history file's time when the last count began
+    int file_column_width_ = 0;        // what the file names need
 };
