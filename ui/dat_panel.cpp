@@ -128,7 +128,6 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
            "hash the DAT lists; the image files are those in the folders of the dumps made"));
     missing_search = new QLineEdit(this);
     missing_search->setPlaceholderText(tr("Search the missing games"));
-    missing_search->setClearButtonEnabled(true);
     other_versions = new QCheckBox(tr("Betas, demos and re-releases too"), this);
     other_versions->setToolTip(
         tr("Also list the missing pre-release versions (beta, proto, sample, demo), pirate and "
