@@ -26,7 +26,7 @@ bool read_sample(SmsBankWindow& window, std::uint32_t base, Sample& sample) {
 
 bool read_bank(SmsBankWindow& window, std::uint32_t bank, Sample& sample) {
     return window.select_bank(static_cast<std::uint8_t>(bank)) &&
-           read_sample(window, kSmsBankWindow, sample);
+           read_sample(window, window.bank_window(), sample);
 }
 
 // Sets `size` to 8, 16, 32 or 48 KiB by where address 0's bytes show again below 0xC000,

@@ -10,19 +10,22 @@
 
 namespace kestrel {
 
+inline constexpr std::uint32_t kSmsBankWindow = 0x4000;
+inline constexpr std::uint32_t kSmsBankBytes = 0x4000;
+
 // The cartridge's 8-bit view with one paged 16 KiB window; the dumping core implements it
 // over the device (the paging write and the ROM reads).
 class SmsBankWindow {
   public:
     virtual ~SmsBankWindow() = default;
-    // Pages ROM bank `bank` into the window at kSmsBankWindow.
+    // Pages ROM bank `bank` into the window at bank_window().
     virtual bool select_bank(std::uint8_t bank) = 0;
     // Reads `length` bytes at cartridge address `address` (0x0000..0xBFFF).
     virtual bool read(std::uint32_t address, std::uint8_t* out, std::size_t length) = 0;
+    // Where the paged bank shows: 0x4000 through the Sega mapper's 0xFFFF, 0x8000 through the
+    // Codemasters and Korean mappers.
+    virtual std::uint32_t bank_window() const { return kSmsBankWindow; }
 };
-
-inline constexpr std::uint32_t kSmsBankWindow = 0x4000;
-inline constexpr std::uint32_t kSmsBankBytes = 0x4000;
 
 enum class SmsSizeSource {
     Paging,        // the first bank number that showed bank 0 again

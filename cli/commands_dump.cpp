@@ -235,7 +235,13 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     DumpRequest request{line.console, size, written, [&signals] { return signals.caught() != 0; }};
     request.dats = &dats.library;
     request.second_read = line.second_read;
-    const DumpResult result = dump_rom(request, events);
+    // The mapper Info found; without an Info, the dump finds it on an SMS cartridge.
+    request.sms_mapper = found ? std::optional<SmsMapper>(found->sms_mapper) : std::nullopt;
+    const DumpResult result = dump_rom(request, [&](const Event& event) {
+        if (const auto* mapper = std::get_if<SmsMapperFound>(&event))
+            io.message({std::string("Mapper: ") + sms_mapper_name(mapper->mapper)});
+        events(event);
+    });
     if (bar)
         bar->finish();
     // A dump reports no DeviceInformation of its own; the link holds the drive it read.

@@ -95,6 +95,9 @@ void add_header(nlohmann::json& cartridge, const Identification& found) {
     cartridge["bus_check"] = nullptr;
     if (found.rom_size && found.catalog_index) {
         cartridge["rom_size_source"] = "catalogue";
+    } else if (found.rom_size && found.mapper_size.size &&
+               found.rom_size == found.mapper_size.size) {
+        cartridge["rom_size_source"] = size_source_name(found.mapper_size.source);
     } else if (found.rom_size && found.dat_serial && found.dat_serial->rom_size) {
         cartridge["rom_size_source"] = found.dat_serial->bus_size ? "bus" : "dat";
         cartridge["bus_check"] = bus_check_name(found.dat_serial->bus_check);
@@ -135,7 +138,9 @@ nlohmann::json identification_json(Console console, const Identification& found)
         {"catalog", catalog},
         {"rom_size", optional_json(found.rom_size)},
         {"looks_like",
-         found.looks_like == Console::SMS ? nlohmann::json("sms") : nlohmann::json(nullptr)}};
+         found.looks_like == Console::SMS ? nlohmann::json("sms") : nlohmann::json(nullptr)},
+        {"mapper", console == Console::SMS ? nlohmann::json(sms_mapper_word(found.sms_mapper))
+                                           : nlohmann::json(nullptr)}};
     add_header(cartridge, found);
     add_dat_serial(cartridge, found);
     return cartridge;

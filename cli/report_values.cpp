@@ -70,6 +70,8 @@ const char* size_source_name(RomSizeSource source) {
             return "paging_probe";
         case RomSizeSource::FixedWindows:
             return "fixed_windows";
+        case RomSizeSource::CodemastersHeader:
+            return "codemasters_header";
         case RomSizeSource::Header:
             break;
     }

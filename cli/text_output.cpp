@@ -73,6 +73,9 @@ std::string size_source_text(const RomSizeFinding& size) {
         case RomSizeSource::FixedWindows:
             text = "from where the unpaged cartridge repeats";
             break;
+        case RomSizeSource::CodemastersHeader:
+            text = "from the Codemasters header";
+            break;
     }
     switch (size.bus_check) {
         case SizeCheck::Confirms:
@@ -143,6 +146,8 @@ std::string rom_size_line(const Identification& found) {
     std::string line = "ROM size: " + size_text(*found.rom_size);
     if (found.catalog_index)
         return line + ", from the catalogue";
+    if (found.mapper_size.size && found.rom_size == found.mapper_size.size)
+        return line + ", " + size_source_text(found.mapper_size);
     if (found.dat_serial && found.dat_serial->rom_size)
         return line + ", " + dat_size_source(*found.dat_serial);
     if (found.md_header)
@@ -259,6 +264,8 @@ std::vector<std::string> identification_lines(Console console, const Identificat
         add_sms_entry(lines, sms_catalog[*found.catalog_index]);
     if (found.looks_like == Console::SMS)
         lines.push_back("Cartridge: looks like a Master System cartridge; try --console sms");
+    if (found.sms_mapper != SmsMapper::Sega)
+        lines.push_back(std::string("Mapper: ") + sms_mapper_name(found.sms_mapper));
     if (found.md_header)
         add_md_header(lines, found.md_header->header);
     if (found.md_header && found.md_header->unsettled)

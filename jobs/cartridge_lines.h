@@ -59,6 +59,9 @@ QString size_source_text(const RomSizeFinding& size) {
         case RomSizeSource::FixedWindows:
             text = Job::tr("from where the unpaged cartridge repeats");
             break;
+        case RomSizeSource::CodemastersHeader:
+            text = Job::tr("from the Codemasters header");
+            break;
     }
     switch (size.bus_check) {
         case SizeCheck::Confirms:

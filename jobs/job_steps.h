@@ -60,6 +60,8 @@ bool log_identify_event(Job& job, const Event& event) {
         emit job.log(Job::tr("Driver label: ") + utf8_text(device->label));
         emit job.log(Job::tr("Device firmware: ") + utf8_text(device->firmware_id));
         emit job.log(QStringLiteral("\r\n"));
+    } else if (const auto* mapper = std::get_if<SmsMapperFound>(&event)) {
+        emit job.log(Job::tr("Mapper: ") + QString::fromLatin1(sms_mapper_name(mapper->mapper)));
     } else if (const auto* unknown = std::get_if<CartridgeUnknown>(&event)) {
         emit job.log(Job::tr("Can not auto detect cartridge information"));
         emit job.log(Job::tr("Please set ROM SIZE by yourself to dump the ROM"));
@@ -122,10 +124,11 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
 
 // Runs the job's dump in the core and closes the run with full progress and the result.
 template <class Job, class BarValue>
-void run_dump(Job& job, Console console, BarValue bar_value) {
+void run_dump(Job& job, Console console, BarValue bar_value, SmsMapper mapper = SmsMapper::Sega) {
     job.cancel_flag = 0;
     DumpRequest request;
     request.console = console;
+    request.sms_mapper = mapper;
     request.rom_size = static_cast<std::uint32_t>(job.rom_size);
     request.path = file_system_path(job.file_name);
     request.dats = job.dats;

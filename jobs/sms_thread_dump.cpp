@@ -21,7 +21,10 @@ void smsThreadDump::run() {
     using namespace kestrel;
     // A paged read shows where the bank just read begins; the fixed windows show how far
     // the reading has got.
-    run_dump(*this, Console::SMS, [](const PieceRead& piece) {
-        return piece.size > kFixedWindowsSize ? piece.offset : piece.offset + piece.length;
-    });
+    run_dump(
+        *this, Console::SMS,
+        [](const PieceRead& piece) {
+            return piece.size > kFixedWindowsSize ? piece.offset : piece.offset + piece.length;
+        },
+        mapper);
 }

@@ -26,6 +26,8 @@ class smsThreadDump : public QThread {
     // The game Info named from the header's serial, empty when it named none: a saved image
     // that no DAT entry of it verifies is said not to be that game.
     QString serial_game;
+    // The mapper the last Info found (Sega unless it found another).
+    kestrel::SmsMapper mapper = kestrel::SmsMapper::Sega;
 
   signals:
     // One message line.

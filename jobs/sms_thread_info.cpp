@@ -20,8 +20,11 @@ void smsThreadInfo::run() {
     const Identification identification = identify_cartridge(
         Console::SMS,
         [this](const Event& event) {
-            if (log_identify_event(*this, event))
+            if (log_identify_event(*this, event)) {
+                if (const auto* mapper = std::get_if<SmsMapperFound>(&event))
+                    log_header_size(*this, Console::SMS, mapper->size);
                 return;
+            }
             if (const auto* hit = std::get_if<SmsCatalogHit>(&event)) {
                 const SmsCatalogEntry& entry = sms_catalog[hit->index];
                 emit log(tr("Find game: ") + QString::fromLatin1(entry.name));
@@ -39,4 +42,5 @@ void smsThreadInfo::run() {
         emit log(tr("Info canceled."));
     emit title_learned(sms_cartridge_title(identification));
     emit serial_game_learned(serial_game_title(identification));
+    emit mapper_learned(static_cast<int>(identification.sms_mapper));
 }

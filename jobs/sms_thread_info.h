@@ -34,6 +34,8 @@ class smsThreadInfo : public QThread {
     void title_learned(QString title);
     // After title_learned: the game the header's serial named in the DATs, empty when none.
     void serial_game_learned(QString game);
+    // At the end of every run: the kestrel::SmsMapper a dump is to read the cartridge with.
+    void mapper_learned(int mapper);
 
   public slots:
     // Marks the job as cancelled.

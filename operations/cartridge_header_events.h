@@ -9,15 +9,17 @@
 #include "cartridge/md_header.h"
 #include "cartridge/size_check.h"
 #include "cartridge/sms_header.h"
+#include "cartridge/sms_mapper.h"
 
 namespace kestrel {
 
 // Where a ROM size learned from the cartridge came from.
 enum class RomSizeSource {
-    Header,        // the header's stated size
-    SizeTable,     // the header states a wrong size that a table of known cartridges mends
-    PagingProbe,   // SMS: the paging register showed where the banks repeat
-    FixedWindows,  // SMS without paging: where the fixed windows repeat
+    Header,             // the header's stated size
+    SizeTable,          // the header states a wrong size that a table of known cartridges mends
+    PagingProbe,        // SMS: the paging register showed where the banks repeat
+    FixedWindows,       // SMS without paging: where the fixed windows repeat
+    CodemastersHeader,  // SMS: the bank count of the Codemasters header at 0x7FE0
 };
 
 // The ROM size a header and the bus agree on, if any.
@@ -38,6 +40,13 @@ struct MdHeaderFound {
     bool garbled_serial = false;
 
     bool doubtful() const { return unsettled || garbled_serial; }
+};
+
+// The SMS cartridge pages its ROM with another mapper than Sega's (a dump reads it through
+// that one); a Codemasters cartridge's header gives its size.
+struct SmsMapperFound {
+    SmsMapper mapper = SmsMapper::Sega;
+    RomSizeFinding size;  // from the Codemasters header's bank count; none without one
 };
 
 // The catalogue did not know the SMS cartridge; its header did.

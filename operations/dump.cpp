@@ -26,6 +26,7 @@
 #include "operations/rom_pieces.h"
 #include "operations/settle_reads.h"
 #include "operations/single_read_check.h"
+#include "operations/sms_mapper_probe.h"
 
 namespace kestrel {
 namespace {
@@ -150,8 +151,9 @@ class ImageOutput {
 template <class Arrived>
 std::optional<DumpOutcome> read_pieces(const DumpRequest& request, std::uint8_t* image, bool second,
                                        const EventSink& events, Arrived arrived) {
-    for (const RomPiece& piece : rom_pieces(request.console, request.rom_size)) {
-        if (!read_rom_piece(request.console, piece, image)) {
+    const SmsMapper mapper = request.sms_mapper.value_or(SmsMapper::Sega);
+    for (const RomPiece& piece : rom_pieces(request.console, request.rom_size, mapper)) {
+        if (!read_rom_piece(request.console, piece, image, mapper)) {
             events(ReadFailed{piece.offset});
             return DumpOutcome::ReadFailed;
         }
@@ -309,7 +311,8 @@ DumpResult settle_and_save(const DumpRequest& request, const std::uint8_t* image
     const SettleResult settled = settle_reads(
         image, again, size,
         [&](std::uint32_t offset, std::uint32_t length, std::uint8_t* out) {
-            if (!read_rom_range(console, size, offset, length, scratch.data()))
+            if (!read_rom_range(console, size, offset, length, scratch.data(),
+                                request.sms_mapper.value_or(SmsMapper::Sega)))
                 return false;
             std::memcpy(out, scratch.data(), length);
             return true;
@@ -364,10 +367,23 @@ DumpResult settle_and_save(const DumpRequest& request, const std::uint8_t* image
     return end(DumpOutcome::Saved, std::move(record));
 }
 
+// The request with the SMS mapper it names, or the one found on the cartridge.
+DumpRequest with_mapper(const DumpRequest& asked, const EventSink& events) {
+    DumpRequest request = asked;
+    if (request.console != Console::SMS || request.sms_mapper)
+        return request;
+    reset_sms_paging();
+    const SmsMapperFinding found = find_sms_mapper();
+    request.sms_mapper = found.mapper;
+    if (found.mapper != SmsMapper::Sega)
+        events(SmsMapperFound{found.mapper, {}});
+    return request;
+}
+
 }  // namespace
 
-DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
-    const DumperHold dumper({request.dumper_wait, request.canceled}, events);
+DumpResult dump_rom(const DumpRequest& asked, const EventSink& events) {
+    const DumperHold dumper({asked.dumper_wait, asked.canceled}, events);
     if (dumper.outcome() == DumperHoldOutcome::Canceled)
         events(DumpCanceled{});
     if (dumper.outcome() != DumperHoldOutcome::Held)
@@ -375,8 +391,10 @@ DumpResult dump_rom(const DumpRequest& request, const EventSink& events) {
                    : dumper.outcome() == DumperHoldOutcome::Canceled ? DumpOutcome::Canceled
                                                                      : DumpOutcome::NoDevice);
 
+    const DumpRequest request = with_mapper(asked, events);
     const std::uint32_t size = request.rom_size;
-    const std::uint32_t buffer_size = image_buffer_size(request.console, size);
+    const std::uint32_t buffer_size =
+        image_buffer_size(request.console, size, request.sms_mapper.value_or(SmsMapper::Sega));
     DumpBuffer image(buffer_size);
     if (!image.valid()) {
         events(OutOfMemory{});

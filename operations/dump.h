@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cartridge/sms_mapper.h"
 #include "catalog/dat_library.h"
 #include "device/console.h"
 #include "operations/dump_record.h"
@@ -30,6 +31,9 @@ struct DumpRequest {
     SecondRead second_read = SecondRead::WhenUnverified;
     // How long to wait for a dumper that another program holds (canceled by `canceled`).
     std::chrono::milliseconds dumper_wait = kDumperWait;
+    // SMS: the mapper to read through, as Info found it; none to find it first (the paging
+    // registers reset as Info resets them, then find_sms_mapper, reported as SmsMapperFound).
+    std::optional<SmsMapper> sms_mapper = SmsMapper::Sega;
 };
 
 // How a dump ended. Unstable: the second read differed from the first and no settled image

@@ -106,11 +106,11 @@ struct ImageSaved {
 
 using Event =
     std::variant<DeviceNotFound, DumperInUse, DumperStillInUse, DeviceInformation, MdCatalogHit,
-                 SmsCatalogHit, MdHeaderFound, SmsHeaderFound, DatSerialLooked, CartridgeUnknown,
-                 DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled, SaveFailed,
-                 ImageSaved, ChecksumChecked, CatalogImageChecked, DatVerified, DatConflictFound,
-                 DumpVouched, SecondReadStarted, SecondReadDiffers, ReadsDiagnosed, ReadsSettled,
-                 ReadsNotSettled>;
+                 SmsCatalogHit, MdHeaderFound, SmsMapperFound, SmsHeaderFound, DatSerialLooked,
+                 CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled,
+                 SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked, DatVerified,
+                 DatConflictFound, DumpVouched, SecondReadStarted, SecondReadDiffers,
+                 ReadsDiagnosed, ReadsSettled, ReadsNotSettled>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -6,6 +6,7 @@
 #include "cartridge/sms_paging_probe.h"
 #include "device/command_blocks.h"
 #include "device/device_link.h"
+#include "operations/sms_mapper_probe.h"
 
 namespace kestrel {
 namespace {
@@ -16,15 +17,6 @@ class DeviceBus : public BusReader {
     bool read(std::uint32_t address, std::uint8_t* out, std::size_t length) override {
         return read_rom(address, out, static_cast<std::uint32_t>(length)) >=
                static_cast<int>(length);
-    }
-};
-
-// The SMS 8-bit view with its bank window at 0x4000, paged through 0xFFFF as a dump does.
-class DeviceBankWindow : public SmsBankWindow {
-  public:
-    bool select_bank(std::uint8_t bank) override { return write_cart_byte(0xFFFF, bank) > 0; }
-    bool read(std::uint32_t address, std::uint8_t* out, std::size_t length) override {
-        return read_rom8(address, out, static_cast<std::uint32_t>(length)) != 0;
     }
 };
 
@@ -64,25 +56,31 @@ MdMirrorReport probe_md_size(const MdHeader& header, std::optional<std::uint32_t
     return probe_md_mirror(bus, size, save_window);
 }
 
-std::optional<SmsHeaderFound> identify_sms_header() {
-    // Bank 1 at 0x4000, so that the fixed windows show the ROM's first 32 KiB in order.
-    write_cart_byte(0xFFFF, 1);
+std::optional<SmsHeaderFound> identify_sms_header(SmsMapper mapper, bool size_known) {
+    const bool sega = mapper == SmsMapper::Sega;
+    const SmsBankPaging paging = sms_bank_paging(mapper);
+    // Bank 1 at 0x4000, so that the fixed windows show the ROM's first 32 KiB in order; the
+    // other mappers show it there since power-on.
+    if (sega)
+        write_cart_byte(0xFFFF, 1);
     std::vector<std::uint8_t> start(kSmsHeaderArea);
     const bool read = read_rom8(0, start.data(), kSmsHeaderArea) != 0;
     std::optional<SmsHeader> header;
     if (read)
         header = parse_sms_header(start.data(), start.size());
-    if (!header) {
-        write_cart_byte(0xFFFF, 0);
-        return std::nullopt;
+    if (!header || size_known) {
+        if (sega)
+            write_cart_byte(0xFFFF, 0);
+        return header ? std::optional<SmsHeaderFound>(SmsHeaderFound{*header, {}}) : std::nullopt;
     }
     SmsHeaderFound found{*header, {}};
-    DeviceBankWindow window;
+    DeviceBankWindow window(mapper);
     const SmsPagingReport report = probe_sms_paging(window, header->rom_size);
     found.size.size = report.size;
     found.size.source = sms_size_source(report.source);
     found.size.bus_check = report.check;
-    write_cart_byte(0xFFFF, 0);
+    // Bank 0 in the window again: reset, or the power-on bank of the other mappers.
+    write_cart_byte(paging.select, 0);
     return found;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cartridge/md_mirror_probe.h"
+#include "cartridge/sms_mapper.h"
 #include "operations/cartridge_header_events.h"
 
 namespace kestrel {
@@ -19,8 +20,10 @@ std::optional<MdHeaderFound> identify_md_header(const std::uint8_t* start, std::
 // out of the samples.
 MdMirrorReport probe_md_size(const MdHeader& header, std::optional<std::uint32_t> size);
 
-// SMS: reads the first 32 KiB through the fixed windows, then probes the paging register
-// for the size. Leaves the paging registers reset to 0 as the identify run found them.
-std::optional<SmsHeaderFound> identify_sms_header();
+// SMS: reads the first 32 KiB through the fixed windows, then, unless `size_known` (by the
+// Codemasters header), probes the paging register of `mapper` for the size. Leaves the
+// window on bank 0: the Sega registers reset to 0 as the identify run found them, the other
+// mappers on their power-on bank.
+std::optional<SmsHeaderFound> identify_sms_header(SmsMapper mapper, bool size_known);
 
 }  // namespace kestrel

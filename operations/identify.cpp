@@ -6,13 +6,13 @@
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
 #include "device/checksums.h"
-#include "device/command_blocks.h"
 #include "device/device_link.h"
 #include "operations/dat_serial_identify.h"
 #include "operations/device_session.h"
 #include "operations/dump_buffer.h"
 #include "operations/dumper_hold.h"
 #include "operations/header_identify.h"
+#include "operations/sms_mapper_probe.h"
 
 namespace kestrel {
 namespace {
@@ -97,11 +97,7 @@ void identify_md(Identification& found, const DatLibrary* dats, const EventSink&
 // SMS: the paging registers reset, so that the key window shows bank 0 whatever an earlier
 // run selected, then 8 KiB of the window at 0x4000.
 void identify_sms(Identification& found, const DatLibrary* dats, const EventSink& events) {
-    // The last register is written twice on purpose.
-    write_cart_byte(0xFFFD, 0);
-    write_cart_byte(0xFFFE, 0);
-    write_cart_byte(0xFFFF, 0);
-    write_cart_byte(0xFFFF, 0);
+    reset_sms_paging();
 
     std::uint8_t key_window[kKeyWindowSize] = {};
     read_rom8(kSmsKeyWindowAddress, key_window, kKeyWindowSize);
@@ -109,10 +105,20 @@ void identify_sms(Identification& found, const DatLibrary* dats, const EventSink
 
     found.catalog_index = sms_catalog_lookup(found.key_crc);
     if (!found.catalog_index || sms_catalog[*found.catalog_index].size == 0) {
-        found.sms_header = identify_sms_header();
+        const SmsMapperFinding mapper = find_sms_mapper();
+        found.sms_mapper = mapper.mapper;
+        if (mapper.codemasters) {
+            found.mapper_size.size = std::uint32_t{mapper.codemasters->banks} * kSmsBankBytes;
+            found.mapper_size.source = RomSizeSource::CodemastersHeader;
+            found.rom_size = found.mapper_size.size;
+        }
+        if (mapper.mapper != SmsMapper::Sega)
+            events(SmsMapperFound{mapper.mapper, found.mapper_size});
+        found.sms_header = identify_sms_header(mapper.mapper, found.rom_size.has_value());
         if (found.sms_header) {
             events(*found.sms_header);
-            found.rom_size = found.sms_header->size.size;
+            if (!found.rom_size)
+                found.rom_size = found.sms_header->size.size;
             if (dats)
                 look_up_serial(found, sms_dat_serial(*dats, *found.sms_header), events);
         }

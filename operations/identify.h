@@ -30,6 +30,10 @@ struct Identification {
     std::optional<DatSerialLooked> dat_serial;
     // The cartridge is unknown and looks like one of the other console (CartridgeUnknown).
     std::optional<Console> looks_like;
+    // SMS: the mapper a dump reads the cartridge through (found when the catalogue gave no
+    // size; Sega otherwise). A Codemasters header's size is rom_size then.
+    SmsMapper sms_mapper = SmsMapper::Sega;
+    RomSizeFinding mapper_size;
 };
 
 // Identifies the cartridge in the dumper, holding the dumper for the whole run (waiting for

@@ -65,6 +65,7 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
                      request.canceled};
     dump.dats = request.dats;
     dump.second_read = request.second_read;
+    dump.sms_mapper = result.found.sms_mapper;
     result.dump = dump_rom(dump, [&](const Event& event) {
         if (const auto* verified = std::get_if<DatVerified>(&event))
             result.verified = *verified;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     CommandLog log(log_file.get());
     SimDumper dumper(options.console, std::move(options.rom), options.label, options.firmware_id);
     dumper.set_faults(options.faults);
+    dumper.set_mapper(options.mapper);
     if (options.save_memory.size != 0) {
         dumper.set_save_memory(options.save_memory, options.sram);
     }

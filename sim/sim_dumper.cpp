@@ -84,6 +84,8 @@ constexpr std::uint32_t kSmsFixedStart = 0x400;  // always bank 0's first 1 KiB
 constexpr std::uint8_t kOpenBus = 0xFF;
 constexpr std::size_t kMdSaveRomLimit = 2u << 20;  // larger ROMs hide the save memory
 constexpr std::uint32_t kSmsRamControl = 0xFFFC;
+// Where a Codemasters cartridge maps its RAM when the write at 0x4000 sets bit 7.
+constexpr std::uint32_t kCodemastersRamWindow = 0xA000;
 constexpr std::uint32_t kSmsRamWindow = 0x8000;
 constexpr std::uint8_t kSmsRamEnable = 0x08;
 constexpr std::uint8_t kSmsRamSecondBank = 0x04;
@@ -206,6 +208,14 @@ bool SimDumper::write_commands(const std::uint8_t* data, std::size_t length) {
     return true;
 }
 
+void SimDumper::set_mapper(SimMapper mapper) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mapper_ = mapper;
+    codemasters_ram_ = false;
+    banks_ = mapper == SimMapper::Sega ? std::array<std::uint8_t, 3>{0, 1, 2}
+                                       : std::array<std::uint8_t, 3>{0, 1, 0};
+}
+
 void SimDumper::set_faults(const SimFaults& faults) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_ = faults;
@@ -269,8 +279,11 @@ std::uint8_t SimDumper::cartridge_byte(std::uint32_t address) const {
     if (!paged()) {
         return rom_[address % rom_.size()];
     }
-    if (address < kSmsFixedStart) {
+    if (address < kSmsFixedStart && mapper_ == SimMapper::Sega) {
         return rom_[address];
+    }
+    if (codemasters_ram_ && address >= kCodemastersRamWindow) {
+        return kOpenBus;
     }
     const std::size_t bank = banks_[address / kSmsBankSize];
     return rom_[(bank * kSmsBankSize + address % kSmsBankSize) % rom_.size()];
@@ -448,6 +461,10 @@ void SimDumper::write_cartridge(std::uint32_t address, std::uint16_t value) {
         return;
     }
     const std::uint32_t cartridge_address = address / 2;
+    if (mapper_ != SimMapper::Sega) {
+        write_paging_register(address, value);
+        return;
+    }
     if (cartridge_address >= kSmsRamControl && cartridge_address <= 0xFFFF) {
         mapper_registers_[cartridge_address - kSmsRamControl] = byte;
     }
@@ -468,6 +485,21 @@ void SimDumper::write_paging_register(std::uint32_t address, std::uint16_t value
                                        faults_.dirty_data_line->probability;
     const std::uint8_t number = data_lines_fault(static_cast<std::uint8_t>(value), 0, dirty);
     const auto bank = static_cast<std::uint8_t>(number % bank_count());
+    if (mapper_ == SimMapper::Codemasters) {
+        const std::uint32_t cartridge_address = address / 2;
+        if (cartridge_address == 0x4000) {
+            codemasters_ram_ = (number & 0x80) != 0;
+            banks_[1] = static_cast<std::uint8_t>((number & 0x7F) % bank_count());
+        } else if (cartridge_address == 0x0000 || cartridge_address == 0x8000) {
+            banks_[cartridge_address / kSmsBankSize] = bank;
+        }
+        return;
+    }
+    if (mapper_ == SimMapper::Korean) {
+        if (address / 2 == 0xA000)
+            banks_[2] = bank;
+        return;
+    }
     switch (address / 2) {
         case 0xFFFD:
             banks_[0] = bank;

@@ -41,6 +41,17 @@ struct StuckLine {
     bool value = false;
 };
 
+// How a paged SMS cartridge (over 48 KiB) selects its banks: the windows at 0x0000, 0x4000
+// and 0x8000 show banks 0, 1, 2 (Sega) or 0, 1, 0 (Codemasters, Korean) at start.
+//   Sega:        0xFFFD, 0xFFFE, 0xFFFF (see "SMS paging" in sim_dumper.cpp);
+//   Codemasters: writes at 0x0000, 0x4000 and 0x8000 select the bank of their window (the
+//                first KiB pages too); bit 7 of the write at 0x4000 maps the cartridge's
+//                RAM, which this model lacks, at 0xA000..0xBFFF: it reads open bus then;
+//   Korean:      a write at 0xA000 selects the bank at 0x8000.
+// On the Codemasters and Korean cartridges 0xFFFC..0xFFFF is the console's RAM: writes there
+// change nothing on the cartridge.
+enum class SimMapper { Sega, Codemasters, Korean };
+
 // Faults a test or a demonstration can switch on.
 struct SimFaults {
     // After this many further reads of "DUMP.ROM" (counted from set_faults), reads fail.
@@ -106,6 +117,8 @@ class SimDumper {
     bool write_commands(const std::uint8_t* data, std::size_t length);
 
     void set_faults(const SimFaults& faults);
+    // SMS: the cartridge's mapper (Sega at first), its windows back at their start banks.
+    void set_mapper(SimMapper mapper);
 
     // Gives the cartridge save memory at `place`, holding `contents` (cut or padded with
     // 0xFF to place.size). Without it, the cartridge has none.
@@ -147,6 +160,8 @@ class SimDumper {
 
     mutable std::mutex mutex_;
     SimFaults faults_;
+    SimMapper mapper_ = SimMapper::Sega;
+    bool codemasters_ram_ = false;                // bit 7 of the last Codemasters write at 0x4000
     std::array<std::uint8_t, 3> banks_{0, 1, 2};  // SMS banks in the windows 0x0000, 0x4000, 0x8000
     std::array<std::uint8_t, 4> mapper_registers_{0, 0, 1, 2};  // SMS 0xFFFC..0xFFFF
     SimSaveMemory save_place_;

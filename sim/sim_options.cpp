@@ -210,6 +210,10 @@ std::string sim_usage() {
            "\n"
            "Options:\n"
            "  --console md|sms        the cartridge's console (required)\n"
+           "  --mapper sega|codemasters|korean\n"
+           "                          how an SMS cartridge over 48 KiB selects its banks:\n"
+           "                          0xFFFD-0xFFFF (default), writes at 0x0000, 0x4000 and\n"
+           "                          0x8000, or a write at 0xA000\n"
            "  --label NAME            the drive's volume label (default \"KESTREL SIM\")\n"
            "  --firmware ID           firmware id, at most 16 characters (default \"" +
            std::string(kDefaultFirmware) +
@@ -310,6 +314,20 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
             } else {
                 return fail("unknown console \"" + std::string(text) + "\": use md or sms");
             }
+        } else if (arg == "--mapper") {
+            if (!take_value(text)) {
+                return fail("--mapper needs a value: sega, codemasters or korean");
+            }
+            if (text == "sega") {
+                options.mapper = SimMapper::Sega;
+            } else if (text == "codemasters") {
+                options.mapper = SimMapper::Codemasters;
+            } else if (text == "korean") {
+                options.mapper = SimMapper::Korean;
+            } else {
+                return fail("unknown mapper \"" + std::string(text) +
+                            "\": use sega, codemasters or korean");
+            }
         } else if (arg == "--label") {
             if (!take_value(text) || text.empty() || text.size() > 255 ||
                 has_control_character(text)) {
@@ -389,6 +407,9 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
     }
     if (positional.size() != 2) {
         return fail("expected a ROM image and a mount point");
+    }
+    if (options.mapper != SimMapper::Sega && *console != Console::SMS) {
+        return fail("--mapper: only an SMS cartridge has a mapper");
     }
     options.console = *console;
     if (const std::string wrong_line = check_fault_lines(options); !wrong_line.empty()) {

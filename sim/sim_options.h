@@ -16,7 +16,8 @@ struct SimOptions {
     std::string label = "KESTREL SIM";           // the mount's source name
     std::array<std::uint8_t, 16> firmware_id{};  // zero-padded firmware text
     SimFaults faults;
-    std::string log_commands_path;  // empty: no command log
+    SimMapper mapper = SimMapper::Sega;  // SMS: how the cartridge selects its banks
+    std::string log_commands_path;       // empty: no command log
     bool foreground = false;
     std::string rom_path;
     std::vector<std::uint8_t> rom;  // the ROM image, read whole

@@ -179,6 +179,8 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
             [this](const QString& game) { learned_serial_game_ = game; });
     connect(sms_info_job, &smsThreadInfo::serial_game_learned, this,
             [this](const QString& game) { learned_serial_game_ = game; });
+    connect(sms_info_job, &smsThreadInfo::mapper_learned, this,
+            [this](int mapper) { learned_sms_mapper_ = static_cast<kestrel::SmsMapper>(mapper); });
     connect(md_dump_job, &mdThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
     connect(sms_dump_job, &smsThreadDump::serial_game_refuted, this, &TabGui::forget_serial_game);
     connect(md_dump_job, &mdThreadDump::reads_diagnosed, this, &TabGui::show_diagnosis);
@@ -276,8 +278,10 @@ void TabGui::enable_buttons(bool flag) {
 }
 
 void TabGui::dumper_arrived() {
-    // The picture was of the cartridge before: a dumper that comes may bring another.
+    // The picture and the mapper were of the cartridge before: a dumper that comes may bring
+    // another.
     forget_diagnosis();
+    learned_sms_mapper_ = kestrel::SmsMapper::Sega;
     // In a shelf session a dumper that comes brings the next cartridge.
     if (shelf->active()) {
         shelf->dumper_arrived();
@@ -359,6 +363,7 @@ void TabGui::push_read_rom() {
         sms_dump_job->dats = &verification->library();
         sms_dump_job->second_read = verification->second_read();
         sms_dump_job->serial_game = serial_game;
+        sms_dump_job->mapper = learned_sms_mapper_;
         job = sms_dump_job;
     } else {
         md_dump_job->file_name = path;

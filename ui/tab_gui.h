@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "cartridge/sms_mapper.h"
 #include "ui/save_memory_prompts.h"
 
 namespace kestrel {
@@ -114,7 +115,10 @@ class TabGui : public QWidget {
 
     QString learned_title_;
     QString learned_serial_game_;  // the game Info named from the serial, empty when none
-    int learned_console_ = -1;     // the console whose Info learned learned_title_
+    // The mapper the last SMS Info found, for the next SMS dump; Sega for a cartridge that
+    // came after it.
+    kestrel::SmsMapper learned_sms_mapper_ = kestrel::SmsMapper::Sega;
+    int learned_console_ = -1;  // the console whose Info learned learned_title_
     // A dumper came: identifies its cartridge when the user chose so and nothing runs.
     void dumper_arrived();
     // Sets up the save-memory job with the panel's settings and starts it.

@@ -467,6 +467,42 @@ TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
     EXPECT_THAT(text.out, HasSubstr("\nVerified: Kestrel Game (Kestrel CLI DAT 2.5, CRC-32)\n"));
 }
 
+// A Codemasters and a Korean cartridge on kestrel-sim: Info names the mapper, and the dump
+// through it, with the size given and with --size auto from a Codemasters header, is the
+// exact image, which the DAT verifies.
+TEST_F(CliEndToEnd, CartridgesWithAnotherMapperDumpTheirExactImage) {
+    for (const std::string mapper : {"codemasters", "korean"}) {
+        SCOPED_TRACE(mapper);
+        DataHome home;
+        std::vector<std::uint8_t> rom = kestrel::test::sms_cartridge(256 * 1024, 0x12345678, 9);
+        if (mapper == "codemasters") {
+            const std::uint8_t header[16] = {16, 1, 2, 0x93, 0x10, 0x20, 0x21, 0x43, 0xDF, 0xBC};
+            std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FE0);
+        }
+        SimMount mount("sms", rom, "CLI MAPPER", {"--mapper", mapper});
+        ASSERT_TRUE(mount.mounted()) << mount.error();
+        const std::string dat = home.write_dat(mount.folder().file("mapper.dat"), "Mapped Game",
+                                               "Mapped Game (Europe).sms", rom);
+
+        const CliResult info = run_cli({"info", "--console", "sms", "--json"});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(json::parse(info.out)["cartridge"]["mapper"], mapper);
+        const std::string image = mount.folder().file("game.sms");
+        const std::vector<std::string> sizes = mapper == "codemasters"
+                                                   ? std::vector<std::string>{"256K", "auto"}
+                                                   : std::vector<std::string>{"256K"};
+        for (const std::string& size : sizes) {
+            const CliResult run = run_cli(
+                {"dump", "--console", "sms", "--size", size, "--dat", dat, "-o", image, "--force"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_THAT(run.err, HasSubstr(mapper == "codemasters" ? "Mapper: Codemasters"
+                                                                   : "Mapper: Korean"));
+            EXPECT_THAT(run.out, HasSubstr("\nVerified: Mapped Game"));
+            EXPECT_EQ(file_bytes(image), rom);
+        }
+    }
+}
+
 TEST_F(CliEndToEnd, AnUnreadableDatIsReportedAndTheDumpGoesOn) {
     DataHome home;
     SimMount mount("md", kestrel::test::md_cartridge(128 * 1024, 0x12345678), "CLI BAD DAT");

@@ -59,6 +59,7 @@ TEST(IdentificationOutput, MdCatalogueEntryWithItsGbkTextsAsUtf8) {
               json::parse(R"j({"known": true, "key_crc32": "0xac8c113e", "rom_size": 524288,
                   "rom_size_source": "catalogue", "bus_check": null, "header": null,
                   "dat_serial": null, "dat_candidates": [], "looks_like": null,
+                  "mapper": null,
                   "catalog": {"title": "James Bond 007 - The Duel (Jpn)",
                       "alt_title": "007 死闘 JAMES BOND THE DUEL ~ 007 Shitou - The Duel (Box)",
                       "year": "1993", "publisher": "Tengen", "rom_size": 524288}})j"));
@@ -100,6 +101,7 @@ TEST(IdentificationOutput, MdHeaderOfACartridgeTheCatalogueDoesNotKnow) {
               json::parse(R"j({"known": false, "key_crc32": "0x12345678", "catalog": null,
                   "rom_size": 524288, "rom_size_source": "header", "bus_check": "confirms",
                   "dat_serial": null, "dat_candidates": [], "looks_like": null,
+                  "mapper": null,
                   "header": {"overseas_title": "SONIC THE HEDGEHOG", "domestic_title": "ソニック",
                       "serial": "GM 00001009-00", "regions": ["Japan", "Europe"], "year": 1991,
                       "checksum": "0x264a", "rom_size": 524288, "unsettled": false,
@@ -142,7 +144,7 @@ TEST(IdentificationOutput, NothingKnownAsksForTheSize) {
               json::parse(R"j({"known": false, "key_crc32": "0xdeadbeef", "catalog": null,
                   "header": null, "rom_size": null, "rom_size_source": null,
                   "bus_check": null, "dat_serial": null, "dat_candidates": [],
-                  "looks_like": null})j"));
+                  "looks_like": null, "mapper": "sega"})j"));
 
     // An SMS cartridge read as MD: the same, with the console to choose.
     found.looks_like = Console::SMS;

@@ -166,8 +166,10 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     QVERIFY(identify_files > 0);
     QCOMPARE(openers.indexOf(dump), identify_files);
     QCOMPARE(openers.count(identify) + openers.count(dump), openers.size());
-    // The identify's paging reset, and its look for a header: bank 1, then bank 0 again.
-    QCOMPARE(rig.dumper()->commands().size(), std::size_t{6});
+    // The identify's paging reset; its look for another mapper, since an MD cartridge's bytes
+    // differ from window to window (banks 0, 1 and 0 again at 0x8000, then at 0xA000); and
+    // its look for a header: bank 1, then bank 0 again.
+    QCOMPARE(rig.dumper()->commands().size(), std::size_t{12});
 }
 
 QTEST_MAIN(JobLockTest)

@@ -35,7 +35,7 @@ std::filesystem::path make_temporary_folder() {
 }
 
 constexpr const char* kChecks[] = {"matches", "differs", "cannot"};
-constexpr const char* kSources[] = {"header", "table", "paging", "windows"};
+constexpr const char* kSources[] = {"header", "table", "paging", "windows", "codemasters header"};
 constexpr const char* kWitnesses[] = {"dat", "catalogue", "checksum", "second read", "nothing"};
 constexpr const char* kBusChecks[] = {"confirms", "contradicts", "inconclusive", "failed"};
 
@@ -107,6 +107,9 @@ std::string describe(const Event& event) {
                 return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size) +
                        (e.unsettled ? " unsettled" : "") +
                        (e.garbled_serial ? " garbled serial" : "");
+            else if constexpr (std::is_same_v<E, SmsMapperFound>)
+                return std::string("SmsMapperFound ") + sms_mapper_name(e.mapper) +
+                       (e.size.size ? " " + describe(e.size) : std::string());
             else if constexpr (std::is_same_v<E, SmsHeaderFound>)
                 return "SmsHeaderFound " + hex(e.header.offset) + " " + describe(e.size);
             else if constexpr (std::is_same_v<E, ChecksumChecked>)

@@ -115,6 +115,7 @@ class TabGuiTest : public QObject {
     void closing_deletes_the_jobs_after_their_runs();
     void several_dumpers_use_the_one_chosen();
     void a_dumper_that_comes_hides_the_picture_of_the_last_reads();
+    void info_finds_the_mapper_that_dump_reads_through();
 };
 
 void TabGuiTest::start_up_state() {
@@ -622,6 +623,33 @@ void TabGuiTest::a_dumper_that_comes_hides_the_picture_of_the_last_reads() {
     tab.presence->look(true);
     QVERIFY(tab.picture_scroll->isHidden());
     QVERIFY(!tab.md_info_job->isRunning());
+}
+
+// A Codemasters cartridge: Info names the mapper and presets the size its header gives; Dump
+// reads through that mapper, to the exact image.
+void TabGuiTest::info_finds_the_mapper_that_dump_reads_through() {
+    std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(512 * 1024);
+    const std::uint8_t header[16] = {32, 1, 2, 0x93, 0x10, 0x20, 0x21, 0x43, 0xDF, 0xBC};
+    std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FE0);
+    SimDevice device(kestrel::sim::Console::SMS, rom);
+    device.dumper.set_mapper(kestrel::sim::SimMapper::Codemasters);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TabGui tab;
+    show_tab(tab);
+    tab.select_console(kestrel::SMS);
+    tab.settings->select_rom_size(128 * 1024);
+    tab.push_info();
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral("Mapper: Codemasters")),
+                             kJobTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.settings->rom_size, 512 * 1024, kJobTimeoutMs);
+    QVERIFY(tab.sms_info_job->wait(kJobTimeoutMs));
+
+    const QString path = dir.filePath(QStringLiteral("micro.sms"));
+    QVERIFY(press_dump(tab, path).seen);
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
+                             kJobTimeoutMs);
+    QCOMPARE(file_contents(path), bytes_of(rom));
 }
 
 QTEST_MAIN(TabGuiTest)
