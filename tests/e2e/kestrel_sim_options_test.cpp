@@ -66,6 +66,9 @@ TEST_F(SimOptionsTest, DefaultsForAPlainCommandLine) {
     EXPECT_FALSE(options.foreground);
     EXPECT_TRUE(options.log_commands_path.empty());
     EXPECT_EQ(options.rom, std::vector<std::uint8_t>(4096, 0x42));
+    EXPECT_EQ(options.mapper, SimMapper::Sega);
+    EXPECT_EQ(parse({"--console", "sms", "--mapper", "codemasters", rom_, mount_}).options.mapper,
+              SimMapper::Codemasters);
 }
 
 TEST_F(SimOptionsTest, EveryOptionReachesTheOptions) {
@@ -170,6 +173,8 @@ TEST_F(SimOptionsTest, RefusedCommandLines) {
     } cases[] = {
         {{rom_, mount_}, "--console md|sms is required"},
         {{"--console", "gg", rom_, mount_}, "unknown console \"gg\""},
+        {{"--console", "sms", "--mapper", "msx", rom_, mount_}, "unknown mapper \"msx\""},
+        {{"--console", "md", "--mapper", "korean", rom_, mount_}, "only an SMS cartridge"},
         {{"--console"}, "--console needs a value"},
         {{"--console", "md", folder_.file("missing.bin"), mount_}, "cannot read ROM image"},
         {{"--console", "md", folder_.path(), mount_}, "not a regular file"},
