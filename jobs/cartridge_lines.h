@@ -117,21 +117,18 @@ void log_md_header(Job& job, const MdHeaderFound& found) {
     emit job.log(Job::tr("Save memory: ") + md_save_memory_text<Job>(header.save_memory));
     if (!header.save_memory)
         emit job.log(Job::tr("The header declares no save memory."));
-    if (found.unsettled) {
-        emit job.log(
-            Job::tr("The header read differently a second time: the contacts may be "
-                    "dirty, and its title, serial and size may be garbled. Nothing is "
-                    "named or sized from it; clean the contacts and press Info again."));
+    if (!found.doubtful()) {
+        log_header_size(job, Console::MD, found.size);
         return;
     }
-    if (found.garbled_serial) {
-        emit job.log(
-            Job::tr("The serial holds characters no serial has: the contacts may be dirty, "
-                    "and the header's title and size may be garbled too. Nothing is named or "
-                    "sized from it; clean the contacts and press Info again."));
-        return;
-    }
-    log_header_size(job, Console::MD, found.size);
+    emit job.log(
+        found.unsettled
+            ? Job::tr("The header read differently a second time: the contacts may be "
+                      "dirty, and its title, serial and size may be garbled. Nothing is "
+                      "named or sized from it; clean the contacts and press Info again.")
+            : Job::tr("The serial holds characters no serial has: the contacts may be dirty, "
+                      "and the header's title and size may be garbled too. Nothing is named "
+                      "or sized from it; clean the contacts and press Info again."));
 }
 
 template <class Job>
