@@ -23,10 +23,6 @@ void choose_dumper_drive(char letter) {
     chosen_drive = letter;
 }
 
-char chosen_dumper_drive() {
-    return chosen_drive;
-}
-
 bool find_dumper(const EventSink& events) {
     // A chosen drive alone: another dumper found instead would be the wrong one.
     const char chosen = chosen_drive;

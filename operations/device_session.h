@@ -14,7 +14,6 @@ bool find_dumper(const EventSink& events);
 // several dumpers are there and the user chose one; 0 for none chosen. Any thread may
 // choose while operations run: one that has found its dumper keeps it.
 void choose_dumper_drive(char letter);
-char chosen_dumper_drive();
 
 // The label and firmware id of the drive found last.
 DeviceInformation device_information();
