@@ -105,6 +105,15 @@ MdRegions regions_in(const std::uint8_t* field) {
 
 }  // namespace
 
+std::optional<MdUnreachable> md_unreachable(const MdHeader& header) {
+    if (header.rom_size && *header.rom_size > kMdReachableRom)
+        return MdUnreachable::RomPast4MiB;
+    if (header.rom_size && *header.rom_size > kMdReachableRom / 2 && header.save_memory &&
+        header.save_memory->start <= header.rom_end)
+        return MdUnreachable::SaveSharesRom;
+    return std::nullopt;
+}
+
 bool md_serial_well_formed(const std::string& serial) {
     for (const char c : serial) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

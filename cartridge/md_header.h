@@ -73,6 +73,21 @@ struct MdHeader {
 // lone "E" is the letter, Europe.
 std::optional<MdHeader> parse_md_header(const std::uint8_t* image, std::size_t size);
 
+// What of an MD cartridge the device is not known to reach. Past 4 MiB a cartridge pages
+// its ROM in 512 KiB banks through registers at 0xA130F3..0xA130FF (the console's /TIME
+// area), and one of more than 2 MiB whose save memory lies in the ROM's range switches
+// between the two at 0xA130F1: the device's commands are not known to write either.
+enum class MdUnreachable {
+    RomPast4MiB,    // only the first 4 MiB, the banks shown at power-on, can be read
+    SaveSharesRom,  // the save memory and the ROM behind it share addresses
+};
+
+// The ROM the device reaches without a bank switch.
+inline constexpr std::uint32_t kMdReachableRom = 4u << 20;
+
+// What the header says the device cannot reach, or none.
+std::optional<MdUnreachable> md_unreachable(const MdHeader& header);
+
 // Whether a header's serial (trimmed, as parse_md_header gives it) is made of what serials
 // are made of: letters, digits, blanks and "-./_#" ("GM 00001009-00", "GM MK-1079 -00",
 // "GM T-50016 -00"). A data line that flips turns a digit into one of ":;<=>?" or a letter

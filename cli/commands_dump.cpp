@@ -237,9 +237,14 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     request.second_read = line.second_read;
     // The mapper Info found; without an Info, the dump finds it on an SMS cartridge.
     request.sms_mapper = found ? std::optional<SmsMapper>(found->sms_mapper) : std::nullopt;
+    std::optional<CartridgeNotWhollyReachable> reach;
     const DumpResult result = dump_rom(request, [&](const Event& event) {
         if (const auto* mapper = std::get_if<SmsMapperFound>(&event))
             io.message({std::string("Mapper: ") + sms_mapper_name(mapper->mapper)});
+        if (const auto* part = std::get_if<CartridgeNotWhollyReachable>(&event)) {
+            reach = *part;
+            io.message({unreachable_line(part->part, part->declared)});
+        }
         events(event);
     });
     if (bar)
@@ -255,7 +260,7 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
 
     SavedImage image;
     image.path = written;
-    image.size = size;
+    image.size = record.dump_size.value_or(size);
     image.hashes = result.hashes;
     image.checksum = record.checksum;
     if (into_folder) {
@@ -289,6 +294,7 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
         image.not_the_serials_game = serial_game_not_dumped(found->dat_serial, record.verified);
     report_reads(record, io, report);
     report["image"] = saved_image_json(image);
+    report["image"]["incomplete"] = reach && reach->part == MdUnreachable::RomPast4MiB;
     if (!io.json)
         io.print_lines(saved_image_lines(image));
     return io.succeed(report);

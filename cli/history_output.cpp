@@ -45,6 +45,8 @@ std::vector<std::string> dump_record_lines(const DumpRecord& record) {
     }
     if (record.already_there)
         lines.push_back("  Already in the library: nothing stored");
+    if (record.incomplete)
+        lines.push_back("  Incomplete: the dumper reaches only the first 4 MiB of the ROM");
     if (record.hashes)
         lines.push_back("  SHA-1: " + printable(record.hashes->sha1));
     return lines;

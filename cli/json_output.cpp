@@ -86,6 +86,11 @@ void add_header(nlohmann::json& cartridge, const Identification& found) {
         cartridge["header"] = md_header_json(found.md_header->header);
         cartridge["header"]["unsettled"] = found.md_header->unsettled;
         cartridge["header"]["garbled_serial"] = found.md_header->garbled_serial;
+        cartridge["header"]["unreachable"] =
+            !found.md_header->unreachable ? nlohmann::json(nullptr)
+            : *found.md_header->unreachable == MdUnreachable::RomPast4MiB
+                ? nlohmann::json("rom_past_4mib")
+                : nlohmann::json("save_shares_rom");
         size = &found.md_header->size;
     } else if (found.sms_header) {
         cartridge["header"] = sms_header_json(found.sms_header->header);

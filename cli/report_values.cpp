@@ -72,6 +72,8 @@ const char* size_source_name(RomSizeSource source) {
             return "fixed_windows";
         case RomSizeSource::CodemastersHeader:
             return "codemasters_header";
+        case RomSizeSource::ReachableLimit:
+            return "reachable_limit";
         case RomSizeSource::Header:
             break;
     }

@@ -76,6 +76,9 @@ std::string size_source_text(const RomSizeFinding& size) {
         case RomSizeSource::CodemastersHeader:
             text = "from the Codemasters header";
             break;
+        case RomSizeSource::ReachableLimit:
+            text = "the first 4 MiB, all the dumper reaches";
+            break;
     }
     switch (size.bus_check) {
         case SizeCheck::Confirms:
@@ -254,6 +257,18 @@ std::vector<std::string> device_lines(const DeviceInformation& device) {
     return {"Dumper: " + quoted(device.label), "Firmware: " + quoted(device.firmware_id)};
 }
 
+std::string unreachable_line(MdUnreachable part, std::uint32_t declared) {
+    if (part == MdUnreachable::RomPast4MiB)
+        return "Not reached: the header declares a ROM of " + size_text(declared) +
+               "; past 4 MiB a cartridge pages its banks through 0xA130F3-0xA130FF, which the "
+               "dumper is not known to reach, so a dump holds the first 4 MiB alone and is "
+               "incomplete";
+    return "Not reached: the header declares save memory among the addresses of its " +
+           size_text(declared) +
+           " ROM, switched at 0xA130F1, which the dumper is not known to reach; a dump holds "
+           "what shows at power-on, and sram read cannot reach the save";
+}
+
 std::vector<std::string> identification_lines(Console console, const Identification& found) {
     std::vector<std::string> lines;
     if (!found.catalog_index)
@@ -268,6 +283,9 @@ std::vector<std::string> identification_lines(Console console, const Identificat
         lines.push_back(std::string("Mapper: ") + sms_mapper_name(found.sms_mapper));
     if (found.md_header)
         add_md_header(lines, found.md_header->header);
+    if (found.md_header && found.md_header->unreachable)
+        lines.push_back(unreachable_line(*found.md_header->unreachable,
+                                         found.md_header->header.rom_size.value_or(0)));
     if (found.md_header && found.md_header->unsettled)
         lines.push_back(
             "Header: read differently a second time (dirty contacts?); its title, "

@@ -23,6 +23,8 @@ std::vector<std::string> device_lines(const DeviceInformation& device);
 
 // What identify learned of the cartridge, ending with the ROM size a dump would read.
 std::vector<std::string> identification_lines(Console console, const Identification& found);
+// What the dumper does not reach of an MD cartridge whose header declares `declared` bytes.
+std::string unreachable_line(MdUnreachable part, std::uint32_t declared);
 
 // The saved image: path, size, its hashes and what its checks found.
 std::vector<std::string> saved_image_lines(const SavedImage& image);

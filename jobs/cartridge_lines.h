@@ -62,6 +62,9 @@ QString size_source_text(const RomSizeFinding& size) {
         case RomSizeSource::CodemastersHeader:
             text = Job::tr("from the Codemasters header");
             break;
+        case RomSizeSource::ReachableLimit:
+            text = Job::tr("the first 4 MiB, all the dumper reaches");
+            break;
     }
     switch (size.bus_check) {
         case SizeCheck::Confirms:
@@ -101,6 +104,23 @@ void log_header_size(Job& job, Console console, const RomSizeFinding& size) {
     preset_or_name_size(job, console, *size.size);
 }
 
+// What the device does not reach of an MD cartridge whose header declares `declared` bytes.
+template <class Job>
+QString unreachable_text(MdUnreachable part, std::uint32_t declared) {
+    if (part == MdUnreachable::RomPast4MiB)
+        return Job::tr(
+                   "The header declares a ROM of %1: past 4 MiB a cartridge pages its banks "
+                   "through 0xA130F3-0xA130FF, which the dumper is not known to reach. A "
+                   "dump reads the first 4 MiB alone, an incomplete image.")
+            .arg(size_text(declared));
+    return Job::tr(
+               "The header declares save memory among the addresses of its %1 ROM: the "
+               "cartridge switches between the two at 0xA130F1, which the dumper is not "
+               "known to reach. A dump holds what shows at power-on, and Read SRAM cannot "
+               "reach the save.")
+        .arg(size_text(declared));
+}
+
 template <class Job>
 void log_md_header(Job& job, const MdHeaderFound& found) {
     const MdHeader& header = found.header;
@@ -118,6 +138,8 @@ void log_md_header(Job& job, const MdHeaderFound& found) {
     if (!header.save_memory)
         emit job.log(Job::tr("The header declares no save memory."));
     if (!found.doubtful()) {
+        if (found.unreachable)
+            emit job.log(unreachable_text<Job>(*found.unreachable, header.rom_size.value_or(0)));
         log_header_size(job, Console::MD, found.size);
         return;
     }

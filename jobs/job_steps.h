@@ -94,6 +94,8 @@ void report_dump_event(Job& job, const Event& event, BarValue bar_value) {
         emit job.log(Job::tr("Can not open dump device."));
     } else if (std::holds_alternative<OutOfMemory>(event)) {
         emit job.log(Job::tr("Not enough memory to hold the ROM."));
+    } else if (const auto* reach = std::get_if<CartridgeNotWhollyReachable>(&event)) {
+        emit job.log(unreachable_text<Job>(reach->part, reach->declared));
     } else if (const auto* started = std::get_if<DumpStarted>(&event)) {
         emit job.set_progress(1, static_cast<int>(started->size));
     } else if (const auto* piece = std::get_if<PieceRead>(&event)) {

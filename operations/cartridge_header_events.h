@@ -20,6 +20,7 @@ enum class RomSizeSource {
     PagingProbe,        // SMS: the paging register showed where the banks repeat
     FixedWindows,       // SMS without paging: where the fixed windows repeat
     CodemastersHeader,  // SMS: the bank count of the Codemasters header at 0x7FE0
+    ReachableLimit,     // MD: a larger ROM's first 4 MiB, all the device reaches
 };
 
 // The ROM size a header and the bus agree on, if any.
@@ -38,6 +39,8 @@ struct MdHeaderFound {
     RomSizeFinding size;
     bool unsettled = false;
     bool garbled_serial = false;
+    // What the device is not known to reach; for a ROM past 4 MiB `size` is the first 4 MiB.
+    std::optional<MdUnreachable> unreachable;
 
     bool doubtful() const { return unsettled || garbled_serial; }
 };
@@ -47,6 +50,16 @@ struct MdHeaderFound {
 struct SmsMapperFound {
     SmsMapper mapper = SmsMapper::Sega;
     RomSizeFinding size;  // from the Codemasters header's bank count; none without one
+};
+
+// A dump of an MD cartridge whose header names what the device is not known to reach: it
+// read `read` bytes of the `declared` the header states. The image of a ROM past 4 MiB is
+// incomplete (Info sizes its dump at 4 MiB); save memory that shares the ROM's addresses
+// leaves the image as it showed at power-on.
+struct CartridgeNotWhollyReachable {
+    MdUnreachable part = MdUnreachable::RomPast4MiB;
+    std::uint32_t declared = 0;
+    std::uint32_t read = 0;
 };
 
 // The catalogue did not know the SMS cartridge; its header did.

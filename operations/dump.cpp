@@ -367,6 +367,19 @@ DumpResult settle_and_save(const DumpRequest& request, const std::uint8_t* image
     return end(DumpOutcome::Saved, std::move(record));
 }
 
+// What the image's MD header says the device does not reach; none for SMS or a header that
+// says nothing of it.
+std::optional<CartridgeNotWhollyReachable> md_reach(Console console, const std::uint8_t* image,
+                                                    std::uint32_t size) {
+    if (console != Console::MD)
+        return std::nullopt;
+    const std::optional<MdHeader> header = parse_md_header(image, size);
+    const std::optional<MdUnreachable> part = header ? md_unreachable(*header) : std::nullopt;
+    if (!part)
+        return std::nullopt;
+    return CartridgeNotWhollyReachable{*part, header->rom_size.value_or(0), size};
+}
+
 // The request with the SMS mapper it names, or the one found on the cartridge.
 DumpRequest with_mapper(const DumpRequest& asked, const EventSink& events) {
     DumpRequest request = asked;
@@ -425,6 +438,11 @@ DumpResult dump_rom(const DumpRequest& asked, const EventSink& events) {
     const ImageHashes& hashes = output.hashes();
     record.hashes = hashes;
     add_header(record, image.data(), size);
+    // Past 4 MiB the bus shows no bank of the cartridge's own: such an image is never whole.
+    if (const auto reach = md_reach(request.console, image.data(), size)) {
+        record.incomplete = reach->part == MdUnreachable::RomPast4MiB;
+        events(*reach);
+    }
 
     const DatLookup dat =
         request.dats ? request.dats->lookup(request.console, size, hashes) : DatLookup{};

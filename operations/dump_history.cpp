@@ -115,6 +115,7 @@ json record_json(const DumpRecord& record) {
     line["outcome"] = recorded_outcome_name(record.outcome);
     line["reason"] = optional_text(record.failure);
     line["already_there"] = record.already_there;
+    line["incomplete"] = record.incomplete;
     line["dumper"] = {{"label", record.dumper_label}, {"firmware_id", record.dumper_firmware}};
     line["kestrel_version"] = record.kestrel_version;
     return line;
@@ -184,15 +185,13 @@ DumpRecord record_of(const json& line) {
     if (settle != line.end() && settle->is_object()) {
         record.settle_rereads = number_of(*settle, "rereads");
         record.settle_pieces = number_of(*settle, "pieces");
-        const auto settled = settle->find("settled");
-        record.settled = settled != settle->end() && settled->is_boolean() && settled->get<bool>();
+        record.settled = flag_of(*settle, "settled");
     }
     record.outcome = by_name(text_of(line, "outcome"), kOutcomes, recorded_outcome_name,
                              RecordedOutcome::Failed);
     record.failure = text_of(line, "reason");
-    const auto already_there = line.find("already_there");
-    record.already_there =
-        already_there != line.end() && already_there->is_boolean() && already_there->get<bool>();
+    record.already_there = flag_of(line, "already_there");
+    record.incomplete = flag_of(line, "incomplete");
     const auto dumper = line.find("dumper");
     if (dumper != line.end() && dumper->is_object()) {
         record.dumper_label = text_of(*dumper, "label");

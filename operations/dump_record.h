@@ -43,6 +43,9 @@ struct DumpRecord {
     std::string failure;  // a failed dump: "read_failed", "canceled", "save_failed", ...
     // A shelf's dump whose bytes the library had: `path` is that image, nothing was stored.
     bool already_there = false;
+    // The image holds the first 4 MiB of a ROM the header says is larger: the device does not
+    // reach the rest.
+    bool incomplete = false;
     std::string dumper_label;
     std::string dumper_firmware;
     std::string kestrel_version;

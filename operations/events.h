@@ -107,10 +107,10 @@ struct ImageSaved {
 using Event =
     std::variant<DeviceNotFound, DumperInUse, DumperStillInUse, DeviceInformation, MdCatalogHit,
                  SmsCatalogHit, MdHeaderFound, SmsMapperFound, SmsHeaderFound, DatSerialLooked,
-                 CartridgeUnknown, DumpStarted, PieceRead, OutOfMemory, ReadFailed, DumpCanceled,
-                 SaveFailed, ImageSaved, ChecksumChecked, CatalogImageChecked, DatVerified,
-                 DatConflictFound, DumpVouched, SecondReadStarted, SecondReadDiffers,
-                 ReadsDiagnosed, ReadsSettled, ReadsNotSettled>;
+                 CartridgeUnknown, CartridgeNotWhollyReachable, DumpStarted, PieceRead, OutOfMemory,
+                 ReadFailed, DumpCanceled, SaveFailed, ImageSaved, ChecksumChecked,
+                 CatalogImageChecked, DatVerified, DatConflictFound, DumpVouched, SecondReadStarted,
+                 SecondReadDiffers, ReadsDiagnosed, ReadsSettled, ReadsNotSettled>;
 
 // Receives an operation's events on the operation's own thread, as they happen.
 using EventSink = std::function<void(const Event&)>;

@@ -80,11 +80,22 @@ void identify_md(Identification& found, const DatLibrary* dats, const EventSink&
                                      !std::equal(again, again + kMdHeaderEnd, key_window.data());
         // A line that stays wrong reads the same twice; the serial's pattern shows it.
         found.md_header->garbled_serial = !md_serial_well_formed(found.md_header->header.serial);
+        found.md_header->unreachable = md_unreachable(found.md_header->header);
+        // A dump reads only what the device reaches.
+        RomSizeFinding& size = found.md_header->size;
+        if (found.md_header->unreachable == MdUnreachable::RomPast4MiB && size.size &&
+            *size.size > kMdReachableRom) {
+            size.size = kMdReachableRom;
+            size.source = RomSizeSource::ReachableLimit;
+            size.bus_check = SizeCheck::Inconclusive;
+        }
         events(*found.md_header);
         if (!found.md_header->doubtful()) {
             found.rom_size = found.md_header->size.size;
             if (dats)
                 look_up_serial(found, md_dat_serial(*dats, *found.md_header), events);
+            if (found.md_header->unreachable == MdUnreachable::RomPast4MiB && found.rom_size)
+                found.rom_size = std::min(*found.rom_size, kMdReachableRom);
         }
     }
     if (!found.rom_size) {

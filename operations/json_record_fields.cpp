@@ -18,6 +18,11 @@ std::uint32_t number_of(const nlohmann::json& object, const char* key) {
     return it != object.end() && it->is_number_unsigned() ? it->get<std::uint32_t>() : 0;
 }
 
+bool flag_of(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
 nlohmann::json optional_text(const std::string& text) {
     return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
 }

@@ -21,6 +21,9 @@ std::string text_of(const nlohmann::json& object, const char* key);
 // `key`'s unsigned number, or 0 when it is missing or no such number.
 std::uint32_t number_of(const nlohmann::json& object, const char* key);
 
+// Whether `key` is true; false when it is missing or no boolean.
+bool flag_of(const nlohmann::json& object, const char* key);
+
 // `text`, or null when it is empty.
 nlohmann::json optional_text(const std::string& text);
 

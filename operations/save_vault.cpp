@@ -97,8 +97,7 @@ std::optional<SaveVersion> parse_version(std::string_view line) {
     version.game.lanes = lanes_of(text_of(parsed, "lanes"), version.game.console);
     version.source = text_of(parsed, "source");
     version.note = text_of(parsed, "note");
-    const auto unstable = parsed.find("unstable");
-    version.unstable = unstable != parsed.end() && unstable->is_boolean() && unstable->get<bool>();
+    version.unstable = flag_of(parsed, "unstable");
     version.unsettled_bytes = number_of(parsed, "unsettled_bytes");
     return version;
 }

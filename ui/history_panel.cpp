@@ -61,8 +61,12 @@ QString contacts_text(const kestrel::DumpRecord& record) {
 QString outcome_text(const kestrel::DumpRecord& record) {
     switch (record.outcome) {
         case kestrel::RecordedOutcome::Saved:
-            return record.already_there ? HistoryPanel::tr("already there, nothing stored")
-                                        : HistoryPanel::tr("saved");
+            if (record.already_there)
+                return HistoryPanel::tr("already there, nothing stored");
+            return record.incomplete ? HistoryPanel::tr(
+                                           "saved, incomplete: the dumper reaches "
+                                           "only the first 4 MiB")
+                                     : HistoryPanel::tr("saved");
         case kestrel::RecordedOutcome::Unstable:
             return HistoryPanel::tr("not saved: the second read differed") + contacts_text(record);
         case kestrel::RecordedOutcome::Failed:

@@ -174,6 +174,29 @@ TEST(MdHeaderTest, SerialsOfRealCartridgesAreWellFormedAndFlippedBitsAreNot) {
         EXPECT_FALSE(md_serial_well_formed(serial)) << serial;
 }
 
+// Past 4 MiB the banks are switched at 0xA130F3..; over 2 MiB, save memory in the ROM's
+// range is switched at 0xA130F1.
+TEST(MdHeaderTest, WhatTheDumperDoesNotReach) {
+    const auto reach = [](std::uint32_t rom_size, std::optional<std::uint32_t> save_start) {
+        MdHeader header;
+        header.rom_end = rom_size - 1;
+        header.rom_size = rom_size;
+        if (save_start) {
+            MdSaveMemory save;
+            save.start = *save_start;
+            save.end = *save_start + 0x3FFF;
+            header.save_memory = save;
+        }
+        return md_unreachable(header);
+    };
+    EXPECT_EQ(reach(4 << 20, std::nullopt), std::nullopt);
+    EXPECT_EQ(reach(5 << 20, std::nullopt), MdUnreachable::RomPast4MiB);
+    EXPECT_EQ(reach(5 << 20, 0x200001), MdUnreachable::RomPast4MiB);
+    EXPECT_EQ(reach(3 << 20, 0x200001), MdUnreachable::SaveSharesRom);
+    EXPECT_EQ(reach(2 << 20, 0x200001), std::nullopt);  // save memory past the ROM
+    EXPECT_EQ(reach(3 << 20, 0x300001), std::nullopt);
+}
+
 TEST(MdHeaderTest, RegionLettersOrDigit) {
     struct Case {
         std::string field;

@@ -105,7 +105,7 @@ TEST(IdentificationOutput, MdHeaderOfACartridgeTheCatalogueDoesNotKnow) {
                   "header": {"overseas_title": "SONIC THE HEDGEHOG", "domestic_title": "ソニック",
                       "serial": "GM 00001009-00", "regions": ["Japan", "Europe"], "year": 1991,
                       "checksum": "0x264a", "rom_size": 524288, "unsettled": false,
-                      "garbled_serial": false}})j"));
+                      "garbled_serial": false, "unreachable": null}})j"));
 }
 
 TEST(IdentificationOutput, SmsHeaderWhoseSizeThePagingProbeFound) {

@@ -365,10 +365,13 @@ void IdentifyJobsTest::identify_by_header_data() {
                                 << 524288;
     QTest::newRow("MD 8 MiB, not in the list")
         << sim::Console::MD << kestrel::test::md_image(8388608)
-        << md_lines + QStringList{"ROM size: 8192 KB, from the header, confirmed on the bus",
-                                  "ROM SIZE has no entry of 8192 KB: dump it with kestrel-cli "
-                                  "dump --size 8388608"}
-        << 131072;
+        << md_lines +
+               QStringList{
+                   "The header declares a ROM of 8192 KB: past 4 MiB a cartridge pages "
+                   "its banks through 0xA130F3-0xA130FF, which the dumper is not known "
+                   "to reach. A dump reads the first 4 MiB alone, an incomplete image.",
+                   "ROM size: 4096 KB, the first 4 MiB, all the dumper reaches"}
+        << 4194304;
     QTest::newRow("SMS header smaller than the chip")
         << sim::Console::SMS << kestrel::test::sms_image(262144, 0x7FF0, 0xF)
         << QStringList{"--Cartridge header--", "Product code: 27026, version 1",

@@ -132,6 +132,28 @@ TEST(HeaderIdentify, AHeaderWithAGarbledSerialIsNotTaken) {
     EXPECT_FALSE(found.rom_size);
 }
 
+// A header of 5 MiB: Info sizes the dump at the 4 MiB the dumper reaches, and the dump says
+// its image is incomplete, in the history too, and vouches for it by no checksum.
+TEST(HeaderIdentify, AHeaderPast4MiBIsDumpedToTheReachableAndNeverWhole) {
+    OperationRig rig(sim::Console::MD, md_with_checksum(5 * 1024 * kKiB));
+    EventLog log;
+    const Identification found = identify_cartridge(Console::MD, log.sink());
+    ASSERT_TRUE(found.md_header);
+    EXPECT_EQ(found.md_header->unreachable, MdUnreachable::RomPast4MiB);
+    EXPECT_EQ(found.rom_size, 4 * 1024 * kKiB);
+
+    DumpRequest request;
+    request.console = Console::MD;
+    request.rom_size = *found.rom_size;
+    request.path = rig.path("ssf.md");
+    EventLog dumped;
+    const DumpResult result = dump_rom(request, dumped.sink());
+    EXPECT_THAT(dumped.texts, ::testing::Contains("RomPast4MiB 0x400000 of 0x500000"));
+    ASSERT_TRUE(result.record);
+    EXPECT_TRUE(result.record->incomplete);
+    EXPECT_FALSE(witness_verifies(result.record->vouched_by.value_or(DumpWitness::Nothing)));
+}
+
 TEST(HeaderIdentify, BlankCartridgeIsUnknown) {
     OperationRig rig(sim::Console::MD, std::vector<std::uint8_t>(128 * kKiB, 0xFF));
     EventLog log;

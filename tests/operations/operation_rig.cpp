@@ -35,7 +35,8 @@ std::filesystem::path make_temporary_folder() {
 }
 
 constexpr const char* kChecks[] = {"matches", "differs", "cannot"};
-constexpr const char* kSources[] = {"header", "table", "paging", "windows", "codemasters header"};
+constexpr const char* kSources[] = {
+    "header", "table", "paging", "windows", "codemasters header", "reachable limit"};
 constexpr const char* kWitnesses[] = {"dat", "catalogue", "checksum", "second read", "nothing"};
 constexpr const char* kBusChecks[] = {"confirms", "contradicts", "inconclusive", "failed"};
 
@@ -106,7 +107,12 @@ std::string describe(const Event& event) {
             else if constexpr (std::is_same_v<E, MdHeaderFound>)
                 return "MdHeaderFound " + e.header.overseas_title + " " + describe(e.size) +
                        (e.unsettled ? " unsettled" : "") +
-                       (e.garbled_serial ? " garbled serial" : "");
+                       (e.garbled_serial ? " garbled serial" : "") +
+                       (e.unreachable ? " unreachable" : "");
+            else if constexpr (std::is_same_v<E, CartridgeNotWhollyReachable>)
+                return std::string(e.part == MdUnreachable::RomPast4MiB ? "RomPast4MiB "
+                                                                        : "SaveSharesRom ") +
+                       hex(e.read) + " of " + hex(e.declared);
             else if constexpr (std::is_same_v<E, SmsMapperFound>)
                 return std::string("SmsMapperFound ") + sms_mapper_name(e.mapper) +
                        (e.size.size ? " " + describe(e.size) : std::string());

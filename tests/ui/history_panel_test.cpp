@@ -87,12 +87,19 @@ void HistoryPanelTest::lists_the_dumps_newest_first() {
     fifth.already_there = true;
     fifth.vouched_by = kestrel::DumpWitness::InternalChecksum;
     QVERIFY(kestrel::append_dump_record(file, fifth));
+    kestrel::DumpRecord sixth = record("2026-01-06T10:00:00Z", "/roms/ssf.md");
+    sixth.incomplete = true;
+    sixth.vouched_by = kestrel::DumpWitness::SecondRead;
+    QVERIFY(kestrel::append_dump_record(file, sixth));
 
     HistoryPanel panel;
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QCOMPARE(panel.dump_list->topLevelItemCount(), 5);
+    QCOMPARE(panel.dump_list->topLevelItemCount(), 6);
     const QStringList expected[] = {
+        {"2026-01-06T10:00:00Z", "MD", "", "ssf.md",
+         "saved, incomplete: the dumper reaches only the first 4 MiB", "second read",
+         QString(40, '2')},
         {"2026-01-05T10:00:00Z", "MD", "", "Alpha (World).md", "already there, nothing stored",
          "header checksum", QString(40, '2')},
         {"2026-01-04T10:00:00Z", "SMS", "", "delta.sms",
@@ -104,7 +111,7 @@ void HistoryPanelTest::lists_the_dumps_newest_first() {
         {"2026-01-01T10:00:00Z", "MD", "Alpha", "Alpha (World).md", "saved", "DAT (SHA-1)",
          QString(40, '2')},
     };
-    for (int row = 0; row < 5; ++row) {
+    for (int row = 0; row < 6; ++row) {
         const QTreeWidgetItem* item = panel.dump_list->topLevelItem(row);
         for (int column = 0; column < 7; ++column)
             QCOMPARE(item->text(column), expected[row][column]);
