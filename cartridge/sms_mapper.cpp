@@ -10,6 +10,8 @@ const char* sms_mapper_name(SmsMapper mapper) {
             return "Codemasters";
         case SmsMapper::Korean:
             return "Korean";
+        case SmsMapper::Msx:
+            return "MSX (8 KiB pages)";
         case SmsMapper::Sega:
             break;
     }
@@ -22,6 +24,8 @@ const char* sms_mapper_word(SmsMapper mapper) {
             return "codemasters";
         case SmsMapper::Korean:
             return "korean";
+        case SmsMapper::Msx:
+            return "msx";
         case SmsMapper::Sega:
             break;
     }
@@ -31,13 +35,15 @@ const char* sms_mapper_word(SmsMapper mapper) {
 SmsBankPaging sms_bank_paging(SmsMapper mapper) {
     switch (mapper) {
         case SmsMapper::Codemasters:
-            return {0x8000, 0x8000};
+            return {0x8000, 0x8000, 0};
         case SmsMapper::Korean:
-            return {0xA000, 0x8000};
+            return {0xA000, 0x8000, 0};
+        case SmsMapper::Msx:
+            return {0x0000, 0x8000, 0x0001};
         case SmsMapper::Sega:
             break;
     }
-    return {0xFFFF, 0x4000};
+    return {0xFFFF, 0x4000, 0};
 }
 
 std::optional<CodemastersHeader> parse_codemasters_header(const std::uint8_t* bytes) {

@@ -60,11 +60,21 @@ std::optional<SmsHeaderFound> identify_sms_header(SmsMapper mapper, bool size_kn
     const bool sega = mapper == SmsMapper::Sega;
     const SmsBankPaging paging = sms_bank_paging(mapper);
     // Bank 1 at 0x4000, so that the fixed windows show the ROM's first 32 KiB in order; the
-    // other mappers show it there since power-on.
+    // Codemasters and Korean mappers show it there since power-on, the MSX one its pages 2 and
+    // 3 once asked (and page 0 again after).
+    const bool msx = mapper == SmsMapper::Msx;
     if (sega)
         write_cart_byte(0xFFFF, 1);
+    if (msx) {
+        write_cart_byte(0x0002, 2);
+        write_cart_byte(0x0003, 3);
+    }
     std::vector<std::uint8_t> start(kSmsHeaderArea);
     const bool read = read_rom8(0, start.data(), kSmsHeaderArea) != 0;
+    if (msx) {
+        write_cart_byte(0x0002, 0);
+        write_cart_byte(0x0003, 0);
+    }
     std::optional<SmsHeader> header;
     if (read)
         header = parse_sms_header(start.data(), start.size());
@@ -81,6 +91,8 @@ std::optional<SmsHeaderFound> identify_sms_header(SmsMapper mapper, bool size_kn
     found.size.bus_check = report.check;
     // Bank 0 in the window again: reset, or the power-on bank of the other mappers.
     write_cart_byte(paging.select, 0);
+    if (paging.second_half != 0)
+        write_cart_byte(paging.second_half, 0);
     return found;
 }
 

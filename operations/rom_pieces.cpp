@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "device/command_blocks.h"
 #include "device/device_link.h"
+#include "operations/sms_mapper_probe.h"
 
 namespace kestrel {
 namespace {
@@ -30,8 +30,7 @@ bool fixed_windows(Console console, std::uint32_t size, SmsMapper mapper) {
 
 bool read_bank(SmsMapper mapper, std::uint32_t offset, std::uint8_t* out, std::uint32_t length) {
     const SmsBankPaging paging = sms_bank_paging(mapper);
-    const auto bank = static_cast<std::int32_t>(offset / kBankSize);
-    return write_cart_byte(paging.select, bank) > 0 &&
+    return select_sms_bank(paging, offset / kBankSize) &&
            read_rom8(paging.window + offset % kBankSize, out, length) != 0;
 }
 

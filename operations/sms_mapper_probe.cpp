@@ -32,25 +32,40 @@ bool sega_windows() {
            classify_sample(high.data(), high.size()) == SampleKind::Flat;
 }
 
-// Whether writing banks 0 and 1 at `select` changes what the window at 0x8000 shows; leaves
-// bank 0 selected there.
-bool register_pages(std::uint32_t select) {
+// Whether writing 0 and 1 at `paging.select` pages the window at 0x8000 as the mapper does:
+// a 16 KiB bank changes both halves of the window, an 8 KiB page the first alone (so an
+// 8 KiB write at 0x8000 or 0xA000, as Janggun's, is taken for neither Codemasters nor
+// Korean). Leaves 0 selected there.
+bool register_pages(const SmsBankPaging& paging) {
     bool read0 = false;
     bool read1 = false;
-    const bool wrote0 = write_cart_byte(select, 0) > 0;
+    const bool wrote0 = write_cart_byte(paging.select, 0) > 0;
     const auto bank0 = window_sample(0x8000, read0);
-    const bool wrote1 = write_cart_byte(select, 1) > 0;
+    const bool wrote1 = write_cart_byte(paging.select, 1) > 0;
     const auto bank1 = window_sample(0x8000, read1);
-    write_cart_byte(select, 0);
-    return wrote0 && wrote1 && read0 && read1 && bank0 != bank1 &&
-           classify_sample(bank0.data(), bank0.size()) != SampleKind::Flat &&
-           classify_sample(bank1.data(), bank1.size()) != SampleKind::Flat;
+    write_cart_byte(paging.select, 0);
+    if (!wrote0 || !wrote1 || !read0 || !read1 ||
+        classify_sample(bank0.data(), bank0.size()) == SampleKind::Flat ||
+        classify_sample(bank1.data(), bank1.size()) == SampleKind::Flat)
+        return false;
+    const bool first_changed =
+        !std::equal(bank0.begin(), bank0.begin() + kSampleBytes, bank1.begin());
+    const bool second_changed =
+        !std::equal(bank0.begin() + kSampleBytes, bank0.end(), bank1.begin() + kSampleBytes);
+    return first_changed && second_changed == (paging.second_half == 0);
 }
 
 }  // namespace
 
+bool select_sms_bank(const SmsBankPaging& paging, std::uint32_t bank) {
+    if (paging.second_half == 0)
+        return write_cart_byte(paging.select, static_cast<std::int32_t>(bank)) > 0;
+    return write_cart_byte(paging.select, static_cast<std::int32_t>(2 * bank)) > 0 &&
+           write_cart_byte(paging.second_half, static_cast<std::int32_t>(2 * bank + 1)) > 0;
+}
+
 bool DeviceBankWindow::select_bank(std::uint8_t bank) {
-    return write_cart_byte(paging_.select, bank) > 0;
+    return select_sms_bank(paging_, bank);
 }
 
 bool DeviceBankWindow::read(std::uint32_t address, std::uint8_t* out, std::size_t length) {
@@ -69,8 +84,8 @@ SmsMapperFinding find_sms_mapper() {
     SmsMapperFinding found;
     if (sega_windows())
         return found;
-    for (const SmsMapper mapper : {SmsMapper::Codemasters, SmsMapper::Korean}) {
-        if (register_pages(sms_bank_paging(mapper).select)) {
+    for (const SmsMapper mapper : {SmsMapper::Codemasters, SmsMapper::Korean, SmsMapper::Msx}) {
+        if (register_pages(sms_bank_paging(mapper))) {
             found.mapper = mapper;
             break;
         }

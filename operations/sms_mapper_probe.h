@@ -13,6 +13,10 @@
 
 namespace kestrel {
 
+// Pages 16 KiB bank `bank` into the window of `paging`: one write, or two of 8 KiB pages.
+// False when a write was not sent.
+bool select_sms_bank(const SmsBankPaging& paging, std::uint32_t bank);
+
 // The SMS 8-bit view with the bank window of `mapper`, paged as a dump pages it.
 class DeviceBankWindow : public SmsBankWindow {
   public:
@@ -38,9 +42,10 @@ struct SmsMapperFinding {
 // Finds the mapper of the cartridge whose paging registers were just reset
 // (reset_sms_paging). The Sega mapper, and cartridges without paging whose windows show the
 // same bytes, cost reads alone; otherwise the Codemasters register at 0x8000, then the
-// Korean one at 0xA000, are written with banks 0 and 1, and the one that changes the window
-// at 0x8000 is the mapper; it is left on bank 0, as at power-on. Without either, Sega: a
-// cartridge of at most 48 KiB without paging reads right that way too.
+// Korean one at 0xA000, then the MSX one at 0x0000 are written with banks (pages) 0 and 1,
+// and the one that pages the window at 0x8000 as it should (a 16 KiB bank both its halves,
+// an 8 KiB page the first alone) is the mapper; it is left on 0, as at power-on. Without
+// any, Sega: a cartridge of at most 48 KiB without paging reads right that way too.
 SmsMapperFinding find_sms_mapper();
 
 }  // namespace kestrel

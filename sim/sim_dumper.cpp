@@ -84,6 +84,8 @@ constexpr std::uint32_t kSmsFixedStart = 0x400;  // always bank 0's first 1 KiB
 constexpr std::uint8_t kOpenBus = 0xFF;
 constexpr std::size_t kMdSaveRomLimit = 2u << 20;  // larger ROMs hide the save memory
 constexpr std::uint32_t kSmsRamControl = 0xFFFC;
+// The MSX-style mapper's pages.
+constexpr std::size_t kMsxPageSize = 0x2000;
 // Where a Codemasters cartridge maps its RAM when the write at 0x4000 sets bit 7.
 constexpr std::uint32_t kCodemastersRamWindow = 0xA000;
 constexpr std::uint32_t kSmsRamWindow = 0x8000;
@@ -212,6 +214,7 @@ void SimDumper::set_mapper(SimMapper mapper) {
     std::lock_guard<std::mutex> lock(mutex_);
     mapper_ = mapper;
     codemasters_ram_ = false;
+    msx_pages_ = {};
     banks_ = mapper == SimMapper::Sega ? std::array<std::uint8_t, 3>{0, 1, 2}
                                        : std::array<std::uint8_t, 3>{0, 1, 0};
 }
@@ -281,6 +284,15 @@ std::uint8_t SimDumper::cartridge_byte(std::uint32_t address) const {
     }
     if (address < kSmsFixedStart && mapper_ == SimMapper::Sega) {
         return rom_[address];
+    }
+    if (mapper_ == SimMapper::Msx) {
+        if (address < kSmsBankSize) {
+            return rom_[address];
+        }
+        // Registers 0..3 page 0x8000, 0xA000, 0x4000, 0x6000.
+        constexpr std::size_t kRegisterOfPage[] = {2, 3, 0, 1};
+        const std::size_t page = msx_pages_[kRegisterOfPage[address / kMsxPageSize - 2]];
+        return rom_[(page * kMsxPageSize + address % kMsxPageSize) % rom_.size()];
     }
     if (codemasters_ram_ && address >= kCodemastersRamWindow) {
         return kOpenBus;
@@ -498,6 +510,12 @@ void SimDumper::write_paging_register(std::uint32_t address, std::uint16_t value
     if (mapper_ == SimMapper::Korean) {
         if (address / 2 == 0xA000)
             banks_[2] = bank;
+        return;
+    }
+    if (mapper_ == SimMapper::Msx) {
+        const std::size_t pages = (rom_.size() + kMsxPageSize - 1) / kMsxPageSize;
+        if (address / 2 < msx_pages_.size())
+            msx_pages_[address / 2] = static_cast<std::uint8_t>(number % pages);
         return;
     }
     switch (address / 2) {

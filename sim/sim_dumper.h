@@ -47,10 +47,12 @@ struct StuckLine {
 //   Codemasters: writes at 0x0000, 0x4000 and 0x8000 select the bank of their window (the
 //                first KiB pages too); bit 7 of the write at 0x4000 maps the cartridge's
 //                RAM, which this model lacks, at 0xA000..0xBFFF: it reads open bus then;
-//   Korean:      a write at 0xA000 selects the bank at 0x8000.
-// On the Codemasters and Korean cartridges 0xFFFC..0xFFFF is the console's RAM: writes there
-// change nothing on the cartridge.
-enum class SimMapper { Sega, Codemasters, Korean };
+//   Korean:      a write at 0xA000 selects the bank at 0x8000;
+//   MSX:         writes at 0x0000, 0x0001, 0x0002, 0x0003 select the 8 KiB page at 0x8000,
+//                0xA000, 0x4000 and 0x6000 (all page 0 at start); 0x0000..0x3FFF is fixed.
+// On these cartridges 0xFFFC..0xFFFF is the console's RAM: writes there change nothing on
+// the cartridge.
+enum class SimMapper { Sega, Codemasters, Korean, Msx };
 
 // Faults a test or a demonstration can switch on.
 struct SimFaults {
@@ -163,6 +165,8 @@ class SimDumper {
     SimMapper mapper_ = SimMapper::Sega;
     bool codemasters_ram_ = false;                // bit 7 of the last Codemasters write at 0x4000
     std::array<std::uint8_t, 3> banks_{0, 1, 2};  // SMS banks in the windows 0x0000, 0x4000, 0x8000
+    std::array<std::uint8_t, 4> msx_pages_{};     // MSX: the 8 KiB pages at 0x8000, 0xA000,
+                                                  // 0x4000, 0x6000
     std::array<std::uint8_t, 4> mapper_registers_{0, 0, 1, 2};  // SMS 0xFFFC..0xFFFF
     SimSaveMemory save_place_;
     std::vector<std::uint8_t> save_;

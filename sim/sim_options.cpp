@@ -210,10 +210,11 @@ std::string sim_usage() {
            "\n"
            "Options:\n"
            "  --console md|sms        the cartridge's console (required)\n"
-           "  --mapper sega|codemasters|korean\n"
+           "  --mapper sega|codemasters|korean|msx\n"
            "                          how an SMS cartridge over 48 KiB selects its banks:\n"
            "                          0xFFFD-0xFFFF (default), writes at 0x0000, 0x4000 and\n"
-           "                          0x8000, or a write at 0xA000\n"
+           "                          0x8000, a write at 0xA000, or 8 KiB pages by writes\n"
+           "                          at 0x0000-0x0003\n"
            "  --label NAME            the drive's volume label (default \"KESTREL SIM\")\n"
            "  --firmware ID           firmware id, at most 16 characters (default \"" +
            std::string(kDefaultFirmware) +
@@ -316,7 +317,7 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
             }
         } else if (arg == "--mapper") {
             if (!take_value(text)) {
-                return fail("--mapper needs a value: sega, codemasters or korean");
+                return fail("--mapper needs a value: sega, codemasters, korean or msx");
             }
             if (text == "sega") {
                 options.mapper = SimMapper::Sega;
@@ -324,9 +325,11 @@ ParseResult parse_sim_options(int argc, const char* const* argv) {
                 options.mapper = SimMapper::Codemasters;
             } else if (text == "korean") {
                 options.mapper = SimMapper::Korean;
+            } else if (text == "msx") {
+                options.mapper = SimMapper::Msx;
             } else {
                 return fail("unknown mapper \"" + std::string(text) +
-                            "\": use sega, codemasters or korean");
+                            "\": use sega, codemasters, korean or msx");
             }
         } else if (arg == "--label") {
             if (!take_value(text) || text.empty() || text.size() > 255 ||

@@ -471,7 +471,7 @@ TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
 // through it, with the size given and with --size auto from a Codemasters header, is the
 // exact image, which the DAT verifies.
 TEST_F(CliEndToEnd, CartridgesWithAnotherMapperDumpTheirExactImage) {
-    for (const std::string mapper : {"codemasters", "korean"}) {
+    for (const std::string mapper : {"codemasters", "korean", "msx"}) {
         SCOPED_TRACE(mapper);
         DataHome home;
         std::vector<std::uint8_t> rom = kestrel::test::sms_cartridge(256 * 1024, 0x12345678, 9);
@@ -496,7 +496,8 @@ TEST_F(CliEndToEnd, CartridgesWithAnotherMapperDumpTheirExactImage) {
                 {"dump", "--console", "sms", "--size", size, "--dat", dat, "-o", image, "--force"});
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_THAT(run.err, HasSubstr(mapper == "codemasters" ? "Mapper: Codemasters"
-                                                                   : "Mapper: Korean"));
+                                           : mapper == "korean"    ? "Mapper: Korean"
+                                                                   : "Mapper: MSX (8 KiB pages)"));
             EXPECT_THAT(run.out, HasSubstr("\nVerified: Mapped Game"));
             EXPECT_EQ(file_bytes(image), rom);
         }

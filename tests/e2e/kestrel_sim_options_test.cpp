@@ -173,7 +173,7 @@ TEST_F(SimOptionsTest, RefusedCommandLines) {
     } cases[] = {
         {{rom_, mount_}, "--console md|sms is required"},
         {{"--console", "gg", rom_, mount_}, "unknown console \"gg\""},
-        {{"--console", "sms", "--mapper", "msx", rom_, mount_}, "unknown mapper \"msx\""},
+        {{"--console", "sms", "--mapper", "zemina", rom_, mount_}, "unknown mapper \"zemina\""},
         {{"--console", "md", "--mapper", "korean", rom_, mount_}, "only an SMS cartridge"},
         {{"--console"}, "--console needs a value"},
         {{"--console", "md", folder_.file("missing.bin"), mount_}, "cannot read ROM image"},

@@ -167,9 +167,9 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     QCOMPARE(openers.indexOf(dump), identify_files);
     QCOMPARE(openers.count(identify) + openers.count(dump), openers.size());
     // The identify's paging reset; its look for another mapper, since an MD cartridge's bytes
-    // differ from window to window (banks 0, 1 and 0 again at 0x8000, then at 0xA000); and
-    // its look for a header: bank 1, then bank 0 again.
-    QCOMPARE(rig.dumper()->commands().size(), std::size_t{12});
+    // differ from window to window (banks 0, 1 and 0 again at 0x8000, 0xA000 and 0x0000);
+    // and its look for a header: bank 1, then bank 0 again.
+    QCOMPARE(rig.dumper()->commands().size(), std::size_t{15});
 }
 
 QTEST_MAIN(JobLockTest)

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "operation_rig.h"
 #include "operations/dump.h"
 #include "operations/identify.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/support/cartridge_builder.h"
 
 namespace kestrel::test {
@@ -71,6 +73,28 @@ TEST(SmsMapper, InfoFindsTheMapperAndTheCodemastersHeadersSize) {
          {kDevice, "SmsMapperFound Korean", "CartridgeUnknown"},
          SmsMapper::Korean,
          std::nullopt},
+        {"MSX",
+         sim::SimMapper::Msx,
+         sms_rom(),
+         {kDevice, "SmsMapperFound MSX (8 KiB pages)", "CartridgeUnknown"},
+         SmsMapper::Msx,
+         std::nullopt},
+        // The TMR SEGA header at 0x7FF0 read where each mapper shows it, its size checked by
+        // paging through the mapper.
+        {"Korean with a TMR SEGA header",
+         sim::SimMapper::Korean,
+         sms_image(256 * kKiB, 0x7FF0, 0x0),
+         {kDevice, "SmsMapperFound Korean",
+          "SmsHeaderFound 0x7ff0 size 0x40000 from paging, bus confirms"},
+         SmsMapper::Korean,
+         256 * kKiB},
+        {"MSX with a TMR SEGA header",
+         sim::SimMapper::Msx,
+         sms_image(256 * kKiB, 0x7FF0, 0x0),
+         {kDevice, "SmsMapperFound MSX (8 KiB pages)",
+          "SmsHeaderFound 0x7ff0 size 0x40000 from paging, bus confirms"},
+         SmsMapper::Msx,
+         256 * kKiB},
         // Bank 0's bytes at 0x3FE0 show at 0x7FE0 once the Sega registers are reset: a
         // header there is no Codemasters header without the probe, which never runs.
         {"Sega with a Codemasters header's bytes in bank 0",
@@ -94,16 +118,17 @@ TEST(SmsMapper, InfoFindsTheMapperAndTheCodemastersHeadersSize) {
         EXPECT_EQ(found.sms_mapper, c.found);
         EXPECT_EQ(found.rom_size, c.rom_size);
         // Nothing written where cartridge RAM could be mapped: not 0xFFFC (Sega), not 0x4000
-        // (the Codemasters RAM bit); a register the probe wrote is left on bank 0.
-        std::optional<std::uint16_t> last_at_8000;
+        // (the Codemasters RAM bit); every register the probe wrote is left on bank 0.
+        std::map<std::uint32_t, std::uint16_t> last;
         for (const sim::SimCommand& command : rig.dumper().commands()) {
             EXPECT_NE(command.address / 2, 0xFFFCu);
             EXPECT_NE(command.address / 2, 0x4000u);
-            if (command.address / 2 == 0x8000 || command.address / 2 == 0xA000)
-                last_at_8000 = command.value;
+            last[command.address / 2] = command.value;
         }
-        if (last_at_8000) {
-            EXPECT_EQ(*last_at_8000, 0);
+        for (const std::uint32_t probed : {0x0000u, 0x0001u, 0x0002u, 0x0003u, 0x8000u, 0xA000u}) {
+            if (last.count(probed) != 0) {
+                EXPECT_EQ(last[probed], 0) << probed;
+            }
         }
     }
 }
@@ -124,9 +149,15 @@ TEST(SmsMapper, ASegaCartridgeIsFoundWithoutACommand) {
 
 // Through the mapper Info found, or found by the dump itself: the exact image, read twice.
 TEST(SmsMapper, ADumpThroughTheMapperSavesTheExactImage) {
-    for (const sim::SimMapper mapper : {sim::SimMapper::Codemasters, sim::SimMapper::Korean}) {
+    const struct {
+        sim::SimMapper mapper;
+        const char* found;
+    } mappers[] = {{sim::SimMapper::Codemasters, "SmsMapperFound Codemasters"},
+                   {sim::SimMapper::Korean, "SmsMapperFound Korean"},
+                   {sim::SimMapper::Msx, "SmsMapperFound MSX (8 KiB pages)"}};
+    for (const auto& [mapper, found_event] : mappers) {
         for (const bool given : {true, false}) {
-            SCOPED_TRACE(std::string(mapper == sim::SimMapper::Korean ? "Korean" : "Codemasters") +
+            SCOPED_TRACE(std::string(found_event) +
                          (given ? ", as Info found it" : ", found by the dump"));
             const std::vector<std::uint8_t> rom = sms_rom();
             OperationRig rig(sim::Console::SMS, rom);
@@ -146,10 +177,7 @@ TEST(SmsMapper, ADumpThroughTheMapperSavesTheExactImage) {
             const DumpResult result = dump_rom(request, log.sink());
             EXPECT_EQ(result.outcome, DumpOutcome::Saved);
             EXPECT_EQ(file_bytes(request.path), rom);
-            EXPECT_EQ(std::count(log.texts.begin(), log.texts.end(),
-                                 mapper == sim::SimMapper::Korean ? "SmsMapperFound Korean"
-                                                                  : "SmsMapperFound Codemasters"),
-                      given ? 0 : 1);
+            EXPECT_EQ(std::count(log.texts.begin(), log.texts.end(), found_event), given ? 0 : 1);
         }
     }
 }
