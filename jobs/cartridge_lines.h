@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <variant>
 
 #include "catalog/sms_catalog.h"
@@ -208,6 +209,14 @@ void log_diagnosis(Job& job, const ReadsDiagnosed& diagnosed) {
     }
     if (diagnosed.diagnosis.suspects.empty())
         emit job.log(Job::tr("The differences name no single contact."));
+    const auto& suspects = diagnosed.diagnosis.suspects;
+    if (std::any_of(suspects.begin(), suspects.end(), [](const Suspect& suspect) {
+            return suspect.kind == SuspectKind::MapperWrite;
+        }))
+        emit job.log(
+            Job::tr("Every bank read the same: so reads a clean cartridge with another mapper "
+                    "than Sega's too. Press Info, which finds the Codemasters, Korean and "
+                    "MSX-style mappers, then Dump again."));
     if (diagnosed.reads_agree)
         emit job.log(Job::tr("Clean the cartridge's contacts and dump again."));
 }

@@ -467,14 +467,15 @@ TEST_F(CliEndToEnd, ADatMatchIsReportedAndNamesTheImageInAFolder) {
     EXPECT_THAT(text.out, HasSubstr("\nVerified: Kestrel Game (Kestrel CLI DAT 2.5, CRC-32)\n"));
 }
 
-// A Codemasters and a Korean cartridge on kestrel-sim: Info names the mapper, and the dump
-// through it, with the size given and with --size auto from a Codemasters header, is the
-// exact image, which the DAT verifies.
+// Cartridges with the other mappers on kestrel-sim: Info names the mapper, and the dump
+// through it, with the size given and with --size auto (from the Codemasters header, or the
+// TMR SEGA header's size checked through the mapper), is the exact image, which the DAT
+// verifies.
 TEST_F(CliEndToEnd, CartridgesWithAnotherMapperDumpTheirExactImage) {
     for (const std::string mapper : {"codemasters", "korean", "msx"}) {
         SCOPED_TRACE(mapper);
         DataHome home;
-        std::vector<std::uint8_t> rom = kestrel::test::sms_cartridge(256 * 1024, 0x12345678, 9);
+        std::vector<std::uint8_t> rom = kestrel::test::sms_image(256 * 1024, 0x7FF0, 0x0);
         if (mapper == "codemasters") {
             const std::uint8_t header[16] = {16, 1, 2, 0x93, 0x10, 0x20, 0x21, 0x43, 0xDF, 0xBC};
             std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FE0);
@@ -488,10 +489,7 @@ TEST_F(CliEndToEnd, CartridgesWithAnotherMapperDumpTheirExactImage) {
         ASSERT_EQ(info.status, 0) << info.err;
         EXPECT_EQ(json::parse(info.out)["cartridge"]["mapper"], mapper);
         const std::string image = mount.folder().file("game.sms");
-        const std::vector<std::string> sizes = mapper == "codemasters"
-                                                   ? std::vector<std::string>{"256K", "auto"}
-                                                   : std::vector<std::string>{"256K"};
-        for (const std::string& size : sizes) {
+        for (const std::string size : {"256K", "auto"}) {
             const CliResult run = run_cli(
                 {"dump", "--console", "sms", "--size", size, "--dat", dat, "-o", image, "--force"});
             ASSERT_EQ(run.status, 0) << run.err;

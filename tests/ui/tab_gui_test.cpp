@@ -116,6 +116,7 @@ class TabGuiTest : public QObject {
     void several_dumpers_use_the_one_chosen();
     void a_dumper_that_comes_hides_the_picture_of_the_last_reads();
     void info_finds_the_mapper_that_dump_reads_through();
+    void a_dump_without_info_of_another_mapper_says_to_press_info();
 };
 
 void TabGuiTest::start_up_state() {
@@ -650,6 +651,28 @@ void TabGuiTest::info_finds_the_mapper_that_dump_reads_through() {
     QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
                              kJobTimeoutMs);
     QCOMPARE(file_contents(path), bytes_of(rom));
+}
+
+// Dumped through Sega's mapper without an Info first, a Korean cartridge reads its first bank
+// over and over, the same twice: the log names the mapper as well as the contacts.
+void TabGuiTest::a_dump_without_info_of_another_mapper_says_to_press_info() {
+    const std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(256 * 1024);
+    SimDevice device(kestrel::sim::Console::SMS, rom);
+    device.dumper.set_mapper(kestrel::sim::SimMapper::Korean);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TabGui tab;
+    show_tab(tab);
+    tab.select_console(kestrel::SMS);
+    tab.settings->select_rom_size(256 * 1024);
+    QVERIFY(press_dump(tab, dir.filePath(QStringLiteral("korean.sms"))).seen);
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Operation failure.")),
+                             kJobTimeoutMs);
+    QVERIFY(log_lines(tab.console)
+                .contains(QStringLiteral("Every bank read the same: so reads a clean cartridge "
+                                         "with another mapper than Sega's too. Press Info, "
+                                         "which finds the Codemasters, Korean and MSX-style "
+                                         "mappers, then Dump again.")));
 }
 
 QTEST_MAIN(TabGuiTest)
