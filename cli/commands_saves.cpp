@@ -2,9 +2,12 @@
 #include <cctype>
 
 #include "cli/commands.h"
+#include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
 #include "cli/save_layout_names.h"
+#include "operations/dump_history.h"
+#include "operations/rom_file_game.h"
 #include "operations/save_transfer.h"
 #include "operations/save_vault.h"
 
@@ -204,6 +207,14 @@ int run_saves_import(const CommandLine& line, const CommandIo& io) {
             like = version;
             break;
         }
+    }
+    // A ROM from elsewhere names its game by its hashes, its header or a DAT.
+    if (!like && wanted.empty() && !line.rom.empty()) {
+        const LoadedDats dats = load_dats({});
+        if (const std::optional<RomFileGame> rom =
+                rom_file_game(std::filesystem::u8path(line.rom),
+                              read_dump_history(default_history_file()), &dats.library))
+            like = newest_version_of(vault, *rom);
     }
     if (!like)
         return io.fail(report, kFailed,

@@ -190,14 +190,18 @@ void vault_through_mednafen(const Console& console) {
     // mednafen loaded the exported save under its own name and wrote it back XORed.
     ASSERT_EQ(file_bytes(path), console.emulator_file(xored(save))) << run.output;
 
-    // The game's folder in the vault (the SMS program has no header to name it by) tells
-    // import whose save to look for.
+    // The MD program's header names its game: --rom alone finds it, though Kestrel never
+    // dumped that ROM. The SMS program has no header to name it by: the game's folder in
+    // the vault tells import whose save to look for.
     const nlohmann::json listed = nlohmann::json::parse(run_cli({"saves", "--json"}).out);
     ASSERT_EQ(listed["versions"].size(), 1u) << listed.dump();
     const std::string game = listed["versions"][0]["folder"];
     ASSERT_FALSE(game.empty());
-    const CliResult imported =
-        run_cli({"saves", "import", "--from", "mednafen", "--game", game, "--rom", rom, "--json"});
+    std::vector<std::string> import = {"saves", "import", "--from", "mednafen",
+                                       "--rom", rom,      "--json"};
+    if (std::string(console.name) == "sms")
+        import.insert(import.begin() + 4, {"--game", game});
+    const CliResult imported = run_cli(import);
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
     const std::string back = nlohmann::json::parse(imported.out)["version"]["id"];
     const CliResult written =

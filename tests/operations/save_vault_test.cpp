@@ -9,8 +9,11 @@
 
 #include <fstream>
 
+#include "device/image_hashes.h"
+#include "operations/rom_file_game.h"
 #include "operations/save_game.h"
 #include "save_memory_rig.h"
+#include "tests/cartridge/header_fixtures.h"
 
 namespace kestrel::test {
 namespace {
@@ -33,6 +36,51 @@ std::vector<std::string> files_in(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A ROM file Kestrel never dumped names its game: by its own SHA-1 or MD5 first (a newer
+// version of the same header waits), else by its header's serial and checksum; the ROM of
+// another cartridge names none.
+TEST(SaveVault, ARomFileFromElsewhereFindsItsGamesNewestVersion) {
+    TemporaryFolder data;
+    const SaveVault vault(data.path() / "saves");
+    const std::vector<std::uint8_t> image = md_image(128 * 1024);
+    const auto write_rom = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path path = data.path() / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::optional<RomFileGame> rom =
+        rom_file_game(write_rom("Game (World).bin", image), DumpHistory{}, nullptr);
+    ASSERT_TRUE(rom);
+    EXPECT_EQ(rom->game.rom_sha1, hash_image(image.data(), image.size()).sha1);
+    EXPECT_FALSE(newest_version_of(vault, *rom));
+
+    const SaveGame read_before_a_dump =
+        save_game_of(Console::MD, image.data(), image.size(), DumpHistory{});
+    const auto by_header = vault.store(read_before_a_dump, save_pattern(8192, 1), kSourceCartridge);
+    ASSERT_TRUE(by_header);
+    EXPECT_EQ(newest_version_of(vault, *rom)->id, by_header->id);
+
+    SaveGame played;
+    played.console = Console::MD;
+    played.name = "Game (World)";
+    played.rom_md5 = rom->game.rom_md5;
+    const auto by_rom = vault.store(played, save_pattern(8192, 2), import_source("mednafen"));
+    const auto newer_by_header =
+        vault.store(read_before_a_dump, save_pattern(8192, 3), kSourceCartridge);
+    ASSERT_TRUE(by_rom && newer_by_header);
+    EXPECT_EQ(newest_version_of(vault, *rom)->id, by_rom->id);
+
+    std::vector<std::uint8_t> other = image;
+    const std::string serial = "GM 00000002-00";
+    std::copy(serial.begin(), serial.end(), other.begin() + 0x180);
+    const std::optional<RomFileGame> stranger =
+        rom_file_game(write_rom("Other.md", other), DumpHistory{}, nullptr);
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(newest_version_of(vault, *stranger));
 }
 
 TEST(SaveVault, KeepsOneFilePerDistinctSaveAndALinePerVersion) {
