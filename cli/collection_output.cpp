@@ -34,8 +34,12 @@ std::vector<std::string> collection_lines(const std::vector<DatFile>& dats,
         const DatFile& dat = dats[games.dat];
         if (!lines.empty())
             lines.push_back("");
-        lines.push_back(printable(dat_title(dat)) + ": have " + std::to_string(games.have) +
-                        " of " + std::to_string(games.games.size()));
+        std::string counts =
+            ": have " + std::to_string(games.have) + " of " + std::to_string(games.games.size());
+        if (games.before)
+            counts += " (before the filters: have " + std::to_string(games.before->have) + " of " +
+                      std::to_string(games.before->games) + ")";
+        lines.push_back(printable(dat_title(dat)) + counts);
         for (const CollectionGame& game : games.games) {
             if (game.have && missing_only)
                 continue;
@@ -83,6 +87,10 @@ nlohmann::json collection_json(const std::vector<DatFile>& dats, const GameColle
                         {"have", games.have},
                         {"missing", games.missing()},
                         {"games", std::move(listed)}});
+        // A filtered count says what it chose among.
+        if (games.before)
+            list.back()["before_filters"] = {{"games", games.before->games},
+                                             {"have", games.before->have}};
     }
     return {
         {"dats", std::move(list)}, {"files", counted.files}, {"unreadable", counted.unreadable}};

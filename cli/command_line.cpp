@@ -407,6 +407,20 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
                      "write the missing games as a Logiqx XML DAT: a file, or a folder (or a "
                      "path ending in /) for one fixdat a DAT")
         ->type_name("FILE|DIR/");
+    collection->add_flag("--retail", line.retail,
+                         "leave out betas, prototypes, demos, pirate carts and re-releases");
+    collection
+        ->add_option("--filter", line.filter,
+                     "the games whose name matches this regular expression alone, case aside")
+        ->type_name("REGEX");
+    collection->add_flag("--1g1r", line.one_per_title,
+                         "one game a title: the first region of --prefer, then the newest "
+                         "revision");
+    collection
+        ->add_option("--prefer", line.prefer,
+                     "the regions --1g1r prefers, in order (default USA,EUR,JPN)")
+        ->delimiter(',')
+        ->type_name("REGIONS");
 
     CLI::App* shelf = app.add_subcommand(
         "shelf",

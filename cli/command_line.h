@@ -69,6 +69,11 @@ struct CommandLine {
     bool csv = false;
     bool missing_only = false;
     std::string fixdat_path;
+    // collection --retail, --filter REGEX, --1g1r with --prefer's regions.
+    bool retail = false;
+    std::string filter;
+    bool one_per_title = false;
+    std::vector<std::string> prefer = {"USA", "EUR", "JPN"};
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

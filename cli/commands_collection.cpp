@@ -9,6 +9,7 @@
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/progress_bar.h"
+#include "operations/collection_filter.h"
 #include "operations/dump_history.h"
 #include "operations/fixdat.h"
 #include "operations/safe_file_name.h"
@@ -86,17 +87,29 @@ int run_collection(const CommandLine& line, const CommandIo& io) {
         });
     if (bar)
         bar->clear();
-    report.update(collection_json(loaded, counted, line.missing_only));
+    CollectionFilter filter;
+    filter.retail = line.retail;
+    filter.pattern = line.filter;
+    if (line.one_per_title)
+        filter.regions = region_names(line.prefer);
+    std::optional<GameCollection> filtered = counted;
+    if (filter.any())
+        filtered = filter_collection(counted, filter);
+    if (!filtered)
+        return io.fail(report, kBadUsage,
+                       "--filter: \"" + line.filter + "\" is no regular expression");
+    const GameCollection& listed = *filtered;
+    report.update(collection_json(loaded, listed, line.missing_only));
 
     std::vector<FixdatTarget> fixdats;
     if (!line.fixdat_path.empty()) {
         if (names_folder(line.fixdat_path)) {
-            fixdats = fixdats_in(line.fixdat_path, loaded, counted);
-        } else if (counted.dats.size() == 1) {
-            fixdats.push_back({&counted.dats.front(), line.fixdat_path});
+            fixdats = fixdats_in(line.fixdat_path, loaded, listed);
+        } else if (listed.dats.size() == 1) {
+            fixdats.push_back({&listed.dats.front(), line.fixdat_path});
         } else {
             return io.fail(report, kBadUsage,
-                           "--fixdat names one file but " + std::to_string(counted.dats.size()) +
+                           "--fixdat names one file but " + std::to_string(listed.dats.size()) +
                                " DATs were counted: name a folder (ending in /) for a fixdat "
                                "each, or give the DAT alone with --dat");
         }
@@ -117,9 +130,9 @@ int run_collection(const CommandLine& line, const CommandIo& io) {
     }
 
     if (line.csv) {
-        io.out << collection_csv(loaded, counted, line.missing_only);
+        io.out << collection_csv(loaded, listed, line.missing_only);
     } else if (!io.json) {
-        io.print_lines(collection_lines(loaded, counted, line.missing_only));
+        io.print_lines(collection_lines(loaded, listed, line.missing_only));
         if (!written.empty())
             io.print_lines({""});
         io.print_lines(written);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct DatCollection {
     std::vector<CollectionGame> games;
     std::size_t have = 0;
     std::size_t missing() const { return games.size() - have; }
+    // When a filter chose among the games: how many the DAT has, and of them had.
+    struct Counts {
+        std::size_t games = 0;
+        std::size_t have = 0;
+    };
+    std::optional<Counts> before;
 };
 
 struct GameCollection {

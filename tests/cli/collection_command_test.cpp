@@ -202,6 +202,57 @@ TEST_F(CollectionCommandTest, TheFixdatHoldsTheMissingGames) {
     EXPECT_THAT(err_.str(), HasSubstr("--fixdat names one file but 2 DATs were counted"));
 }
 
+// Names as No-Intro writes them, none had: --retail, --filter and --1g1r choose the games
+// listed, counted, and written into the fixdat, and say what they chose among.
+TEST_F(CollectionCommandTest, FiltersChooseTheGamesListedAsRomManagersDo) {
+    const char* names[] = {"Sonic (USA, Europe)", "Sonic (Japan)",           "Sonic (USA) (Beta)",
+                           "Columns (Japan)",     "Columns (World) (Rev 1)", "Columns (World)",
+                           "Zany (Japan)"};
+    std::string games;
+    unsigned seed = 10;
+    for (const char* name : names)
+        games += std::string("<game name=\"") + name + "\">" +
+                 rom_xml("x.md", patterned(1024, seed++)) + "</game>";
+    const std::string dat = (folder_ / "md.xml").string();
+    std::ofstream(dat) << "<datafile><header><name>Sega - Mega Drive - Genesis</name>"
+                          "<version>1</version></header>" +
+                              games + "</datafile>";
+    const auto listed = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"collection", "--dat", dat, "--json"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<std::string> names;
+        if (run(arguments) != kDone) {
+            ADD_FAILURE() << err_.str();
+            return names;
+        }
+        const json report = json::parse(out_.str());
+        for (const json& game : report["dats"][0]["games"])
+            names.push_back(game["name"]);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(listed({"--retail"}).size(), 6u);
+    EXPECT_EQ(listed({"--filter", "^SONIC \\("}),
+              (Names{"Sonic (USA, Europe)", "Sonic (Japan)", "Sonic (USA) (Beta)"}));
+    EXPECT_EQ(listed({"--retail", "--1g1r"}),
+              (Names{"Sonic (USA, Europe)", "Columns (World) (Rev 1)", "Zany (Japan)"}));
+    EXPECT_EQ(listed({"--1g1r", "--prefer", "JPN"}),
+              (Names{"Sonic (Japan)", "Columns (World) (Rev 1)", "Zany (Japan)"}));
+    EXPECT_EQ(json::parse(out_.str())["dats"][0]["before_filters"],
+              json::parse(R"({"games": 7, "have": 0})"));
+
+    ASSERT_EQ(run({"collection", "--dat", dat, "--retail", "--1g1r", "--missing"}), kDone);
+    EXPECT_THAT(out_.str(), HasSubstr("Sega - Mega Drive - Genesis (1): have 0 of 3 (before the "
+                                      "filters: have 0 of 7)\n"));
+    const std::string fixdat = (folder_ / "fix.dat").string();
+    ASSERT_EQ(run({"collection", "--dat", dat, "--retail", "--1g1r", "--fixdat", fixdat, "--json"}),
+              kDone);
+    EXPECT_EQ(json::parse(out_.str())["fixdats"][0]["games"], 3);
+
+    EXPECT_EQ(run({"collection", "--dat", dat, "--filter", "("}), kBadUsage);
+    EXPECT_THAT(err_.str(), HasSubstr("--filter: \"(\" is no regular expression"));
+}
+
 TEST_F(CollectionCommandTest, BadUsage) {
     EXPECT_EQ(run({"collection", "--library", (folder_ / "nowhere").string()}), kBadUsage);
     EXPECT_THAT(err_.str(), HasSubstr("nowhere\" is not a folder"));
