@@ -19,9 +19,9 @@
 #include <algorithm>
 
 #include "catalog/dat_library.h"
-#include "catalog/dat_name_tags.h"
 #include "jobs/collection_job.h"
 #include "jobs/job_texts.h"
+#include "operations/collection_filter.h"
 #include "operations/dump_history.h"
 #include "ui/dump_verification.h"
 
@@ -132,6 +132,10 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     other_versions->setToolTip(
         tr("Also list the missing pre-release versions (beta, proto, sample, demo), pirate and "
            "unlicensed carts and re-releases on other systems and services"));
+    one_per_title = new QCheckBox(tr("One game a title (1G1R)"), this);
+    one_per_title->setToolTip(
+        tr("List one game of each title: released in the USA, else Europe, else Japan (World "
+           "serves each), then the newest revision"));
     missing_count = new QLabel(this);
     missing_count->setWordWrap(true);
     missing_list = new QListWidget(this);
@@ -186,6 +190,7 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     missing->addWidget(collection_label);
     missing->addWidget(missing_search);
     missing->addWidget(other_versions);
+    missing->addWidget(one_per_title);
     missing->addWidget(missing_count);
     missing->addWidget(missing_list, 1);
     missing->addWidget(count_button);
@@ -220,6 +225,7 @@ DatPanel::DatPanel(DumpVerification* verification, QWidget* parent)
     connect(dat_list, &QTreeWidget::currentItemChanged, this, &DatPanel::show_missing);
     connect(missing_search, &QLineEdit::textChanged, this, &DatPanel::show_missing);
     connect(other_versions, &QCheckBox::toggled, this, &DatPanel::show_missing);
+    connect(one_per_title, &QCheckBox::toggled, this, &DatPanel::show_missing);
     connect(verification_, &DumpVerification::changed, this, &DatPanel::refresh);
     connect(second_read_combo, QOverload<int>::of(&QComboBox::activated), this,
             [this](int row) { verification_->set_second_read(kSecondReads[row]); });
@@ -393,26 +399,30 @@ void DatPanel::show_missing() {
     for (const kestrel::DatCollection& games : counted_.dats) {
         if (static_cast<int>(games.dat) != row_dats_.value(row))
             continue;
-        int missing = 0;
-        int other_hidden = 0;
-        for (const kestrel::CollectionGame& game : games.games) {
-            if (game.have)
-                continue;
-            ++missing;
-            if (!other_versions->isChecked() && kestrel::pre_release_or_re_release(game.name)) {
-                ++other_hidden;
-                continue;
-            }
+        // The same choices as kestrel-cli collection --retail and --1g1r.
+        kestrel::GameCollection dat;
+        dat.dats = {games};
+        kestrel::CollectionFilter filter;
+        filter.retail = !other_versions->isChecked();
+        const kestrel::DatCollection retail = kestrel::filter_collection(dat, filter)->dats[0];
+        if (one_per_title->isChecked())
+            filter.regions = kestrel::region_names({"USA", "EUR", "JPN"});
+        const kestrel::DatCollection chosen = kestrel::filter_collection(dat, filter)->dats[0];
+        for (const kestrel::CollectionGame& game : chosen.games) {
             const QString name = kestrel::shown_text(game.name);
-            if (name.contains(search, Qt::CaseInsensitive))
+            if (!game.have && name.contains(search, Qt::CaseInsensitive))
                 missing_list->addItem(name);
         }
         QString text = tr("%1 of %2 games missing, %3 shown")
-                           .arg(missing)
+                           .arg(games.missing())
                            .arg(games.games.size())
                            .arg(missing_list->count());
-        if (other_hidden > 0)
-            text += tr("; %1 betas, demos and re-releases left out").arg(other_hidden);
+        if (retail.missing() < games.missing())
+            text += tr("; %1 betas, demos and re-releases left out")
+                        .arg(games.missing() - retail.missing());
+        if (chosen.missing() < retail.missing())
+            text += tr("; %1 other versions of a title left out")
+                        .arg(retail.missing() - chosen.missing());
         missing_count->setText(text);
     }
 }

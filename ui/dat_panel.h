@@ -35,6 +35,7 @@ class DatPanel : public QWidget {
     QLabel* collection_label;   // what the count of games looked at, or that it is at work
     QLineEdit* missing_search;  // shows the missing games whose name holds its text
     QCheckBox* other_versions;  // shows the betas, demos and re-releases missing too
+    QCheckBox* one_per_title;   // one game a title (1G1R): USA, then Europe, then Japan
     QLabel* missing_count;      // how many are missing, shown and hidden
     QListWidget* missing_list;  // the missing games of the DAT selected
     QPushButton* count_button;

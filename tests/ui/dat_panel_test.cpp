@@ -372,8 +372,9 @@ void DatPanelTest::counts_the_games_had_and_lists_the_missing() {
 void DatPanelTest::the_missing_games_are_counted_searched_and_left_out_when_betas() {
     WindowHome home;
     QByteArray games;
-    for (const char* name : {"Alpha (USA)", "Beta Quest (USA)", "Alpha (USA) (Beta)",
-                             "Gamma (Japan) (Proto)", "Delta (World) (Sega Channel)"}) {
+    for (const char* name :
+         {"Alpha (USA)", "Beta Quest (USA)", "Alpha (USA) (Beta)", "Gamma (Japan) (Proto)",
+          "Delta (World) (Sega Channel)", "Alpha (Japan)"}) {
         games += QByteArray("<game name=\"") + name + "\"><rom name=\"x.md\" size=\"4\" crc=\"" +
                  QByteArray::number(qHash(QByteArray(name)), 16).rightJustified(8, '0') +
                  "\"/></game>";
@@ -386,21 +387,29 @@ void DatPanelTest::the_missing_games_are_counted_searched_and_left_out_when_beta
     panel.resize(640, 480);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 0 of 5"));
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 0 of 6"));
     const QHeaderView* header = panel.dat_list->header();
     QVERIFY(header->sectionViewportPosition(1) + header->sectionSize(1) <=
             panel.dat_list->viewport()->width());
 
     panel.dat_list->setCurrentItem(panel.dat_list->topLevelItem(0));
+    QCOMPARE(items(panel.missing_list),
+             (QStringList{"Alpha (USA)", "Beta Quest (USA)", "Alpha (Japan)"}));
+    QCOMPARE(panel.missing_count->text(),
+             QStringLiteral("6 of 6 games missing, 3 shown; 3 betas, demos and re-releases "
+                            "left out"));
+    panel.one_per_title->setChecked(true);
     QCOMPARE(items(panel.missing_list), (QStringList{"Alpha (USA)", "Beta Quest (USA)"}));
     QCOMPARE(panel.missing_count->text(),
-             QStringLiteral("5 of 5 games missing, 2 shown; 3 betas, demos and re-releases "
-                            "left out"));
+             QStringLiteral("6 of 6 games missing, 2 shown; 3 betas, demos and re-releases "
+                            "left out; 1 other versions of a title left out"));
+    panel.one_per_title->setChecked(false);
     panel.missing_search->setText(QStringLiteral("alpha"));
-    QCOMPARE(items(panel.missing_list), QStringList{"Alpha (USA)"});
+    QCOMPARE(items(panel.missing_list), (QStringList{"Alpha (USA)", "Alpha (Japan)"}));
     panel.other_versions->setChecked(true);
-    QCOMPARE(items(panel.missing_list), (QStringList{"Alpha (USA)", "Alpha (USA) (Beta)"}));
-    QCOMPARE(panel.missing_count->text(), QStringLiteral("5 of 5 games missing, 2 shown"));
+    QCOMPARE(items(panel.missing_list),
+             (QStringList{"Alpha (USA)", "Alpha (USA) (Beta)", "Alpha (Japan)"}));
+    QCOMPARE(panel.missing_count->text(), QStringLiteral("6 of 6 games missing, 3 shown"));
 }
 
 QTEST_MAIN(DatPanelTest)
