@@ -116,7 +116,6 @@ class TabGuiTest : public QObject {
     void several_dumpers_use_the_one_chosen();
     void a_dumper_that_comes_hides_the_picture_of_the_last_reads();
     void info_finds_the_mapper_that_dump_reads_through();
-    void a_dump_without_info_of_another_mapper_says_to_press_info();
 };
 
 void TabGuiTest::start_up_state() {
@@ -626,8 +625,10 @@ void TabGuiTest::a_dumper_that_comes_hides_the_picture_of_the_last_reads() {
     QVERIFY(!tab.md_info_job->isRunning());
 }
 
-// A Codemasters cartridge: Info names the mapper and presets the size its header gives; Dump
-// reads through that mapper, to the exact image.
+// A Codemasters cartridge dumped through Sega's mapper, without an Info first, reads one bank
+// over and over, the same twice: the log names the mapper as well as the contacts. Info then
+// names the mapper and presets the size its header gives; Dump reads through that mapper, to
+// the exact image.
 void TabGuiTest::info_finds_the_mapper_that_dump_reads_through() {
     std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(512 * 1024);
     const std::uint8_t header[16] = {32, 1, 2, 0x93, 0x10, 0x20, 0x21, 0x43, 0xDF, 0xBC};
@@ -640,32 +641,8 @@ void TabGuiTest::info_finds_the_mapper_that_dump_reads_through() {
     show_tab(tab);
     tab.select_console(kestrel::SMS);
     tab.settings->select_rom_size(128 * 1024);
-    tab.push_info();
-    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral("Mapper: Codemasters")),
-                             kJobTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(tab.settings->rom_size, 512 * 1024, kJobTimeoutMs);
-    QVERIFY(tab.sms_info_job->wait(kJobTimeoutMs));
 
-    const QString path = dir.filePath(QStringLiteral("micro.sms"));
-    QVERIFY(press_dump(tab, path).seen);
-    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
-                             kJobTimeoutMs);
-    QCOMPARE(file_contents(path), bytes_of(rom));
-}
-
-// Dumped through Sega's mapper without an Info first, a Korean cartridge reads its first bank
-// over and over, the same twice: the log names the mapper as well as the contacts.
-void TabGuiTest::a_dump_without_info_of_another_mapper_says_to_press_info() {
-    const std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(256 * 1024);
-    SimDevice device(kestrel::sim::Console::SMS, rom);
-    device.dumper.set_mapper(kestrel::sim::SimMapper::Korean);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TabGui tab;
-    show_tab(tab);
-    tab.select_console(kestrel::SMS);
-    tab.settings->select_rom_size(256 * 1024);
-    QVERIFY(press_dump(tab, dir.filePath(QStringLiteral("korean.sms"))).seen);
+    QVERIFY(press_dump(tab, dir.filePath(QStringLiteral("sega-way.sms"))).seen);
     QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Operation failure.")),
                              kJobTimeoutMs);
     QVERIFY(log_lines(tab.console)
@@ -673,6 +650,17 @@ void TabGuiTest::a_dump_without_info_of_another_mapper_says_to_press_info() {
                                          "with another mapper than Sega's too. Press Info, "
                                          "which finds the Codemasters, Korean and MSX-style "
                                          "mappers, then Dump again.")));
+
+    tab.push_info();
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral("Mapper: Codemasters")),
+                             kJobTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tab.settings->rom_size, 512 * 1024, kJobTimeoutMs);
+    QVERIFY(tab.sms_info_job->wait(kJobTimeoutMs));
+    const QString path = dir.filePath(QStringLiteral("micro.sms"));
+    QVERIFY(press_dump(tab, path).seen);
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
+                             kJobTimeoutMs);
+    QCOMPARE(file_contents(path), bytes_of(rom));
 }
 
 QTEST_MAIN(TabGuiTest)
