@@ -67,4 +67,20 @@ std::vector<std::uint8_t> sms_image(std::size_t size, std::size_t offset, std::u
     return image;
 }
 
+void put_codemasters_header(std::vector<std::uint8_t>& image, std::uint8_t banks, bool broken) {
+    constexpr std::uint16_t kSum = 0x4321;
+    const auto inverse = static_cast<std::uint16_t>(0x10000 - kSum + (broken ? 1 : 0));
+    const std::uint8_t header[16] = {banks,
+                                     0x01,
+                                     0x02,
+                                     0x93,
+                                     0x10,
+                                     0x20,
+                                     static_cast<std::uint8_t>(kSum),
+                                     static_cast<std::uint8_t>(kSum >> 8),
+                                     static_cast<std::uint8_t>(inverse),
+                                     static_cast<std::uint8_t>(inverse >> 8)};
+    std::copy(std::begin(header), std::end(header), image.begin() + 0x7FE0);
+}
+
 }  // namespace kestrel::test

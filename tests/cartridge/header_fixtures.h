@@ -27,4 +27,9 @@ std::vector<std::uint8_t> md_image(std::size_t size);
 // 0x1234, product code 27026 version 1, region 4 and the size code `size_code`.
 std::vector<std::uint8_t> sms_image(std::size_t size, std::size_t offset, std::uint8_t size_code);
 
+// Writes a Codemasters header at 0x7FE0 of `image`: `banks` banks, built 1993-02-01 10:20,
+// checksum 0x4321 with 0x10000 minus it (one more when `broken`).
+void put_codemasters_header(std::vector<std::uint8_t>& image, std::uint8_t banks,
+                            bool broken = false);
+
 }  // namespace kestrel::test

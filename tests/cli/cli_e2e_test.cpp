@@ -476,10 +476,8 @@ TEST_F(CliEndToEnd, CartridgesWithAnotherMapperDumpTheirExactImage) {
         SCOPED_TRACE(mapper);
         DataHome home;
         std::vector<std::uint8_t> rom = kestrel::test::sms_image(256 * 1024, 0x7FF0, 0x0);
-        if (mapper == "codemasters") {
-            const std::uint8_t header[16] = {16, 1, 2, 0x93, 0x10, 0x20, 0x21, 0x43, 0xDF, 0xBC};
-            std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FE0);
-        }
+        if (mapper == "codemasters")
+            kestrel::test::put_codemasters_header(rom, 16);
         SimMount mount("sms", rom, "CLI MAPPER", {"--mapper", mapper});
         ASSERT_TRUE(mount.mounted()) << mount.error();
         const std::string dat = home.write_dat(mount.folder().file("mapper.dat"), "Mapped Game",

@@ -27,21 +27,8 @@ const std::string kDevice = "DeviceInformation KESTREL / KST FW";
 // `broken`).
 std::vector<std::uint8_t> sms_rom(std::uint8_t codemasters_banks = 0, bool broken = false) {
     std::vector<std::uint8_t> rom = sms_cartridge(256 * kKiB, 0x12345678, 7);
-    if (codemasters_banks != 0) {
-        const std::uint16_t sum = 0x4321;
-        const auto inverse = static_cast<std::uint16_t>(0x10000 - sum + (broken ? 1 : 0));
-        const std::uint8_t header[16] = {codemasters_banks,
-                                         0x01,
-                                         0x02,
-                                         0x93,
-                                         0x10,
-                                         0x20,
-                                         static_cast<std::uint8_t>(sum),
-                                         static_cast<std::uint8_t>(sum >> 8),
-                                         static_cast<std::uint8_t>(inverse),
-                                         static_cast<std::uint8_t>(inverse >> 8)};
-        std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FE0);
-    }
+    if (codemasters_banks != 0)
+        put_codemasters_header(rom, codemasters_banks, broken);
     return rom;
 }
 

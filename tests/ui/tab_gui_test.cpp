@@ -22,6 +22,7 @@
 #include "jobs/md_thread_info.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/support/key_window.h"
 #include "tests/ui/dirty_d3_reads.h"
 #include "tests/ui/log_view.h"
@@ -631,8 +632,7 @@ void TabGuiTest::a_dumper_that_comes_hides_the_picture_of_the_last_reads() {
 // the exact image.
 void TabGuiTest::info_finds_the_mapper_that_dump_reads_through() {
     std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(512 * 1024);
-    const std::uint8_t header[16] = {32, 1, 2, 0x93, 0x10, 0x20, 0x21, 0x43, 0xDF, 0xBC};
-    std::copy(std::begin(header), std::end(header), rom.begin() + 0x7FE0);
+    kestrel::test::put_codemasters_header(rom, 32);
     SimDevice device(kestrel::sim::Console::SMS, rom);
     device.dumper.set_mapper(kestrel::sim::SimMapper::Codemasters);
     QTemporaryDir dir;
