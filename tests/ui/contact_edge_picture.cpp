@@ -1,4 +1,4 @@
-// Renders the README's pictures of a contact diagnosis (dirty_d3_reads.h): the picture
+// Renders the pictures of docs/contact-diagnosis.md of a contact diagnosis (dirty_d3_reads.h): the picture
 // alone at its natural size, or with --window WIDTHxHEIGHT the whole window at that size
 // with the dump tab showing it under the log of that dump.
 //
