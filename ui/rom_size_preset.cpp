@@ -1,4 +1,4 @@
-#include "jobs/rom_size_preset.h"
+#include "ui/rom_size_preset.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,7 @@
 #pragma once
-// How an identify job hands a cartridge's size to the settings panel of the tab that
-// started it.
+// What an identify job may do to the dump tab that started it (its `owner`): preset ROM SIZE
+// on the tab's settings panel. The jobs reach the window through this header alone, which
+// names no widget.
 
 #include <cstdint>
 
