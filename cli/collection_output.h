@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalog/dat_file.h"
-#include "operations/game_collection.h"
+#include "operations/library/game_collection.h"
 
 namespace kestrel::cli {
 

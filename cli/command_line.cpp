@@ -11,7 +11,7 @@
 #include "cli/save_layout_names.h"
 #include "cli/size_argument.h"
 #include "kestrel_version.h"
-#include "operations/save_memory_location.h"
+#include "operations/saves/save_memory_location.h"
 
 namespace kestrel::cli {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "device/console.h"
-#include "operations/dump.h"
-#include "operations/image_files.h"
-#include "operations/save_layout.h"
+#include "operations/dump/dump.h"
+#include "operations/library/image_files.h"
+#include "operations/saves/save_layout.h"
 
 namespace kestrel::cli {
 

@@ -2,7 +2,7 @@
 #include "cli/diagnosis_output.h"
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
-#include "operations/compare_images.h"
+#include "operations/library/compare_images.h"
 
 namespace kestrel::cli {
 namespace {

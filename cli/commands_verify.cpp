@@ -11,7 +11,7 @@
 #include "cli/progress_bar.h"
 #include "cli/report_values.h"
 #include "cli/text_output.h"
-#include "operations/verify_collection.h"
+#include "operations/library/verify_collection.h"
 
 namespace kestrel::cli {
 namespace {

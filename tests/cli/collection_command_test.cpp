@@ -17,7 +17,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 
 namespace kestrel::cli {
 namespace {

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "catalog/md_catalog.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"

@@ -17,7 +17,7 @@
 #include "cli/report_values.h"
 #include "device/device_link.h"
 #include "device/platform.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/support/cartridge_builder.h"

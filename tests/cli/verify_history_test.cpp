@@ -21,7 +21,7 @@
 #include "device/device_link.h"
 #include "device/image_hashes.h"
 #include "device/platform.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cartridge/header_fixtures.h"
