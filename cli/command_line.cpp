@@ -95,6 +95,12 @@ void complete_verify(CommandLine& line, const RawOptions& raw) {
             line.image_folders.push_back(path);
             continue;
         }
+        // An archive's entries are each as their own extension's console.
+        if (is_archive_name(path)) {
+            line.image_files.push_back(path);
+            line.image_consoles.push_back(line.image_console.value_or(Console::MD));
+            continue;
+        }
         const std::optional<Console> console =
             line.image_console ? line.image_console : console_of_extension(path);
         if (!console) {

@@ -9,6 +9,7 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/diagnosis/contact_diagnosis.h"
+#include "operations/library/image_files.h"
 #include "operations/library/verify_image.h"
 
 namespace kestrel {
@@ -20,6 +21,7 @@ struct ComparedFile {
 };
 
 struct Comparison {
+    Console console = Console::MD;  // the images were compared as this console's
     // Which file could not be read (0 the first, 1 the second) and why; none when both were.
     std::optional<int> unreadable;
     VerifyFailure failure = VerifyFailure::ReadFailed;
@@ -30,8 +32,10 @@ struct Comparison {
     Diagnosis diagnosis;
 };
 
-// Reads both files and compares them as `console`'s images.
+// Reads both files and compares them as `console`'s images, else as the first image's
+// extension's console. A file is a plain image, or an archive (.zip, .7z) that holds one
+// image (single_archive_image).
 Comparison compare_image_files(const std::string& first, const std::string& second,
-                               Console console);
+                               std::optional<Console> console);
 
 }  // namespace kestrel

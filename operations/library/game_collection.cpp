@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 #include "catalog/dat_consoles.h"
@@ -14,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The image files directly in `folder` (no sub-folder), each as its extension's console.
+// The image files and archives directly in `folder` (no sub-folder), each image as its
+// extension's console.
 void add_images_in(const fs::path& folder, std::vector<ImageFile>& files) {
     std::error_code error;
     fs::directory_iterator entry(folder, error);
@@ -23,8 +25,10 @@ void add_images_in(const fs::path& folder, std::vector<ImageFile>& files) {
         if (!entry->is_regular_file(type_error))
             continue;
         const std::string path = entry->path().u8string();
-        if (const std::optional<Console> console = console_of_extension(path))
-            files.push_back({path, *console, 0, std::nullopt});
+        if (is_archive_name(path))
+            files.push_back({path, Console::MD, 0, std::nullopt, std::nullopt});
+        else if (const std::optional<Console> console = console_of_extension(path))
+            files.push_back({path, *console, 0, std::nullopt, std::nullopt});
     }
 }
 
@@ -36,6 +40,7 @@ bool saved(const DumpRecord& record) {
 // A file checked: where it is, and what it holds.
 struct CheckedImage {
     std::string path;
+    std::string entry;  // of an archive at `path`; empty for a file of its own
     std::uint64_t size;
     ImageHashes hashes;
 };
@@ -50,7 +55,7 @@ std::vector<CollectionGame> games_of(const DatFile& dat) {
     for (std::size_t entry = 0; entry < dat.entries.size(); ++entry) {
         const std::string& game = dat.entries[entry].game;
         if (games.empty() || games.back().name != game)
-            games.push_back({game, {}, false, {}});
+            games.push_back({game, {}, false, {}, {}});
         games.back().roms.push_back(entry);
     }
     return games;
@@ -64,7 +69,7 @@ std::vector<ImageFile> collection_files(const CollectionPlaces& places) {
     for (const DumpRecord& record : places.history) {
         if (!saved(record))
             continue;
-        files.push_back({record.path, record.console, 0, std::nullopt});
+        files.push_back({record.path, record.console, 0, std::nullopt, std::nullopt});
         const fs::path folder = fs::u8path(record.path).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
@@ -86,8 +91,9 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
             throw CountStopped{};
         if (const auto* checked = std::get_if<CollectionFileChecked>(&event)) {
             if (checked->result.verdict) {
-                images.push_back({checked->file.path, checked->result.verdict->size,
-                                  checked->result.verdict->hashes});
+                const ImageFile& file = checked->file;
+                images.push_back({file.path, file.entry ? file.entry->name : std::string(),
+                                  checked->result.verdict->size, checked->result.verdict->hashes});
             } else {
                 ++collection.unreadable;
             }
@@ -114,7 +120,7 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
         for (auto it = begin; it != end; ++it) {
             const CheckedImage& image = images[it->second];
             if (entry_lists_image(entry, image.size, image.hashes) &&
-                (!found || image.path < found->path))
+                (!found || std::tie(image.path, image.entry) < std::tie(found->path, found->entry)))
                 found = &image;
         }
         return found;
@@ -131,10 +137,13 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
                 if (!image) {
                     game.have = false;
                     game.path.clear();
+                    game.entry.clear();
                     break;
                 }
-                if (game.path.empty())
+                if (game.path.empty()) {
                     game.path = image->path;
+                    game.entry = image->entry;
+                }
             }
             counted.have += game.have ? 1 : 0;
         }

@@ -25,7 +25,8 @@ struct CollectionGame {
     std::string name;
     std::vector<std::size_t> roms;  // its entries in the DAT's `entries`
     bool have = false;
-    std::string path;  // a had game: the image file of its first ROM, UTF-8
+    std::string path;   // a had game: the image file of its first ROM, UTF-8
+    std::string entry;  // when that image is an entry of the archive at `path`: its name
 };
 
 // One DAT's games in its own order, and how many of them are had.

@@ -7,6 +7,7 @@
 #include "device/image_hashes.h"
 #include "device/move_file.h"
 #include "device/whole_file.h"
+#include "operations/library/image_files.h"
 #include "operations/safe_file_name.h"
 
 #ifdef _WIN32
@@ -62,44 +63,69 @@ bool make_folder(const std::string& folder, FileError& cause) {
     return !error;
 }
 
-std::string image_file_like(const std::string& folder, std::uint64_t size, const std::string& sha1,
-                            const std::string& except) {
+namespace {
+
+// An image entry of the archive at `path` of `size` bytes whose SHA-1 is `sha1`.
+std::optional<ImageFile> archive_image_like(const std::string& path, std::uint64_t size,
+                                            const std::string& sha1,
+                                            std::vector<std::uint8_t>& buffer) {
+    for (const ArchiveEntry& entry : list_archive(path).entries) {
+        if (entry.size != size || !console_of_extension(entry.name))
+            continue;
+        ImageBytes image = read_archive_entry(path, entry, size, std::move(buffer));
+        if (!image.failure && hashes_but_md5(image.bytes.data(), image.bytes.size()).sha1 == sha1)
+            return ImageFile{path, Console::MD, size, std::nullopt, entry};
+        buffer = std::move(image.bytes);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_t size,
+                                         const std::string& sha1, const std::string& except) {
     std::error_code error;
     const fs::path skipped = fs::u8path(except);
     std::vector<std::uint8_t> buffer;
     for (fs::directory_iterator entry(fs::u8path(folder), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code stat_error;
+        if (is_archive_name(entry->path().u8string()) && entry->is_regular_file(stat_error)) {
+            if (std::optional<ImageFile> found =
+                    archive_image_like(entry->path().u8string(), size, sha1, buffer))
+                return found;
+            continue;
+        }
         // The size first: only an image of the same size can hold the same bytes.
         if (!entry->is_regular_file(stat_error) || entry->file_size(stat_error) != size ||
             stat_error || (!except.empty() && entry->path() == skipped))
             continue;
         WholeFile file = read_whole_file(entry->path(), size, std::move(buffer));
         if (!file.failure && hashes_but_md5(file.bytes.data(), file.bytes.size()).sha1 == sha1)
-            return entry->path().u8string();
+            return ImageFile{entry->path().u8string(), Console::MD, size, std::nullopt,
+                             std::nullopt};
         buffer = std::move(file.bytes);
     }
-    return {};
+    return std::nullopt;
 }
 
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
                           const std::string& title, std::uint64_t size, const std::string& sha1) {
     std::error_code error;
-    const std::string there = image_file_like(folder, size, sha1, written);
-    if (!there.empty()) {
+    if (const std::optional<ImageFile> there = image_file_like(folder, size, sha1, written)) {
         fs::remove(fs::u8path(written), error);
-        return {Shelved::AlreadyThere, there};
+        return {Shelved::AlreadyThere, image_name(*there), there->path};
     }
     for (int number = 1; number <= kLastNumber; ++number) {
         const std::string path = image_path_in(folder, console, title, number);
         const MoveResult moved = move_without_replacing(written, path);
         if (moved == MoveResult::Moved)
-            return {Shelved::Stored, path};
+            return {Shelved::Stored, path, path};
         if (moved == MoveResult::Failed)
             break;
     }
     fs::remove(fs::u8path(written), error);
-    return {Shelved::NotStored, {}};
+    return {Shelved::NotStored, {}, {}};
 }
 
 }  // namespace kestrel

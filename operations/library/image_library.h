@@ -4,10 +4,12 @@
 // without replacing any file there. Shelf mode keeps each image once, known by its SHA-1.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "device/console.h"
 #include "device/file_error.h"
+#include "operations/library/image_files.h"
 
 namespace kestrel {
 
@@ -28,10 +30,11 @@ std::string temporary_image_path(const std::string& folder);
 // be made or is a file.
 bool make_folder(const std::string& folder, FileError& cause);
 
-// An image file directly in `folder` of `size` bytes whose SHA-1 (lower-case hex) is `sha1`;
-// empty when there is none. `except` (a path) is not looked at.
-std::string image_file_like(const std::string& folder, std::uint64_t size, const std::string& sha1,
-                            const std::string& except = {});
+// An image file directly in `folder` of `size` bytes whose SHA-1 (lower-case hex) is `sha1`,
+// or an image entry of an archive there; none when there is none. `except` (a path) is not
+// looked at.
+std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_t size,
+                                         const std::string& sha1, const std::string& except = {});
 
 // How an image found its place in the library.
 enum class Shelved {
@@ -42,7 +45,8 @@ enum class Shelved {
 
 struct ShelvedImage {
     Shelved how = Shelved::NotStored;
-    std::string path;  // the image kept, or the one already there
+    std::string path;  // the image kept, or the one already there, as image_name names it
+    std::string file;  // the file that holds it: the image, or the archive of an entry
 };
 
 // Gives `written`, a finished image in `folder`, its place: none when an image with the same

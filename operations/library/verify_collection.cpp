@@ -96,7 +96,7 @@ bool CollectionRun::take_image(std::size_t index) {
         spare_.pop_back();
     }
     lock.unlock();
-    ImageBytes image = read_image_file(file.path, file.console, std::move(buffer));
+    ImageBytes image = read_image(file, std::move(buffer));
     lock.lock();
     if (image.failure) {
         end_file(index, {std::nullopt, *image.failure});

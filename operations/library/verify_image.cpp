@@ -7,11 +7,6 @@
 namespace kestrel {
 namespace {
 
-// The largest image a cartridge of the console can hold: its address space.
-std::uint64_t largest_image(Console console) {
-    return console == Console::MD ? 16u * 1024 * 1024 : 4u * 1024 * 1024;
-}
-
 VerifyFailure verify_failure(WholeFileFailure failure) {
     switch (failure) {
         case WholeFileFailure::Missing:
@@ -38,6 +33,10 @@ std::string md_title(const std::vector<std::uint8_t>& image) {
 }
 
 }  // namespace
+
+std::uint64_t largest_image(Console console) {
+    return console == Console::MD ? 16u * 1024 * 1024 : 4u * 1024 * 1024;
+}
 
 ImageBytes read_image_file(const std::string& path, Console console,
                            std::vector<std::uint8_t> buffer) {

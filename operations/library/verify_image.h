@@ -35,6 +35,16 @@ enum class VerifyFailure {
     ReadFailed,       // the file could not be read whole
     OutOfMemory,      // no memory to hold it
     FolderNotListed,  // a folder to search for images could not be listed (whole)
+    // An archive (image_archive.h) and its entries:
+    ArchiveNotRead,    // not a zip or 7z archive that can be listed: damaged, truncated, other
+    NoImageInArchive,  // where one image was wanted: the archive holds none
+    SeveralImagesInArchive,  // where one image was wanted: the archive holds more than one
+    Encrypted,               // the entry is encrypted
+    EntryTooLarge,           // the entry expands past the console's address space
+    EntryBadCrc,             // the entry's bytes do not match the CRC-32 the archive lists
+    EntryUnreadable,         // the entry could not be expanded whole: damaged, truncated, lying
+                             // about its size, or compressed by a method not read here
+    DictionaryTooLarge,      // a 7z whose coders ask more memory than an image needs
 };
 
 struct VerifyResult {
@@ -47,6 +57,9 @@ struct ImageBytes {
     std::vector<std::uint8_t> bytes;
     std::optional<VerifyFailure> failure;  // none: `bytes` holds the whole image
 };
+
+// The largest image a cartridge of the console can hold: its address space.
+std::uint64_t largest_image(Console console);
 
 // Reads the image file at `path` (the file system's bytes; UTF-8 on Windows) as `console`'s.
 // Files that are not regular files, and those larger than the console's address space, are

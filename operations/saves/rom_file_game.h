@@ -20,9 +20,11 @@ struct RomFileGame {
     std::string dat_game;  // the game of the DAT entry that lists the file; empty when none
 };
 
-// Reads `rom`, a plain image of at most 16 MiB. Its console comes from its extension (.md,
-// .gen, .bin, .sms), else from an MD header ("SEGA" at 0x100) or an SMS one ("TMR SEGA").
-// None when the file cannot be read or names neither console.
+// Reads `rom`, a plain image of at most 16 MiB or an archive (.zip, .7z) that holds one
+// image. Its console comes from its extension (.md, .gen, .bin, .sms; an archive's: its
+// entry's), else from an MD header ("SEGA" at 0x100) or an SMS one ("TMR SEGA"). None when
+// the file cannot be read or names neither console. The ROM's path is the file's, an
+// archive's too.
 std::optional<RomFileGame> rom_file_game(const std::filesystem::path& rom,
                                          const DumpHistory& history, const DatLibrary* dats);
 

@@ -89,7 +89,7 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
             result.dump.record->outcome = RecordedOutcome::Failed;
             result.dump.record->failure = "not_named";
         } else {
-            result.dump.record->path = absolute_path(shelved.path);
+            result.dump.record->path = absolute_path(shelved.file);
             result.dump.record->already_there = shelved.how == Shelved::AlreadyThere;
         }
     }

@@ -136,9 +136,10 @@ TEST_F(CollectionCommandTest, JsonTextAndCsvSayWhatIsHadAndWhatIsMissing) {
     EXPECT_EQ(
         counted["games"],
         json::parse("[{\"name\": \"Alpha\", \"have\": true, \"path\": " + json(alpha_).dump() +
-                    "}, {\"name\": \"Beta\", \"have\": true, " + "\"path\": " + json(beta_).dump() +
-                    "}, {\"name\": \"Gamma, the \\\"Third\\\"\", \"have\": false, "
-                    "\"path\": null}]"));
+                    ", \"entry\": null}, {\"name\": \"Beta\", \"have\": true, " +
+                    "\"path\": " + json(beta_).dump() +
+                    ", \"entry\": null}, {\"name\": \"Gamma, the \\\"Third\\\"\", \"have\": false, "
+                    "\"path\": null, \"entry\": null}]"));
 
     ASSERT_EQ(run({"collection", "--dat", dat, "--library", library, "--missing"}), kDone);
     EXPECT_EQ(out_.str(),
@@ -268,7 +269,7 @@ TEST(CollectionOutputTest, CsvFieldsAreQuotedAndNeverFormulas) {
     dat.entries = {{"@SUM(A1)", "a.md"}, {"Plain", "b.md"}};
     GameCollection counted;
     counted.dats.push_back(
-        {0, {{"@SUM(A1)", {0}, false, ""}, {"Plain", {1}, true, "/r/-b.md"}}, 1});
+        {0, {{"@SUM(A1)", {0}, false, "", ""}, {"Plain", {1}, true, "/r/-b.md", ""}}, 1});
     EXPECT_EQ(collection_csv({dat}, counted, false),
               "dat,version,game,have,path\r\n"
               "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",'@SUM(A1),no,\r\n"
