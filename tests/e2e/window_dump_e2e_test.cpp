@@ -2,8 +2,6 @@
 // mounted in a temporary folder. The file must be the cartridge byte for byte, and a dump
 // that could not read the cartridge must leave no file.
 
-#include <zlib.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +14,7 @@
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
+#include "tests/ui/image_hash_lines.h"
 #include "tests/ui/log_view.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
@@ -45,21 +44,10 @@ constexpr char kReadAlike[] = "The cartridge reads the same twice, but no source
 // The lines of a dump that saved `image` at `path`, up to the result line: a cartridge
 // without a header, which nothing vouches for, so it is read twice.
 QStringList saved_lines(const QString& path, const QByteArray& image) {
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(image.data()), static_cast<uInt>(image.size())));
-    return {
-        "Reading data from ROM to file:",
-        path,
-        kReadTwice,
-        "Save file success." + path,
-        "File CRC: 0x" + QString::number(crc, 16),
-        "SHA-1: " +
-            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()),
-        "RetroAchievements hash: " +
-            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex()),
-        kNoHeader,
-        kReadAlike,
-        ">Success!"};
+    return QStringList{"Reading data from ROM to file:", path, kReadTwice,
+                       "Save file success." + path}
+           << kestrel::uitest::image_hash_lines(image)
+           << QStringList{kNoHeader, kReadAlike, ">Success!"};
 }
 
 // The same for an image whose header checksum `checksum_line` speaks of, with the line of

@@ -3,7 +3,6 @@
 // cartridge that does not read the same twice is kept nowhere.
 
 #include <zlib.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,6 +12,7 @@
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
+#include "tests/ui/image_hash_lines.h"
 #include "tests/ui/window_home.h"
 #include "ui/console_type.h"
 #include "ui/settings.h"
@@ -21,26 +21,6 @@ using kestrel::e2e::SimMount;
 using kestrel::e2e::WindowDriver;
 
 namespace {
-
-// The SHA-1 line as Qt's own SHA-1 of the image gives it.
-QString sha1_line(const std::vector<std::uint8_t>& bytes) {
-    return "SHA-1: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Sha1)
-                   .toHex());
-}
-
-// The RetroAchievements line as Qt's own MD5 of the image gives it.
-QString ra_line(const std::vector<std::uint8_t>& bytes) {
-    return "RetroAchievements hash: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Md5)
-                   .toHex());
-}
 
 std::uint32_t crc_of(const std::vector<std::uint8_t>& rom) {
     return static_cast<std::uint32_t>(crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
@@ -126,11 +106,11 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() 
     QVERIFY(driver.press_dump(path));
 
     QCOMPARE(driver.new_lines().mid(0, 10),
-             (QStringList{"Reading data from ROM to file:", path, "Save file success." + path,
-                          "File CRC: 0x" + QString::number(crc_of(rom), 16), sha1_line(rom),
-                          ra_line(rom), "Internal checksum: no header to check.",
-                          "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
-                          "Vouched for by a DAT of known-good dumps.", ">Success!"}));
+             (QStringList{"Reading data from ROM to file:", path, "Save file success." + path}
+              << kestrel::uitest::image_hash_lines(rom)
+              << QStringList{"Internal checksum: no header to check.",
+                             "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
+                             "Vouched for by a DAT of known-good dumps.", ">Success!"}));
     QCOMPARE(text_lines(command_log), commands);
     QCOMPARE(QFileInfo(path).size(), qint64(size));
 }

@@ -2,8 +2,6 @@
 // its paging writes waits for it, so the device sees the identify's commands and reads
 // and then the dump's, and the two runs' lines do not interleave.
 
-#include <zlib.h>
-#include <QCryptographicHash>
 #include <QtTest>
 #include <condition_variable>
 #include <mutex>
@@ -13,31 +11,12 @@
 #include "jobs/sms_thread_info.h"
 #include "tests/jobs/job_rig.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/ui/image_hash_lines.h"
 
 using namespace kestrel;
 using namespace kestrel::test;
 
 namespace {
-
-// The SHA-1 line as Qt's own SHA-1 of the image gives it.
-QString sha1_line(const std::vector<std::uint8_t>& bytes) {
-    return "SHA-1: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Sha1)
-                   .toHex());
-}
-
-// The RetroAchievements line as Qt's own MD5 of the image gives it.
-QString ra_line(const std::vector<std::uint8_t>& bytes) {
-    return "RetroAchievements hash: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Md5)
-                   .toHex());
-}
 
 // Passes every call to the simulated platform, notes which thread opened each file, and
 // can hold one thread at its first command write until released.
@@ -152,10 +131,7 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     expected << progress_event(1, rom_size);
     for (int offset = 0; offset < rom_size; offset += 131072)
         expected << progress_event(offset, rom_size);
-    const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), rom.data(), static_cast<uInt>(rom.size()));
-    expected << log_event("Save file success." + path)
-             << log_event("File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16))
-             << log_event(sha1_line(rom)) << log_event(ra_line(rom))
+    expected << log_events(QStringList{"Save file success." + path} + uitest::image_hash_lines(rom))
              << log_event("Internal checksum: no header to check.")
              << log_event("Nothing vouches for this dump, and the second read is switched off.")
              << progress_event(1, 1) << error_event(1);
