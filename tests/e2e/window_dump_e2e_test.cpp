@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "sim/demo_cartridge.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
@@ -100,12 +101,10 @@ void prepare(WindowDriver& driver, int console, int rom_size) {
 
 }  // namespace
 
-class WindowDumpEndToEndTest : public QObject {
+class WindowDumpEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void dump_copies_the_cartridge_data();
     void dump_copies_the_cartridge();
     void cartridge_pulled_out_mid_dump_leaves_no_file();
@@ -117,23 +116,6 @@ class WindowDumpEndToEndTest : public QObject {
     void changed_byte_makes_the_checksum_differ();
     void dirty_contact_settles_and_is_pictured();
 };
-
-// Dumpers that other test programs mount meanwhile would answer this window's scan.
-void WindowDumpEndToEndTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowDumpEndToEndTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    // The window finds every mounted dumper; one that is not the test's own would answer.
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 void WindowDumpEndToEndTest::dump_copies_the_cartridge_data() {
     QTest::addColumn<int>("console");

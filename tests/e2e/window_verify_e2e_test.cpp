@@ -9,6 +9,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
@@ -43,32 +44,14 @@ void prepare(WindowDriver& driver, int console, int rom_size) {
 
 }  // namespace
 
-class WindowVerifyEndToEndTest : public QObject {
+class WindowVerifyEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void dump_listed_in_a_dat_is_verified_and_read_once_data();
     void dump_listed_in_a_dat_is_verified_and_read_once();
     void unstable_cartridge_is_not_kept();
 };
-
-// Dumpers that other test programs mount meanwhile would answer this window's scan.
-void WindowVerifyEndToEndTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowVerifyEndToEndTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once_data() {
     QTest::addColumn<int>("console");
