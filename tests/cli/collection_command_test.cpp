@@ -18,6 +18,7 @@
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
 #include "operations/dump_history.h"
+#include "tests/cli/command_rig.h"
 
 namespace kestrel::cli {
 namespace {
@@ -42,49 +43,12 @@ std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& im
            "\" sha1=\"" + hashes.sha1 + "\"/>";
 }
 
-class CollectionCommandTest : public ::testing::Test {
+class CollectionCommandTest : public CommandRig {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "the data folder on Windows is the user's application data folder, "
-                        "which no variable moves";
-#else
-        std::random_device random;
-        folder_ =
-            fs::temp_directory_path() / ("kestrel-cli-collection-" + std::to_string(random()));
+        CommandRig::SetUp();
+        use_own_data_folder();
         fs::create_directories(folder_ / "library");
-        const char* old = std::getenv("XDG_DATA_HOME");
-        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-#endif
-    }
-    void TearDown() override {
-#ifndef _WIN32
-        if (old_data_home_)
-            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        fs::remove_all(folder_);
-#endif
-    }
-
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path file = folder_ / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }
-
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
     }
 
     // A DAT of games "Alpha" (had, in the library), "Beta" (had, a dump of the history) and
@@ -113,10 +77,6 @@ class CollectionCommandTest : public ::testing::Test {
         return dat;
     }
 
-    fs::path folder_;
-    std::optional<std::string> old_data_home_;
-    std::ostringstream out_;
-    std::ostringstream err_;
     std::string alpha_, beta_;
 };
 

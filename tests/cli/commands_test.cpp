@@ -22,6 +22,7 @@
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/no_intro_md_serials.h"
 
@@ -45,21 +46,18 @@ std::string crc_text(const std::vector<std::uint8_t>& bytes) {
 
 // A machine with a fixed drive C and whatever dumpers a test attaches, installed as the
 // device link's platform; a temporary folder for images; the command's two streams.
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public CommandRig {
   protected:
     void SetUp() override {
+        CommandRig::SetUp();
         device_link = DeviceLink{};
         platform_.add_other_drive('C', false, "SYSTEM");
         set_platform(&platform_);
-        std::random_device random;
-        folder_ =
-            std::filesystem::temp_directory_path() / ("kestrel-cli-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
     }
     void TearDown() override {
         set_platform(nullptr);
         device_link = DeviceLink{};
-        std::filesystem::remove_all(folder_);
+        CommandRig::TearDown();
     }
 
     sim::SimDumper& attach(char letter, sim::Console console, std::vector<std::uint8_t> rom,
@@ -70,14 +68,6 @@ class CommandsTest : public ::testing::Test {
         return *dumpers_.back();
     }
 
-    int run(const CommandLine& line) {
-        out_.str("");
-        err_.str("");
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
     std::size_t files_in_folder() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_),
                                                       std::filesystem::directory_iterator()));
@@ -85,9 +75,6 @@ class CommandsTest : public ::testing::Test {
 
     sim::SimPlatform platform_;
     std::vector<std::unique_ptr<sim::SimDumper>> dumpers_;
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 CommandLine info(Console console, bool json_output = false) {

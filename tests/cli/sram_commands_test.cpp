@@ -20,6 +20,7 @@
 #include "operations/save_vault.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/cli/command_rig.h"
 #include "tests/support/cartridge_builder.h"
 
 namespace kestrel::cli {
@@ -65,33 +66,18 @@ std::string crc_text(const Bytes& bytes) {
 
 // An MD cartridge whose header names no save memory, with 8 KiB of it on the odd bytes
 // from 0x200001 (the panel's place, so --ram-size finds it), on drive E.
-class SramCommandsTest : public ::testing::Test {
+class SramCommandsTest : public CommandRig {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        // The save vault and the dump history are in the user's application-data folder
-        // there, which no variable moves: these cases would read and change the user's own.
-        GTEST_SKIP() << "the save vault's folder cannot be moved on Windows; these cases run "
-                        "on Linux";
-#endif
+        CommandRig::SetUp();
+        use_own_data_folder();
         device_link = DeviceLink{};
         set_platform(&platform_);
-        std::random_device random;
-        folder_ =
-            std::filesystem::temp_directory_path() / ("kestrel-sram-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
-#ifndef _WIN32
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-#endif
     }
     void TearDown() override {
-#ifndef _WIN32
-        unsetenv("XDG_DATA_HOME");
-#endif
         set_platform(nullptr);
         device_link = DeviceLink{};
-        std::error_code error;  // none made where the case was skipped
-        std::filesystem::remove_all(folder_, error);
+        CommandRig::TearDown();
     }
 
     sim::SimDumper& attach_md(const Bytes& save) {
@@ -102,20 +88,7 @@ class SramCommandsTest : public ::testing::Test {
         return *dumper_;
     }
 
-    int run(const CommandLine& line, const std::string& answer = {}, bool terminal = false) {
-        out_.str("");
-        err_.str("");
-        std::istringstream answers(answer);
-        const CommandIo io{out_, err_, line.json, false, terminal ? &answers : nullptr};
-        return run_command(line, io);
-    }
-
-    std::string path(const std::string& name) const {
-        return (folder_ / name).string();
-    }
-    SaveVault vault() const {
-        return SaveVault(folder_ / "data" / "kestrel" / "saves");
-    }
+    SaveVault vault() const { return SaveVault(folder_ / "data" / "kestrel" / "saves"); }
     // The versions kept of the cartridge's save before a write, newest first.
     std::vector<SaveVersion> backups() const {
         std::vector<SaveVersion> kept;
@@ -128,9 +101,6 @@ class SramCommandsTest : public ::testing::Test {
 
     sim::SimPlatform platform_;
     std::unique_ptr<sim::SimDumper> dumper_;
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 CommandLine sram_read(const std::string& path, SaveLayout layout, bool json_output = false) {

@@ -25,6 +25,7 @@
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
 #include "tests/support/key_window.h"
 
 namespace kestrel::cli {
@@ -33,39 +34,7 @@ namespace {
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-class VerifyHistoryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::random_device random;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kestrel-cli-verify-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string file = (folder_ / name).string();
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-    // Parses `arguments` as the program would and runs the command.
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
-
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
-};
+class VerifyHistoryTest : public CommandRig {};
 
 std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -295,25 +264,8 @@ class HistoryCommandTest : public VerifyHistoryTest {
   protected:
     void SetUp() override {
         VerifyHistoryTest::SetUp();
-#ifdef _WIN32
-        GTEST_SKIP() << "the data folder on Windows is the user's application data folder, "
-                        "which no variable moves";
-#else
-        const char* old = std::getenv("XDG_DATA_HOME");
-        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-#endif
+        use_own_data_folder();
     }
-    void TearDown() override {
-#ifndef _WIN32
-        if (old_data_home_)
-            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-#endif
-        VerifyHistoryTest::TearDown();
-    }
-    std::optional<std::string> old_data_home_;
 };
 
 TEST_F(HistoryCommandTest, ADumpIsListedNewestFirstAndDamagedLinesAreCounted) {
