@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 
 #include "sim/demo_cartridge.h"
+#include "tests/e2e/command_log.h"
 #include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
@@ -63,15 +63,6 @@ QStringList saved_lines(const QString& path, const QByteArray& image, const QStr
     return lines;
 }
 
-QStringList text_lines(const std::string& path) {
-    QStringList lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
-}
-
 // Empty when the log begins with `expected`; otherwise the whole log and what was expected.
 QString log_mismatch(const QStringList& lines, const QStringList& expected) {
     if (lines.mid(0, expected.size()) == expected) {
@@ -90,13 +81,6 @@ QString checksum_of(int console, const QByteArray& rom) {
     const unsigned sum =
         console == kestrel::MD ? byte(0x18E) << 8 | byte(0x18F) : byte(0x7FFB) << 8 | byte(0x7FFA);
     return QString::number(sum, 16);
-}
-
-// The mount's dumper, chosen console and ROM SIZE, ready for Dump.
-void prepare(WindowDriver& driver, int console, int rom_size) {
-    driver.choose_console(console);
-    driver.tab().settings->select_rom_size(rom_size);
-    QCOMPARE(driver.tab().settings->rom_size, rom_size);
 }
 
 }  // namespace
@@ -126,11 +110,8 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge_data() {
     // Three fixed windows: no command at all.
     QTest::newRow("SMS 32 KiB") << int(kestrel::SMS) << 32 * 1024 << QStringList{};
     // Bank by bank: one write of 0xFFFF per bank, in order.
-    QStringList bank_writes;
-    for (int bank = 0; bank < 16; ++bank) {
-        bank_writes << QStringLiteral("0613 0001fffe %1").arg(bank, 4, 16, QLatin1Char('0'));
-    }
-    QTest::newRow("SMS 256 KiB paged") << int(kestrel::SMS) << 256 * 1024 << bank_writes;
+    QTest::newRow("SMS 256 KiB paged")
+        << int(kestrel::SMS) << 256 * 1024 << kestrel::e2e::bank_select_lines(16);
 }
 
 void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
@@ -147,7 +128,7 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, console, size);
+    QVERIFY(driver.prepare_dump(console, size));
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "e2e.md" : "e2e.sms");
     QVERIFY(driver.press_dump(path));
 
@@ -155,7 +136,7 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
     QCOMPARE(kestrel::uitest::rule_count(driver.tab().console), 1);
     QVERIFY(file_contents(path) == rom);
     // Read twice, so every bank is selected twice.
-    QCOMPARE(text_lines(command_log), commands + commands);
+    QCOMPARE(kestrel::e2e::command_log_lines(command_log), commands + commands);
 }
 
 void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
@@ -165,7 +146,7 @@ void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::MD, 512 * 1024);
+    QVERIFY(driver.prepare_dump(kestrel::MD, 512 * 1024));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("pulled.md");
     QVERIFY(driver.press_dump(path));
@@ -196,7 +177,7 @@ void WindowDumpEndToEndTest::dump_without_working_commands() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::SMS, size);
+    QVERIFY(driver.prepare_dump(kestrel::SMS, size));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("no-commands.sms");
     QVERIFY(driver.press_dump(path));
@@ -274,7 +255,7 @@ void WindowDumpEndToEndTest::changed_byte_makes_the_checksum_differ() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::MD, rom.size());
+    QVERIFY(driver.prepare_dump(kestrel::MD, rom.size()));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("changed.md");
     QVERIFY(driver.press_dump(path));
@@ -307,7 +288,7 @@ void WindowDumpEndToEndTest::dirty_contact_settles_and_is_pictured() {
     {
         SimMount mount("md", rom, "E2E DIRTY", {"--data-line", "3:0.0002"});
         QVERIFY2(mount.mounted(), mount.error().c_str());
-        prepare(driver, kestrel::MD, int(rom.size()));
+        QVERIFY(driver.prepare_dump(kestrel::MD, int(rom.size())));
         const QString path = QDir(out.path()).filePath("dirty.md");
         QVERIFY(driver.press_dump(path));
         const QStringList lines = driver.new_lines();

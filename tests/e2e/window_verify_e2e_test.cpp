@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 
+#include "tests/e2e/command_log.h"
 #include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
@@ -25,21 +25,6 @@ namespace {
 
 std::uint32_t crc_of(const std::vector<std::uint8_t>& rom) {
     return static_cast<std::uint32_t>(crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
-}
-
-QStringList text_lines(const std::string& path) {
-    QStringList lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
-}
-
-void prepare(WindowDriver& driver, int console, int rom_size) {
-    driver.choose_console(console);
-    driver.tab().settings->select_rom_size(rom_size);
-    QCOMPARE(driver.tab().settings->rom_size, rom_size);
 }
 
 }  // namespace
@@ -60,11 +45,8 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once_da
 
     QTest::newRow("MD 512 KiB") << int(kestrel::MD) << 512 * 1024 << QStringList{};
     // Paged: each bank is selected once, so the cartridge was read once.
-    QStringList bank_writes;
-    for (int bank = 0; bank < 16; ++bank) {
-        bank_writes << QStringLiteral("0613 0001fffe %1").arg(bank, 4, 16, QLatin1Char('0'));
-    }
-    QTest::newRow("SMS 256 KiB paged") << int(kestrel::SMS) << 256 * 1024 << bank_writes;
+    QTest::newRow("SMS 256 KiB paged")
+        << int(kestrel::SMS) << 256 * 1024 << kestrel::e2e::bank_select_lines(16);
 }
 
 void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() {
@@ -84,7 +66,7 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() 
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, console, size);
+    QVERIFY(driver.prepare_dump(console, size));
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "v.md" : "v.sms");
     QVERIFY(driver.press_dump(path));
 
@@ -94,7 +76,7 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() 
               << QStringList{"Internal checksum: no header to check.",
                              "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
                              "Vouched for by a DAT of known-good dumps.", ">Success!"}));
-    QCOMPARE(text_lines(command_log), commands);
+    QCOMPARE(kestrel::e2e::command_log_lines(command_log), commands);
     QCOMPARE(QFileInfo(path).size(), qint64(size));
 }
 
@@ -107,7 +89,7 @@ void WindowVerifyEndToEndTest::unstable_cartridge_is_not_kept() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::MD, 256 * 1024);
+    QVERIFY(driver.prepare_dump(kestrel::MD, 256 * 1024));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("unstable.md");
     QVERIFY(driver.press_dump(path));
