@@ -16,13 +16,13 @@
 
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
-#include "device/device_link.h"
 #include "device/image_hashes.h"
 #include "device/platform.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/command_rig.h"
+#include "tests/sim/installed_sim_platform.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/no_intro_md_serials.h"
 
@@ -50,14 +50,7 @@ class CommandsTest : public CommandRig {
   protected:
     void SetUp() override {
         CommandRig::SetUp();
-        device_link = DeviceLink{};
         platform_.add_other_drive('C', false, "SYSTEM");
-        set_platform(&platform_);
-    }
-    void TearDown() override {
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-        CommandRig::TearDown();
     }
 
     sim::SimDumper& attach(char letter, sim::Console console, std::vector<std::uint8_t> rom,
@@ -73,7 +66,7 @@ class CommandsTest : public CommandRig {
                                                       std::filesystem::directory_iterator()));
     }
 
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     std::vector<std::unique_ptr<sim::SimDumper>> dumpers_;
 };
 

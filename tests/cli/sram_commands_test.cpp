@@ -15,12 +15,12 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
-#include "device/device_link.h"
 #include "device/platform.h"
 #include "operations/save_vault.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cli/command_rig.h"
+#include "tests/sim/installed_sim_platform.h"
 #include "tests/support/cartridge_builder.h"
 
 namespace kestrel::cli {
@@ -71,13 +71,6 @@ class SramCommandsTest : public CommandRig {
     void SetUp() override {
         CommandRig::SetUp();
         use_own_data_folder();
-        device_link = DeviceLink{};
-        set_platform(&platform_);
-    }
-    void TearDown() override {
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-        CommandRig::TearDown();
     }
 
     sim::SimDumper& attach_md(const Bytes& save) {
@@ -99,7 +92,7 @@ class SramCommandsTest : public CommandRig {
         return kept;
     }
 
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     std::unique_ptr<sim::SimDumper> dumper_;
 };
 
