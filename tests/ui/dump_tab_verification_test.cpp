@@ -22,6 +22,7 @@
 #include "tests/ui/log_view.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/sim_device.h"
+#include "tests/ui/tab_clicks.h"
 #include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
@@ -32,7 +33,9 @@
 
 using kestrel::uitest::log_lines;
 using kestrel::uitest::one_game_dat;
+using kestrel::uitest::press_dump;
 using kestrel::uitest::SaveDialogSeen;
+using kestrel::uitest::show_tab;
 using kestrel::uitest::SimDevice;
 using kestrel::uitest::WindowHome;
 using Bytes = std::vector<std::uint8_t>;
@@ -52,18 +55,6 @@ constexpr char kNoHeader[] = "Internal checksum: no header to check.";
 
 std::uint32_t crc_of(const Bytes& bytes) {
     return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-void show_tab(TabGui& tab) {
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
-}
-
-SaveDialogSeen press_dump(TabGui& tab, const QString& path) {
-    SaveDialogSeen seen;
-    kestrel::uitest::answer_next_save_dialog(&seen, path);
-    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
-    return seen;
 }
 
 // Info on the active console, to its end and the title it handed over.
