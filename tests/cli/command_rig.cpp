@@ -1,10 +1,14 @@
 #include "tests/cli/command_rig.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "cli/commands.h"
+#include "cli/report_values.h"
 
 namespace kestrel::cli {
 
@@ -15,6 +19,16 @@ Parsed parse(const std::vector<std::string>& arguments) {
     parsed.out = out.str();
     parsed.err = err.str();
     return parsed;
+}
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string crc_text(const std::vector<std::uint8_t>& bytes) {
+    return hex32(
+        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
 }
 
 void CommandRig::SetUp() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,11 @@ struct Parsed {
     std::string err;
 };
 Parsed parse(const std::vector<std::string>& arguments);
+
+// The whole content of the file at `path`; empty when it cannot be read.
+std::vector<std::uint8_t> file_bytes(const std::string& path);
+// The CRC-32 of `bytes` (zlib's) as the commands print it: "0x" and eight digits.
+std::string crc_text(const std::vector<std::uint8_t>& bytes);
 
 class CommandRig : public ::testing::Test {
   protected:

@@ -5,7 +5,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,16 +32,6 @@ using ::testing::HasSubstr;
 using json = nlohmann::json;
 
 const std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
-
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string crc_text(const std::vector<std::uint8_t>& bytes) {
-    return hex32(
-        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
-}
 
 // A machine with a fixed drive C and whatever dumpers a test attaches, installed as the
 // device link's platform; a temporary folder for images; the command's two streams.

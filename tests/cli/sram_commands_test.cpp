@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,11 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 const std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
 constexpr std::uint32_t kSaveBytes = 8 * 1024;
 
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_bytes(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -57,11 +51,6 @@ Bytes doubled(const Bytes& save) {
     for (std::uint8_t byte : save)
         file.insert(file.end(), {byte, byte});
     return file;
-}
-
-std::string crc_text(const Bytes& bytes) {
-    return hex32(
-        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
 }
 
 // An MD cartridge whose header names no save memory, with 8 KiB of it on the odd bytes
