@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 
 #include "catalog/dat_file.h"
@@ -18,6 +17,7 @@
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
 #include "operations/dump_history.h"
+#include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/command_rig.h"
 
 namespace kestrel::cli {
@@ -26,14 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
-
-std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
     const ImageHashes hashes = hash_image(image.data(), image.size());
@@ -54,11 +46,12 @@ class CollectionCommandTest : public CommandRig {
     // A DAT of games "Alpha" (had, in the library), "Beta" (had, a dump of the history) and
     // "Gamma, the \"Third\"" (missing: a file of its ROM's name holds other bytes).
     std::string prepare() {
-        const auto alpha = patterned(64 * 1024, 1), beta = patterned(64 * 1024, 2),
-                   gamma = patterned(64 * 1024, 3);
+        const auto alpha = test::patterned_bytes(64 * 1024, 1),
+                   beta = test::patterned_bytes(64 * 1024, 2),
+                   gamma = test::patterned_bytes(64 * 1024, 3);
         alpha_ = write("library/alpha.md", alpha);
         beta_ = write("dumps/beta.md", beta);
-        write("library/gamma.md", patterned(64 * 1024, 4));
+        write("library/gamma.md", test::patterned_bytes(64 * 1024, 4));
         DumpRecord record;
         record.time = utc_time_now();
         record.path = beta_;
@@ -157,7 +150,8 @@ TEST_F(CollectionCommandTest, TheFixdatHoldsTheMissingGames) {
     const std::string other = (folder_ / "sms.xml").string();
     std::ofstream(other) << "<datafile><header><name>Sega - Master System - Mark III</name>"
                             "</header><game name=\"S\">" +
-                                rom_xml("s.sms", patterned(32768, 9)) + "</game></datafile>";
+                                rom_xml("s.sms", test::patterned_bytes(32768, 9)) +
+                                "</game></datafile>";
     EXPECT_EQ(run({"collection", "--dat", dat, "--dat", other, "--fixdat", fixdat}), kBadUsage);
     EXPECT_THAT(err_.str(), HasSubstr("--fixdat names one file but 2 DATs were counted"));
 }
@@ -172,7 +166,7 @@ TEST_F(CollectionCommandTest, FiltersChooseTheGamesListedAsRomManagersDo) {
     unsigned seed = 10;
     for (const char* name : names)
         games += std::string("<game name=\"") + name + "\">" +
-                 rom_xml("x.md", patterned(1024, seed++)) + "</game>";
+                 rom_xml("x.md", test::patterned_bytes(1024, seed++)) + "</game>";
     const std::string dat = (folder_ / "md.xml").string();
     std::ofstream(dat) << "<datafile><header><name>Sega - Mega Drive - Genesis</name>"
                           "<version>1</version></header>" +

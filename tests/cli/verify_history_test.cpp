@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #ifndef _WIN32
@@ -36,14 +35,6 @@ using json = nlohmann::json;
 
 class VerifyHistoryTest : public CommandRig {};
 
-std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 // An MD image whose header states its checksum rightly.
 std::vector<std::uint8_t> md_with_checksum(std::size_t size) {
     std::vector<std::uint8_t> image = test::md_image(size);
@@ -58,7 +49,7 @@ std::string crc_text(std::uint32_t crc) {
 }
 
 TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
-    const auto good = patterned(128 * 1024, 1);
+    const auto good = test::patterned_bytes(128 * 1024, 1);
     const ImageHashes listed = hash_image(good.data(), good.size());
     auto forged = good;
     forged[100] ^= 1;
@@ -72,8 +63,8 @@ TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
     const std::string listed_file = write("listed.md", good);
     const std::string forged_file = write("forged.bin", forged);
     const std::string summed_file = write("summed.gen", md_with_checksum(256 * 1024));
-    const std::string unknown_file = write("unknown.md", patterned(64 * 1024, 2));
-    const std::string sms_file = write("small.sms", patterned(32 * 1024, 3));
+    const std::string unknown_file = write("unknown.md", test::patterned_bytes(64 * 1024, 2));
+    const std::string sms_file = write("small.sms", test::patterned_bytes(32 * 1024, 3));
 
     const struct {
         const char* name;
@@ -123,7 +114,7 @@ TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
 }
 
 TEST_F(VerifyHistoryTest, JsonCarriesTheHashesAndTheConflicts) {
-    const auto good = patterned(64 * 1024, 4);
+    const auto good = test::patterned_bytes(64 * 1024, 4);
     const ImageHashes listed = hash_image(good.data(), good.size());
     auto forged = good;
     forged[7] ^= 0x80;
@@ -162,9 +153,9 @@ std::vector<std::uint8_t> sms_with_checksum() {
 // A folder tree of images: a line each in path order, then the summary; in JSON one object
 // each with its result, and the summary.
 TEST_F(VerifyHistoryTest, AFolderGetsALineEachAndASummary) {
-    const auto good = patterned(64 * 1024, 5);
+    const auto good = test::patterned_bytes(64 * 1024, 5);
     const ImageHashes listed = hash_image(good.data(), good.size());
-    auto forged = patterned(64 * 1024, 6);
+    auto forged = test::patterned_bytes(64 * 1024, 6);
     test::forge_crc32(forged.data(), forged.size(), listed.crc32);
     const std::string dat = (folder_ / "set.dat").string();
     std::ofstream(dat) << "clrmamepro ( name \"Sega - Mega Drive\" version 9 )\n"
@@ -178,7 +169,7 @@ TEST_F(VerifyHistoryTest, AFolderGetsALineEachAndASummary) {
     write("roms/md/summed.gen", md_with_checksum(128 * 1024));
     write("roms/md/notes.txt", {'n', 'o'});
     write("roms/sms/summed.sms", sms_with_checksum());
-    write("roms/sms/unknown.sms", patterned(16 * 1024, 7));
+    write("roms/sms/unknown.sms", test::patterned_bytes(16 * 1024, 7));
     write("roms/sms/bad.sms", {});
     // As the folder walk names them: the system's own separators.
     const auto path = [&](const char* name) {
