@@ -10,6 +10,7 @@
 #include "jobs/md_thread_dump.h"
 #include "jobs/sms_thread_info.h"
 #include "tests/jobs/job_rig.h"
+#include "tests/sim/forwarding_platform.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/ui/image_hash_lines.h"
 
@@ -20,9 +21,9 @@ namespace {
 
 // Passes every call to the simulated platform, notes which thread opened each file, and
 // can hold one thread at its first command write until released.
-class GatedPlatform : public Platform {
+class GatedPlatform : public sim::testing::ForwardingPlatform {
   public:
-    explicit GatedPlatform(Platform& inner) : inner_(inner) {}
+    using ForwardingPlatform::ForwardingPlatform;
 
     // The thread whose first write of the command file is held.
     void hold(QThread* thread) { held_thread_ = thread; }
@@ -42,14 +43,9 @@ class GatedPlatform : public Platform {
         return openers_;
     }
 
-    std::uint32_t present_drives() override { return inner_.present_drives(); }
-    bool is_removable(const char* root) override { return inner_.is_removable(root); }
-    bool volume_label(const char* root, char (&label)[256]) override {
-        return inner_.volume_label(root, label);
-    }
     FileHandle open_read(const char* path) override {
         note_opener();
-        return inner_.open_read(path);
+        return ForwardingPlatform::open_read(path);
     }
     FileHandle create_write(const char* path) override {
         note_opener();
@@ -59,17 +55,8 @@ class GatedPlatform : public Platform {
             changed_.notify_all();
             changed_.wait(lock, [this] { return released_; });
         }
-        return inner_.create_write(path);
+        return ForwardingPlatform::create_write(path);
     }
-    bool seek(FileHandle file, std::uint32_t offset) override { return inner_.seek(file, offset); }
-    bool read(FileHandle file, void* buffer, std::uint32_t length, std::uint32_t* count) override {
-        return inner_.read(file, buffer, length, count);
-    }
-    bool write(FileHandle file, const void* data, std::uint32_t length,
-               std::uint32_t* count) override {
-        return inner_.write(file, data, length, count);
-    }
-    void close(FileHandle file) override { inner_.close(file); }
 
   private:
     void note_opener() {
@@ -77,7 +64,6 @@ class GatedPlatform : public Platform {
         openers_.append(QThread::currentThread());
     }
 
-    Platform& inner_;
     QThread* held_thread_ = nullptr;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
