@@ -12,6 +12,7 @@
 
 #include "catalog/md_catalog.h"
 #include "jobs/shelf_job.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/support/cartridge_builder.h"
@@ -60,29 +61,12 @@ int count_lines_starting(TabGui& tab, const QString& start) {
 
 }  // namespace
 
-class WindowShelfTest : public QObject {
+class WindowShelfTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void cartridges_in_turn_into_the_library();
 };
-
-void WindowShelfTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowShelfTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 void WindowShelfTest::cartridges_in_turn_into_the_library() {
     kestrel::uitest::WindowHome home;

@@ -28,6 +28,7 @@
 #include "tests/ui/log_view.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/sim_device.h"
+#include "tests/ui/tab_clicks.h"
 #include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
@@ -36,8 +37,10 @@
 #include "ui/tab_gui.h"
 
 using kestrel::uitest::log_lines;
+using kestrel::uitest::press_dump;
 using kestrel::uitest::rule_count;
 using kestrel::uitest::SaveDialogSeen;
+using kestrel::uitest::show_tab;
 using kestrel::uitest::SimDevice;
 
 Q_DECLARE_METATYPE(kestrel::sim::Console)
@@ -62,20 +65,6 @@ bool operation_buttons_disabled(const TabGui& tab) {
         }
     }
     return true;
-}
-
-// Shows the tab and waits until it is on screen, so clicks reach it as a user's would.
-void show_tab(TabGui& tab) {
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
-}
-
-// Presses Dump and answers the save dialog with `path` (rejects it when empty).
-SaveDialogSeen press_dump(TabGui& tab, const QString& path) {
-    SaveDialogSeen seen;
-    kestrel::uitest::answer_next_save_dialog(&seen, path);
-    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
-    return seen;
 }
 
 QByteArray bytes_of(const std::vector<std::uint8_t>& data) {

@@ -14,6 +14,7 @@
 #include "operations/identify/identify.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/sim/installed_sim_platform.h"
 
 namespace kestrel::test {
 namespace {
@@ -28,16 +29,7 @@ std::unique_ptr<sim::SimDumper> dumper(const std::string& label, char firmware_t
 // A simulated machine installed as the platform for one test, with a clean link.
 class DumperDrivesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        device_link = DeviceLink{};
-        set_platform(&platform_);
-    }
-    void TearDown() override {
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-    }
-
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
 };
 
 TEST_F(DumperDrivesTest, NoneFoundForgetsTheRememberedDrive) {

@@ -8,26 +8,17 @@
 #include <array>
 #include <mutex>
 
-#include "device/device_link.h"
 #include "device/platform.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/sim/installed_sim_platform.h"
 
 namespace kestrel::test {
 namespace {
 
 class DumperWatchTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        device_link = DeviceLink{};
-        set_platform(&platform_);
-    }
-    void TearDown() override {
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-    }
-
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     sim::SimDumper dumper_{sim::Console::MD, std::vector<std::uint8_t>(128 * 1024, 0x5a), "WATCHED",
                            std::array<std::uint8_t, 16>{'F', 'W'}};
 };

@@ -13,6 +13,7 @@
 #include "operations/saves/save_memory_events.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/sim/forwarding_platform.h"
 
 namespace kestrel::test {
 
@@ -41,32 +42,17 @@ Bytes ra_field(std::uint8_t type, std::uint8_t marker, std::uint32_t start, std:
 Bytes save_pattern(std::size_t size, std::uint8_t seed);
 
 // Sees every write of "CMD.CMD" before the simulated platform carries it out.
-class WatchedPlatform : public Platform {
+class WatchedPlatform : public sim::testing::ForwardingPlatform {
   public:
-    explicit WatchedPlatform(Platform& inner) : inner_(inner) {}
+    using ForwardingPlatform::ForwardingPlatform;
     std::function<void(const void* data, std::uint32_t length)> on_command_write;
 
-    std::uint32_t present_drives() override { return inner_.present_drives(); }
-    bool is_removable(const char* root) override { return inner_.is_removable(root); }
-    bool volume_label(const char* root, char (&label)[256]) override {
-        return inner_.volume_label(root, label);
-    }
-    FileHandle open_read(const char* path) override { return inner_.open_read(path); }
-    FileHandle create_write(const char* path) override { return inner_.create_write(path); }
-    bool seek(FileHandle file, std::uint32_t offset) override { return inner_.seek(file, offset); }
-    bool read(FileHandle file, void* buffer, std::uint32_t length, std::uint32_t* count) override {
-        return inner_.read(file, buffer, length, count);
-    }
     bool write(FileHandle file, const void* data, std::uint32_t length,
                std::uint32_t* count) override {
         if (on_command_write)
             on_command_write(data, length);
-        return inner_.write(file, data, length, count);
+        return ForwardingPlatform::write(file, data, length, count);
     }
-    void close(FileHandle file) override { inner_.close(file); }
-
-  private:
-    Platform& inner_;
 };
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
