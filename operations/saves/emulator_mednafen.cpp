@@ -8,11 +8,8 @@
 // On Windows mednafen's base is the folder of its program unless MEDNAFEN_HOME is set:
 // without it, no place is told.
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "device/image_hashes.h"
+#include "operations/library/rom_file_bytes.h"
 #include "operations/saves/emulator_save_place.h"
 
 namespace kestrel {
@@ -30,15 +27,14 @@ std::optional<std::filesystem::path> mednafen_base() {
 #endif
 }
 
-std::optional<std::string> file_md5(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+// The MD5 mednafen names a save by: of the ROM it loads, which for a zip is the one image
+// in it (measured with mednafen 1.29: "Game.zip" holding "Inner.md" saves to
+// "sav/Game.<MD5 of Inner.md>.sav", the archive's name and the entry's bytes).
+std::optional<std::string> rom_md5(const std::filesystem::path& rom) {
+    const std::optional<RomFileBytes> read = read_rom_file(rom);
+    if (!read)
         return std::nullopt;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return hash_image(bytes.data(), bytes.size()).md5;
+    return hash_image(read->bytes.data(), read->bytes.size()).md5;
 }
 
 class Mednafen : public EmulatorSavePlace {
@@ -54,7 +50,7 @@ class Mednafen : public EmulatorSavePlace {
         const std::filesystem::path plain = folder / std::filesystem::u8path(stem + ".sav");
         if (path_exists(plain))
             return plain;
-        const std::optional<std::string> md5 = file_md5(game.rom);
+        const std::optional<std::string> md5 = rom_md5(game.rom);
         if (!md5)
             return std::nullopt;
         return folder / std::filesystem::u8path(stem + "." + *md5 + ".sav");

@@ -3,8 +3,7 @@
 #include "cartridge/md_header.h"
 #include "cartridge/sms_header.h"
 #include "device/image_hashes.h"
-#include "device/whole_file.h"
-#include "operations/library/image_files.h"
+#include "operations/library/rom_file_bytes.h"
 #include "operations/saves/save_game.h"
 #include "operations/verification_events.h"
 
@@ -20,38 +19,14 @@ std::optional<Console> console_of_header(const std::vector<std::uint8_t>& image)
     return std::nullopt;
 }
 
-// The ROM's bytes and the console its name gives: an archive's one image, named by its
-// entry's extension, or a plain file.
-struct RomBytes {
-    std::vector<std::uint8_t> bytes;
-    std::optional<Console> console;
-};
-
-std::optional<RomBytes> rom_bytes(const std::filesystem::path& rom) {
-    const std::string path = rom.u8string();
-    if (is_archive_name(path)) {
-        const ImageFile image = single_archive_image(path, std::nullopt);
-        if (image.failure)
-            return std::nullopt;
-        ImageBytes read = read_image(image);
-        if (read.failure)
-            return std::nullopt;
-        return RomBytes{std::move(read.bytes), image.console};
-    }
-    WholeFile file = read_whole_file(rom, kMdAddressSpace);
-    if (file.failure || file.bytes.empty())
-        return std::nullopt;
-    return RomBytes{std::move(file.bytes), console_of_extension(path)};
-}
-
 }  // namespace
 
 std::optional<RomFileGame> rom_file_game(const std::filesystem::path& rom,
                                          const DumpHistory& history, const DatLibrary* dats) {
-    const std::optional<RomBytes> read = rom_bytes(rom);
+    const std::optional<RomFileBytes> read = read_rom_file(rom);
     if (!read)
         return std::nullopt;
-    const RomBytes& file = *read;
+    const RomFileBytes& file = *read;
     std::optional<Console> console = file.console;
     if (!console)
         console = console_of_header(file.bytes);

@@ -19,6 +19,7 @@
 #include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/emulator/mednafen_run.h"
+#include "tests/support/archive_builder.h"
 
 namespace kestrel::emulator::test {
 namespace {
@@ -136,10 +137,17 @@ class MednafenSave : public e2e::OwnDumperTest {
     }
 };
 
+// How the ROM is given to mednafen and to --rom.
+enum class RomFile {
+    Plain,
+    Zipped,  // "game.zip" holding the ROM: mednafen names the save after the archive and the
+             // MD5 of the ROM inside it
+};
+
 // The vault's way: sram read keeps a version, saves export puts it where mednafen looks by
 // default ("<name>.<MD5 of the ROM>.sav" in ~/.mednafen/sav), saves import keeps what
 // mednafen wrote, and sram write --version puts that on the cartridge.
-void vault_through_mednafen(const Console& console) {
+void vault_through_mednafen(const Console& console, RomFile given = RomFile::Plain) {
     if (auto reason = missing(console))
         GTEST_SKIP() << *reason;
     const Bytes save = save_pattern();
@@ -154,8 +162,15 @@ void vault_through_mednafen(const Console& console) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
     unsetenv("MEDNAFEN_HOME");
-    const std::string rom = folder.file(console.rom_name);
+    std::string rom = folder.file(console.rom_name);
     std::filesystem::copy_file(console.rom, rom);
+    if (given == RomFile::Zipped) {
+        const std::string zip = folder.file("game.zip");
+        kestrel::test::write_archive(zip, "zip", "zip:compression=deflate",
+                                     {{console.rom_name, file_bytes(console.rom)}});
+        std::filesystem::remove(rom);
+        rom = zip;
+    }
 
     const CliResult read = run_cli({"sram", "read", "--console", console.name, "--json"});
     ASSERT_EQ(read.status, 0) << read.out << read.err;
@@ -202,6 +217,10 @@ TEST_F(MednafenSave, ExportsAVaultVersionToMednafensOwnNameAndImportsItsSave_md)
 
 TEST_F(MednafenSave, ExportsAVaultVersionToMednafensOwnNameAndImportsItsSave_sms) {
     vault_through_mednafen(kSms);
+}
+
+TEST_F(MednafenSave, ExportsAVaultVersionForAZippedRomAndImportsItsSave_md) {
+    vault_through_mednafen(kMd, RomFile::Zipped);
 }
 
 TEST_F(MednafenSave, RunsTheTestProgramOnKestrelsSaveAndItsSaveWritesBack_md) {
