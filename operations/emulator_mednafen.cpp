@@ -66,6 +66,12 @@ class Mednafen : public EmulatorSavePlace {
         const std::optional<std::filesystem::path> base = mednafen_base();
         return (base && path_exists(*base)) || program_found("mednafen");
     }
+
+    // Started as "mednafen <ROM>" (mednafen.html, "Command-line"); on Windows from the
+    // archive, unpacked wherever its user likes, commonly under Program Files.
+    EmulatorLaunch launch() const override {
+        return {"mednafen", "", "{rom}", {{"ProgramFiles", "Mednafen\\mednafen.exe"}}};
+    }
 };
 
 }  // namespace
