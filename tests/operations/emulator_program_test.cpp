@@ -1,0 +1,140 @@
+// The emulator's command line, split and filled in as kestrel-cli play and the window start
+// it; RetroArch's core found by its name or its info file; and the emulator's process as the
+// system starts it and reports its end.
+
+#include "operations/emulator_program.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "operations/emulator_process.h"
+#include "operations/retroarch_cores.h"
+#include "save_memory_rig.h"
+
+namespace kestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+struct SplitCase {
+    const char* text;
+    std::optional<Words> words;
+};
+
+TEST(EmulatorArguments, AreSplitIntoWordsWithSimpleQuoting) {
+    const SplitCase cases[] = {
+        {"-sound 0 {rom}", Words{"-sound", "0", "{rom}"}},
+        {"  -L   \"/cores/genesis plus.so\"\t{rom} ",
+         Words{"-L", "/cores/genesis plus.so", "{rom}"}},
+        {"'it''s' \"a \\\"b\\\"\"", Words{"its", "a \"b\""}},
+        {"a\\ b 'c\\d'", Words{"a b", "c\\d"}},
+        {"--fullscreen ''", Words{"--fullscreen", ""}},
+        {"", Words{}},
+        {"-L \"open", std::nullopt},
+        {"'open", std::nullopt},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(split_arguments(c.text), c.words) << c.text;
+}
+
+TEST(EmulatorArguments, PutTheRomAndTheCoreInPlaceAsWholeWords) {
+    EmulatorProgram mednafen;
+    mednafen.emulator = emulator_save_place("mednafen");
+    mednafen.command = {"/usr/games/mednafen"};
+    const fs::path rom = fs::u8path("/games/Sonic & Knuckles (W).md");
+    EXPECT_EQ(emulator_command(mednafen, {}, rom), (Words{"/usr/games/mednafen", rom.u8string()}));
+    EXPECT_EQ(emulator_command(mednafen, {"-sound", "0", "{rom}", "-fs", "1"}, rom),
+              (Words{"/usr/games/mednafen", "-sound", "0", rom.u8string(), "-fs", "1"}));
+    // Without {rom}, the ROM comes last; inside a word, it is put there.
+    EXPECT_EQ(emulator_command(mednafen, {"-sound", "0"}, rom),
+              (Words{"/usr/games/mednafen", "-sound", "0", rom.u8string()}));
+    EXPECT_EQ(emulator_command(mednafen, {"--load={rom}"}, rom),
+              (Words{"/usr/games/mednafen", "--load=" + rom.u8string()}));
+
+    EmulatorProgram retroarch;
+    retroarch.emulator = emulator_save_place("retroarch");
+    retroarch.command = {"/usr/bin/flatpak", "run", "--file-forwarding", "org.libretro.RetroArch"};
+    retroarch.sandbox = fs::u8path("/home/u/.var/app/org.libretro.RetroArch");
+    retroarch.core = fs::u8path("/cores/genesis_plus_gx_libretro.so");
+    EXPECT_EQ(emulator_command(retroarch, {}, rom),
+              (Words{"/usr/bin/flatpak", "run", "--file-forwarding", "org.libretro.RetroArch", "-L",
+                     "/cores/genesis_plus_gx_libretro.so", "@@", rom.u8string(), "@@"}));
+}
+
+#ifndef _WIN32
+void write_text(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// RetroArch's folders in a Flatpak sandbox of the test's own, so that the user's are not read.
+TEST(RetroArchCores, GenesisPlusGxFirstThenACoreWhoseInfoListsTheConsole) {
+    for (const char* system : {"/usr/lib/x86_64-linux-gnu/libretro", "/usr/lib/libretro"}) {
+        if (fs::exists(system))
+            GTEST_SKIP() << "libretro cores are installed in " << system;
+    }
+    TemporaryFolder sandbox;
+    EmulatorGame place;
+    place.sandbox = sandbox.path();
+    const fs::path config = sandbox.path() / "config" / "retroarch";
+    EXPECT_FALSE(find_retroarch_core(Console::MD, place, {}).core);
+
+    write_text(config / "cores" / "picodrive_libretro.so", "");
+    write_text(config / "cores" / "snes9x_libretro.so", "");
+    write_text(config / "info" / "picodrive_libretro.info",
+               "display_name = \"Sega - MS/GG/MD/CD/32X (PicoDrive)\"\n"
+               "supported_extensions = \"bin|gen|smd|md|32x|cue|iso|sms\"\n");
+    write_text(config / "info" / "snes9x_libretro.info", "supported_extensions = \"smc|sfc\"\n");
+    const RetroArchCores listed = find_retroarch_core(Console::SMS, place, {});
+    EXPECT_EQ(listed.core, config / "cores" / "picodrive_libretro.so");
+    EXPECT_EQ(listed.folders.front(), config / "cores");
+
+    write_text(config / "cores" / "genesis_plus_gx_libretro.so", "");
+    EXPECT_EQ(find_retroarch_core(Console::MD, place, {}).core,
+              config / "cores" / "genesis_plus_gx_libretro.so");
+}
+
+TEST(EmulatorProcess, ReportsTheExitStatusAndACrash) {
+    EmulatorProcess exits;
+    std::string cause;
+    ASSERT_EQ(exits.start({"/bin/sh", "-c", "exit 3"}, cause), ProcessStart::Started);
+    const std::optional<ProcessEnding> ended = exits.wait_for(std::chrono::seconds(20));
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->crashed);
+    EXPECT_EQ(ended->exit_code, 3);
+
+    EmulatorProcess crashes;
+    ASSERT_EQ(crashes.start({"/bin/sh", "-c", "kill -SEGV $$"}, cause), ProcessStart::Started);
+    const std::optional<ProcessEnding> crashed = crashes.wait_for(std::chrono::seconds(20));
+    ASSERT_TRUE(crashed);
+    EXPECT_TRUE(crashed->crashed);
+    EXPECT_EQ(crashed->exit_code, SIGSEGV);
+
+    // One that runs until it is asked to stop.
+    EmulatorProcess runs;
+    ASSERT_EQ(runs.start({"/bin/sleep", "60"}, cause), ProcessStart::Started);
+    EXPECT_FALSE(runs.wait_for(std::chrono::milliseconds(100)));
+    runs.stop();
+    const std::optional<ProcessEnding> stopped = runs.wait_for(std::chrono::seconds(20));
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->crashed);
+    EXPECT_EQ(stopped->exit_code, SIGTERM);
+}
+#endif
+
+TEST(EmulatorProcess, AProgramThatIsNotThereIsNotFound) {
+    TemporaryFolder folder;
+    EmulatorProcess process;
+    std::string cause;
+    EXPECT_EQ(process.start({(folder.path() / "no-emulator.exe").u8string(), "game.md"}, cause),
+              ProcessStart::NotFound);
+    EXPECT_FALSE(cause.empty());
+    EXPECT_FALSE(process.wait_for(std::chrono::milliseconds(10)));
+}
+
+}  // namespace
+}  // namespace kestrel::test
