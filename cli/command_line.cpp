@@ -463,7 +463,7 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         "play the cartridge's game (or a ROM file's) in an emulator with its save from the "
         "vault, and keep the save it leaves");
     play->add_option("--console", raw.console,
-                     "the cartridge's console (default: md, or --rom's own)")
+                     "the cartridge's console (default: md; a --rom file's is its own)")
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     play->add_option("--rom", line.rom, "play this ROM file; no dumper needed")->type_name("FILE");

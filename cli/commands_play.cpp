@@ -364,6 +364,7 @@ int run_play(const CommandLine& line, const CommandIo& io) {
     const PlayOutcome taken = session.take_save();
     const bool kept = report_save(taken, session, io, report, failure);
     std::optional<std::string> not_written;
+    report["write_back"] = {{"outcome", "nothing_to_write"}};
     if (taken == PlayOutcome::SaveTaken) {
         io.message({"The new save is kept as version " + state.after->id + " (" +
                     state.after->source + ")"});

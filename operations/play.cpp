@@ -134,13 +134,13 @@ std::optional<PlayOutcome> look_at_cartridge(const PlayRequest& request, const E
     return std::nullopt;
 }
 
-// The lock's name for a game: a hash of what tells its cartridge, else of its ROM.
-std::string game_lock_identity(const SaveGame& game, const CartridgeMark& mark) {
+// The lock's name for a game: a hash of what tells its cartridge (its mark), else of its
+// ROM.
+std::string game_lock_identity(const std::optional<CartridgeMark>& mark, const SaveGame& game) {
     const std::string key =
         std::string(game.console == Console::SMS ? "sms|" : "md|") +
-        (mark.checksum.empty() && mark.serial.empty()
-             ? game.rom_sha1
-             : mark.serial + "|" + mark.checksum + "|" + std::to_string(mark.key_crc));
+        (mark ? mark->serial + "|" + mark->checksum + "|" + std::to_string(mark->key_crc)
+              : game.rom_sha1);
     return "play-" + save_sha1(SaveBytes(key.begin(), key.end())).substr(0, 20);
 }
 
@@ -192,8 +192,6 @@ PlayOutcome PlaySession::prepare() {
     const PlayOutcome prepared = request_.rom.empty() ? prepare_cartridge() : prepare_rom_file();
     if (prepared != PlayOutcome::Ready)
         return prepared;
-    if (const PlayOutcome held = hold_game(); held != PlayOutcome::Ready)
-        return held;
     return export_save_to_emulator();
 }
 
@@ -204,6 +202,10 @@ PlayOutcome PlaySession::prepare_cartridge() {
         return *stop;
     state_.identification = found;
     state_.cartridge = mark;
+    state_.game.console = mark.console;
+    state_.game.name = mark.name;
+    if (const PlayOutcome held = hold_game(); held != PlayOutcome::Ready)
+        return held;
 
     state_.image = known_image(request_, mark);
     if (!state_.image) {
@@ -244,10 +246,12 @@ PlayOutcome PlaySession::prepare_cartridge() {
             if (!state_.before)
                 return PlayOutcome::SaveReadFailed;
             state_.game = state_.before->game;
+            state_.cartridge->name = state_.game.name;  // as the dump's DAT named it
             return PlayOutcome::Ready;
         case SaveMemoryOutcome::NoSaveMemory:
             state_.no_save_memory = true;
             state_.game = read_save_game_from_image();
+            state_.cartridge->name = state_.game.name;
             return PlayOutcome::Ready;
         case SaveMemoryOutcome::NoDevice:
             return PlayOutcome::NoDumper;
@@ -274,8 +278,10 @@ PlayOutcome PlaySession::prepare_rom_file() {
     const std::optional<RomFileGame> rom =
         rom_file_game(request_.rom, read_dump_history(request_.history), request_.dats);
     const std::optional<Bytes> bytes = file_bytes(request_.rom);
-    if (!rom || !bytes || (request_.console != rom->game.console))
+    if (!rom || !bytes)
         return PlayOutcome::RomUnreadable;
+    // The file says whose game it is.
+    request_.console = rom->game.console;
     state_.image = PlayImage{request_.rom.u8string(), hash_image(bytes->data(), bytes->size()),
                              DumpWitness::Nothing, false};
     state_.image->witness =
@@ -284,6 +290,8 @@ PlayOutcome PlaySession::prepare_rom_file() {
     state_.before = newest_version_of(SaveVault(request_.vault), *rom);
     state_.game = state_.before ? state_.before->game : rom->game;
     state_.game.rom_path = request_.rom.u8string();
+    if (const PlayOutcome held = hold_game(); held != PlayOutcome::Ready)
+        return held;
     if (!state_.before && rom->game.console == Console::MD) {
         // A save of a game the vault has none of yet takes its size from the header.
         const std::optional<MdHeader> header = parse_md_header(bytes->data(), bytes->size());
@@ -300,11 +308,7 @@ PlayOutcome PlaySession::prepare_rom_file() {
 }
 
 PlayOutcome PlaySession::hold_game() {
-    CartridgeMark mark;
-    mark.console = request_.console;
-    if (state_.cartridge)
-        mark = *state_.cartridge;
-    game_lock_ = std::make_unique<DumperLock>(game_lock_identity(state_.game, mark));
+    game_lock_ = std::make_unique<DumperLock>(game_lock_identity(state_.cartridge, state_.game));
     DumperLockHolder holder;
     if (game_lock_->try_take(&holder) == DumperLock::Attempt::Held) {
         state_.first_play = holder;

@@ -61,7 +61,7 @@ struct CartridgeMark {
 };
 
 struct PlayRequest {
-    Console console = Console::MD;
+    Console console = Console::MD;                // a ROM file's is its own (rom_file_game)
     std::filesystem::path rom;                    // a ROM file to play; empty: the cartridge's
     const EmulatorSavePlace* emulator = nullptr;  // none: the first one installed
     std::vector<std::string> arguments;           // its command line; empty: its own
@@ -144,8 +144,9 @@ class PlaySession {
     // Finds the emulator; without a ROM file identifies the cartridge, finds its newest
     // vouched image in the history or the library (else dumps it into the library) and reads
     // its save into the vault; with one, recognises its game and takes the vault's newest
-    // version of it. Then holds the game against a second play and puts the save where the
-    // emulator looks (what was there with other bytes kept first). Ready, or what stopped it.
+    // version of it. Holds the game against a second play as soon as its cartridge is told,
+    // and puts the save where the emulator looks (what was there with other bytes kept
+    // first). Ready, or what stopped it.
     PlayOutcome prepare();
     // Starts the emulator on the image: Started or StartFailed.
     PlayOutcome start();

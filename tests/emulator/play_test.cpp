@@ -11,7 +11,9 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +242,8 @@ TEST_F(Play, ARomFileKestrelNeverDumpedPlaysAndItsSaveIsKept) {
     EXPECT_EQ(vault_versions().size(), 1u);
 }
 
+// A DAT lists the test ROM: no question before it is played, and the image dumped is
+// played again from the history.
 TEST_F(Play, TheCartridgeSwappedWhilePlayingIsNotWrittenAndASecondPlayIsRefused) {
     if (auto reason = e2e::fuse_unavailable_reason())
         GTEST_SKIP() << *reason;
@@ -248,23 +252,28 @@ TEST_F(Play, TheCartridgeSwappedWhilePlayingIsNotWrittenAndASecondPlayIsRefused)
     use_stand_in();
     const std::string go = folder_.file("go");
     const ScopedVariable word("PLAY_TEST_GO", go);
+    const Bytes rom = file_bytes(KESTREL_MD_TEST_ROM);
+    const std::string dat = folder_.file("save-xor.dat");
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", crc32(0, rom.data(), static_cast<uInt>(rom.size())));
+    std::ofstream(dat) << "clrmamepro ( name \"Test DAT\" version \"1\" )\n"
+                       << "game ( name \"Save Xor\" rom ( name \"Save Xor.md\" size " << rom.size()
+                       << " crc " << crc << " ) )\n";
     const Bytes save = save_pattern();
     const std::string battery = folder_.write_file("battery.sav", save);
     std::optional<e2e::SimMount> mount;
-    mount.emplace("md", file_bytes(KESTREL_MD_TEST_ROM), "PLAY",
-                  std::vector<std::string>{"--sram", battery});
+    mount.emplace("md", rom, "PLAY", std::vector<std::string>{"--sram", battery});
     ASSERT_TRUE(mount->mounted()) << mount->error();
     const std::string drive = drive_of(*mount);
 
-    CliProcess play(
-        {"play", "--drive", drive, "--emulator", "mednafen", "--yes", "--write-back", "--json"});
+    CliProcess play({"play", "--drive", drive, "--emulator", "mednafen", "--dat", dat,
+                     "--write-back", "--json"});
     ASSERT_TRUE(play.wait_for_error_text(kPlaying, kStartTimeout));
     // The same game from its image, while the first play runs: refused, naming the first.
-    const std::string image = folder_.file("data/kestrel/library/SAVE XOR TEST.md");
+    const std::string image = folder_.file("data/kestrel/library/Save Xor.md");
     const CliResult second = run_cli({"play", "--rom", image, "--emulator", "mednafen"});
     EXPECT_EQ(second.status, 1);
-    EXPECT_THAT(second.err, HasSubstr("SAVE XOR TEST GM 00000000-00 is being played already by "
-                                      "kestrel-cli (process " +
+    EXPECT_THAT(second.err, HasSubstr("Save Xor is being played already by kestrel-cli (process " +
                                       std::to_string(play.pid()) + ")"));
 
     // Another cartridge goes in before the game ends.
@@ -279,16 +288,64 @@ TEST_F(Play, TheCartridgeSwappedWhilePlayingIsNotWrittenAndASecondPlayIsRefused)
     const CliResult result = play.finish();
     EXPECT_EQ(result.status, 1) << result.err;
     const json report = json::parse(result.out);
+    EXPECT_EQ(report["image"]["dumped"], true);
+    EXPECT_EQ(report["image"]["vouched_by"], "dat");
     EXPECT_EQ(report["write_back"]["outcome"], "other_cartridge");
     const std::string after = report["after"]["id"];
     EXPECT_THAT(report["error"].get<std::string>(),
-                HasSubstr("not SAVE XOR TEST GM 00000000-00 that was played: nothing was written"));
+                HasSubstr("not Save Xor that was played: nothing was written"));
     EXPECT_THAT(report["error"].get<std::string>(),
                 HasSubstr("sram write --console md --version " + after));
     EXPECT_EQ(file_bytes(report["after"]["file"]), xored(save));
     ASSERT_EQ(mount->stop(SIGTERM), 0);
     EXPECT_EQ(file_bytes(other_battery), save);
     EXPECT_EQ(file_bytes(battery), save);
+
+    // The game's cartridge back in: its image comes from the history, and the save it has
+    // now goes to the emulator and back.
+    mount.emplace("md", rom, "PLAY", std::vector<std::string>{"--sram", battery});
+    ASSERT_TRUE(mount->mounted()) << mount->error();
+    const CliResult again = run_cli({"play", "--drive", drive, "--emulator", "mednafen", "--dat",
+                                     dat, "--write-back", "--json"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    const json replayed = json::parse(again.out);
+    EXPECT_EQ(replayed["image"]["path"], image);
+    EXPECT_EQ(replayed["image"]["dumped"], false);
+    EXPECT_EQ(replayed["write_back"]["outcome"], "written");
+    ASSERT_EQ(mount->stop(SIGTERM), 0);
+    EXPECT_EQ(file_bytes(battery), xored(save));
+}
+
+TEST_F(Play, ASignalWithNoOneToAskStopsTheEmulatorAndItsSaveIsStillTaken) {
+    if (std::string(KESTREL_MD_TEST_ROM).empty() || access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "the stand-in needs python3 and the MD test ROM (binutils-m68k-linux-gnu)";
+    use_stand_in();
+    const ScopedVariable word("PLAY_TEST_GO", folder_.file("never"));
+    const std::string rom = folder_.file("game.md");
+    std::filesystem::copy_file(KESTREL_MD_TEST_ROM, rom);
+    // mednafen's own save of the game, which the vault has none of: the header tells its size.
+    const Bytes save = save_pattern();
+    Bytes bus_view(2 * save.size(), 0xFF);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        bus_view[2 * i + 1] = save[i];
+    std::filesystem::create_directories(folder_.file("mednafen/sav"));
+    const std::string file = folder_.write_file("mednafen/sav/game.sav", bus_view);
+
+    CliProcess play({"play", "--rom", rom, "--emulator", "mednafen", "--json"});
+    ASSERT_TRUE(play.wait_for_error_text(kPlaying, kStartTimeout));
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (file_bytes(file) == bus_view && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    play.send(SIGINT);
+    const CliResult result = play.finish();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Stopping mednafen; its save is taken when it ends"));
+    const json report = json::parse(result.out);
+    EXPECT_EQ(report["emulator_end"]["crashed"], true);
+    EXPECT_EQ(report["emulator_end"]["code"], SIGTERM);
+    EXPECT_EQ(report["before"], nullptr);
+    EXPECT_EQ(report["after"]["source"], "play:mednafen");
+    EXPECT_EQ(file_bytes(report["after"]["file"]), xored(save));
 }
 
 TEST_F(Play, AMissingEmulatorIsNamed) {
