@@ -128,6 +128,11 @@ void PlayJob::canceled() {
     cancel_flag = 1;
 }
 
+void PlayJob::finish_session() {
+    if (session_)
+        session_->finish();
+}
+
 void PlayJob::run() {
     if (phase == Phase::Play)
         play();
@@ -193,6 +198,7 @@ void PlayJob::play() {
         outcome = session.start();
     emit set_progress(1, 1);
     if (outcome != PlayOutcome::Started) {
+        session.finish();
         emit log(stop_text(outcome, session));
         emit ended(static_cast<int>(outcome));
         return;
@@ -213,6 +219,8 @@ void PlayJob::play() {
                      .arg(emulator_text(session))
                      .arg(ending.exit_code));
     outcome = session.take_save();
+    if (outcome != PlayOutcome::SaveTaken)
+        session.finish();
     emit log(save_text(outcome, session));
     emit ended(static_cast<int>(outcome));
 }
@@ -222,6 +230,7 @@ void PlayJob::write_back() {
         return;
     PlaySession& session = *session_;
     const PlayOutcome outcome = session.write_back();
+    session.finish();
     const PlayState& state = session.state();
     const QString version = QString::fromStdString(state.after->id);
     const QString played =

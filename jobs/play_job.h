@@ -40,6 +40,9 @@ class PlayJob : public QThread {
     // The session of the last Play run, for the window to read once a run has finished; null
     // before the first.
     const kestrel::PlaySession* session() const { return session_.get(); }
+    // Ends the last session without a write-back, so that its game may be played again.
+    // Called while the job does not run.
+    void finish_session();
 
   signals:
     void log(QString text);

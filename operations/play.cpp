@@ -391,6 +391,10 @@ PlayOutcome PlaySession::take_save() {
     return state_.after ? PlayOutcome::SaveTaken : PlayOutcome::KeepFailed;
 }
 
+void PlaySession::finish() {
+    game_lock_.reset();
+}
+
 PlayOutcome PlaySession::write_back() {
     if (!state_.after)
         return PlayOutcome::NoSave;

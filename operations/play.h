@@ -159,6 +159,8 @@ class PlaySession {
     // Writes the new save onto the cartridge, when the cartridge in the dumper is the one
     // played: Written, or what stopped it.
     PlayOutcome write_back();
+    // Lets the game be played again: the session is over.
+    void finish();
 
     const PlayState& state() const { return state_; }
     const PlayRequest& request() const { return request_; }

@@ -127,6 +127,7 @@ void PlayControl::ended(int outcome) {
             tab_->verification->hold();
             job->start();
         } else {
+            job->finish_session();
             tab_->info(tr("Play: the new save stays in the vault as version %1; Write to "
                           "cartridge in the Saves tab writes it later.")
                            .arg(QString::fromStdString(state.after->id)));
