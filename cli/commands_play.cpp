@@ -61,7 +61,7 @@ std::string sram_write_advice(const PlaySession& session) {
 }
 
 // Why prepare() or start() stopped the session.
-std::string stop_message(PlayOutcome outcome, const PlaySession& session,
+std::string stop_message(PlayOutcome outcome, const PlaySession& session, const CommandLine& line,
                          const OperationRecord& record, const SaveMemoryRecord& save) {
     const PlayState& state = session.state();
     const std::string emulator = emulator_name(session);
@@ -90,7 +90,7 @@ std::string stop_message(PlayOutcome outcome, const PlaySession& session,
             return "the ROM file " + session.request().rom.u8string() +
                    " cannot be read, or names neither an MD nor an SMS game";
         case PlayOutcome::NoDumper:
-            return "no dumper found";
+            return no_dumper_message(line);
         case PlayOutcome::DumperInUse:
             return "another program used the dumper for the whole wait";
         case PlayOutcome::Canceled:
@@ -311,7 +311,7 @@ int run_play(const CommandLine& line, const CommandIo& io) {
     request.save_events = telling_dumper_waits(io, save.sink());
     PlaySession session(std::move(request));
     if (!line.rom.empty())
-        io.message({"Playing the ROM file " + line.rom});
+        io.message({"Play: the ROM file " + line.rom});
 
     PlayOutcome outcome = session.prepare();
     if (bar)
@@ -324,7 +324,7 @@ int run_play(const CommandLine& line, const CommandIo& io) {
     report["console"] = console_name(session.request().console);
     if (outcome != PlayOutcome::Started) {
         fill_report(session, report);
-        return io.fail(report, kFailed, stop_message(outcome, session, record, save));
+        return io.fail(report, kFailed, stop_message(outcome, session, line, record, save));
     }
     playing = true;
     const std::string emulator = emulator_name(session);

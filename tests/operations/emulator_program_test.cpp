@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "operations/emulator_process.h"
@@ -123,6 +124,22 @@ TEST(EmulatorProcess, ReportsTheExitStatusAndACrash) {
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(stopped->crashed);
     EXPECT_EQ(stopped->exit_code, SIGTERM);
+}
+#endif
+
+#ifdef _WIN32
+// cmd.exe gets its words back as the C runtime parses them: "exit 3" whole.
+TEST(EmulatorProcess, QuotesEachWordAndReportsTheExitStatus) {
+    const char* shell = std::getenv("ComSpec");
+    if (shell == nullptr)
+        GTEST_SKIP() << "ComSpec names no command interpreter";
+    EmulatorProcess exits;
+    std::string cause;
+    ASSERT_EQ(exits.start({shell, "/c", "exit 3"}, cause), ProcessStart::Started) << cause;
+    const std::optional<ProcessEnding> ended = exits.wait_for(std::chrono::seconds(60));
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->crashed);
+    EXPECT_EQ(ended->exit_code, 3);
 }
 #endif
 
