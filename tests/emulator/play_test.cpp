@@ -348,6 +348,27 @@ TEST_F(Play, ASignalWithNoOneToAskStopsTheEmulatorAndItsSaveIsStillTaken) {
     EXPECT_EQ(file_bytes(report["after"]["file"]), xored(save));
 }
 
+TEST_F(Play, ASaveTheGameLeftAsItWasIsNoNewVersion) {
+    if (std::string(KESTREL_MD_TEST_ROM).empty() || access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "the stand-in needs python3 and the MD test ROM (binutils-m68k-linux-gnu)";
+    use_stand_in();
+    const std::string rom = folder_.file("game.md");
+    std::filesystem::copy_file(KESTREL_MD_TEST_ROM, rom);
+    std::filesystem::create_directories(folder_.file("mednafen/sav"));
+    const Bytes file = Bytes(16 * 1024, 0xA5);
+    folder_.write_file("mednafen/sav/game.sav", file);
+
+    const CliResult result = run_cli({"play", "--rom", rom, "--emulator", "mednafen",
+                                      "--emulator-args", "--leave-save {rom}", "--json"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const json report = json::parse(result.out);
+    EXPECT_EQ(report["save"], "unchanged");
+    EXPECT_EQ(report["after"], nullptr);
+    EXPECT_EQ(report["command_line"][1], "--leave-save");
+    EXPECT_THAT(result.err, HasSubstr("The game left its save as it was; nothing new to keep"));
+    EXPECT_TRUE(vault_versions().empty());
+}
+
 TEST_F(Play, AMissingEmulatorIsNamed) {
     const std::string empty = folder_.file("empty");
     std::filesystem::create_directories(empty);
@@ -364,6 +385,14 @@ TEST_F(Play, AMissingEmulatorIsNamed) {
                 HasSubstr("blastem is not installed: it was looked for on PATH and as a Flatpak"));
     EXPECT_EQ(report["command_line"], json::array());
     EXPECT_TRUE(vault_versions().empty());
+
+    // A program of that name that cannot be started.
+    std::ofstream(empty + "/blastem") << "not a program\n";
+    const CliResult refused = run_cli({"play", "--rom", rom, "--emulator", "blastem", "--json"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(
+        json::parse(refused.out)["error"].get<std::string>(),
+        HasSubstr("blastem could not be started (" + empty + "/blastem: Permission denied)"));
 }
 
 }  // namespace

@@ -99,6 +99,60 @@ TEST(RetroArchCores, GenesisPlusGxFirstThenACoreWhoseInfoListsTheConsole) {
               config / "cores" / "genesis_plus_gx_libretro.so");
 }
 
+// A variable set for one case and put back after.
+class Variable {
+  public:
+    Variable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~Variable() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// RetroArch installed as a Flatpak for the user: run through flatpak, its core and its saves in
+// its own folder under ~/.var/app.
+TEST(EmulatorProgram, FindsAFlatpakAndItsOwnFolders) {
+    if (program_path("retroarch") || fs::exists("/var/lib/flatpak/app/org.libretro.RetroArch"))
+        GTEST_SKIP() << "RetroArch is installed on this machine";
+    for (const char* system : {"/usr/lib/x86_64-linux-gnu/libretro", "/usr/lib/libretro"}) {
+        if (fs::exists(system))
+            GTEST_SKIP() << "libretro cores are installed in " << system;
+    }
+    TemporaryFolder home;
+    const Variable home_variable("HOME", home.path().string());
+    const Variable path_variable("PATH", (home.path() / "bin").string());
+    write_text(home.path() / "bin" / "flatpak", "");
+    EXPECT_EQ(find_emulator(*emulator_save_place("retroarch"), Console::MD).search,
+              EmulatorSearch::NotInstalled);
+    fs::create_directories(home.path() / ".local/share/flatpak/app/org.libretro.RetroArch");
+    EXPECT_EQ(find_emulator(*emulator_save_place("retroarch"), Console::MD).search,
+              EmulatorSearch::NoCore);
+
+    const fs::path sandbox = home.path() / ".var/app/org.libretro.RetroArch";
+    write_text(sandbox / "config/retroarch/cores/genesis_plus_gx_libretro.so", "");
+    const EmulatorFinding found = find_emulator(*emulator_save_place("retroarch"), Console::MD);
+    ASSERT_EQ(found.search, EmulatorSearch::Found);
+    EXPECT_EQ(found.program->command, (Words{(home.path() / "bin" / "flatpak").string(), "run",
+                                             "--file-forwarding", "org.libretro.RetroArch"}));
+    EXPECT_EQ(found.program->sandbox, sandbox);
+    EXPECT_EQ(found.program->core, sandbox / "config/retroarch/cores/genesis_plus_gx_libretro.so");
+    EmulatorGame game;
+    game.rom = "/games/Columns.md";
+    game.sandbox = found.program->sandbox;
+    EXPECT_EQ(emulator_save_place("retroarch")->save_file(game),
+              sandbox / "config/retroarch/saves/Columns.srm");
+}
+
 TEST(EmulatorProcess, ReportsTheExitStatusAndACrash) {
     EmulatorProcess exits;
     std::string cause;
