@@ -307,8 +307,14 @@ int run_play(const CommandLine& line, const CommandIo& io) {
             bar.reset();
         }
     }));
+    // The save memory's read before the play and its write after it, each in its own record.
     SaveMemoryRecord save;
-    request.save_events = telling_dumper_waits(io, save.sink());
+    SaveMemoryRecord written;
+    const SaveMemoryEventSink read_sink = save.sink();
+    const SaveMemoryEventSink write_sink = written.sink();
+    bool writing = false;
+    request.save_events = telling_dumper_waits(
+        io, [&](const SaveMemoryEvent& event) { (writing ? write_sink : read_sink)(event); });
     PlaySession session(std::move(request));
     if (!line.rom.empty())
         io.message({"Play: the ROM file " + line.rom});
@@ -368,7 +374,8 @@ int run_play(const CommandLine& line, const CommandIo& io) {
     if (taken == PlayOutcome::SaveTaken) {
         io.message({"The new save is kept as version " + state.after->id + " (" +
                     state.after->source + ")"});
-        not_written = write_back(session, line, io, save, report);
+        writing = true;
+        not_written = write_back(session, line, io, written, report);
     }
     fill_report(session, report);
     if (!io.json) {

@@ -202,6 +202,8 @@ TEST_F(Play, FromTheDumperWithWriteBackKeepsBothSavesAndPutsTheNewOneOnTheCartri
     EXPECT_EQ(report["before"]["source"], "cartridge");
     EXPECT_EQ(report["after"]["source"], "play:mednafen");
     EXPECT_EQ(report["write_back"]["outcome"], "written");
+    EXPECT_EQ(report["write_back"]["save"]["sha1"], report["after"]["sha1"]);
+    EXPECT_EQ(report["write_back"]["save"]["backup"]["source"], "before_write");
     EXPECT_EQ(file_bytes(report["before"]["file"]), save);
     EXPECT_EQ(file_bytes(report["after"]["file"]), xored(save));
     // Before the write, the cartridge's save was kept once more, as before_write.
