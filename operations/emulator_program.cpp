@@ -71,6 +71,7 @@ EmulatorFinding find_emulator(const EmulatorSavePlace& emulator, Console console
     if (!program_file.empty()) {
         program.emplace();
         program->command = {program_file.u8string()};
+        program->program = program_file;
     } else {
         program = flatpak_program(launch);
     }

@@ -20,6 +20,7 @@ struct EmulatorProgram {
     std::vector<std::string> command;
     std::optional<std::filesystem::path> sandbox;  // a Flatpak's own folder (~/.var/app/<id>)
     std::filesystem::path core;                    // RetroArch: the console's core
+    std::filesystem::path program;                 // its program file; empty for a Flatpak
 };
 
 enum class EmulatorSearch {

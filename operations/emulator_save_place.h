@@ -22,6 +22,8 @@ struct EmulatorGame {
     // The Flatpak's own folder (~/.var/app/<id>) when the emulator runs as one: Flatpak
     // points its XDG_CONFIG_HOME and XDG_DATA_HOME there, so its settings and saves are there.
     std::optional<std::filesystem::path> sandbox;
+    // The emulator's program file, when known (mednafen on Windows keeps its files beside it).
+    std::filesystem::path program;
 };
 
 // How an emulator is started, by its own documentation.

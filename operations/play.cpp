@@ -323,6 +323,7 @@ PlayOutcome PlaySession::export_save_to_emulator() {
     place.console = request_.console;
     place.rom = std::filesystem::u8path(state_.image->path);
     place.sandbox = state_.program->sandbox;
+    place.program = state_.program->program;
     const std::optional<std::filesystem::path> file = state_.program->emulator->save_file(place);
     if (!file)
         return PlayOutcome::NoSavePlace;
@@ -331,6 +332,7 @@ PlayOutcome PlaySession::export_save_to_emulator() {
         SaveTarget target;
         target.emulator = state_.program->emulator;
         target.sandbox = state_.program->sandbox;
+        target.program = state_.program->program;
         const SaveTransferResult exported =
             export_save(SaveVault(request_.vault), state_.before->id, target, place.rom);
         state_.replaced = exported.replaced;

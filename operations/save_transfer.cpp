@@ -52,6 +52,7 @@ std::optional<SaveTransferOutcome> place_file(const SaveVault& vault, const Save
     EmulatorGame emulated;
     emulated.console = game.console;
     emulated.sandbox = target.sandbox;
+    emulated.program = target.program;
     emulated.rom = rom.empty() ? std::filesystem::u8path(known_rom(vault, game)) : rom;
     if (emulated.rom.empty())
         return SaveTransferOutcome::NoRom;

@@ -20,6 +20,7 @@ struct SaveTarget {
     SaveLayout file_layout = kDefaultSaveLayout;  // the layout of `file` on export (MD)
     // The emulator's Flatpak folder, when it runs as one (EmulatorGame::sandbox).
     std::optional<std::filesystem::path> sandbox;
+    std::filesystem::path program;  // the emulator's program, when known (EmulatorGame::program)
 };
 
 enum class SaveTransferOutcome {

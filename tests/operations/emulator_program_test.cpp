@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "device/image_hashes.h"
 #include "operations/emulator_process.h"
 #include "operations/retroarch_cores.h"
 #include "save_memory_rig.h"
@@ -182,6 +183,26 @@ TEST(EmulatorProcess, ReportsTheExitStatusAndACrash) {
 #endif
 
 #ifdef _WIN32
+// Without MEDNAFEN_HOME, mednafen on Windows keeps its saves in "sav" beside its program,
+// which a play knows.
+TEST(EmulatorProgram, MednafenOnWindowsKeepsItsSavesBesideItsProgram) {
+    const char* set = std::getenv("MEDNAFEN_HOME");
+    const std::optional<std::string> old = set ? std::optional<std::string>(set) : std::nullopt;
+    _putenv_s("MEDNAFEN_HOME", "");
+    TemporaryFolder folder;
+    const std::vector<char> rom(128 * 1024, 'K');
+    std::ofstream(folder.path() / "Columns.md", std::ios::binary).write(rom.data(), rom.size());
+    EmulatorGame game;
+    game.rom = folder.path() / "Columns.md";
+    const EmulatorSavePlace& mednafen = *emulator_save_place("mednafen");
+    EXPECT_FALSE(mednafen.save_file(game));
+    game.program = folder.path() / "Mednafen" / "mednafen.exe";
+    EXPECT_EQ(mednafen.save_file(game),
+              folder.path() / "Mednafen" / "sav" /
+                  ("Columns." + hash_image(rom.data(), rom.size()).md5 + ".sav"));
+    _putenv_s("MEDNAFEN_HOME", old.value_or("").c_str());
+}
+
 // cmd.exe gets its words back as the C runtime parses them: "exit 3" whole.
 TEST(EmulatorProcess, QuotesEachWordAndReportsTheExitStatus) {
     const char* shell = std::getenv("ComSpec");
