@@ -151,8 +151,7 @@ void PlayJob::play() {
             split_arguments(arguments.toStdString()).value_or(std::vector<std::string>{});
     request.vault = default_save_vault_folder();
     request.history = default_history_file();
-    request.library = default_play_library();
-    file_name = utf8_text(request.library.u8string());
+    request.library = std::filesystem::u8path(file_system_path(file_name));
     request.dats = dats;
     request.canceled = [this] { return cancel_flag != 0 || isInterruptionRequested(); };
     request.title = [this](const Identification& found,

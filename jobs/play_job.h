@@ -31,11 +31,11 @@ class PlayJob : public QThread {
     QString rom;
     QString emulator;
     QString arguments;
+    QString file_name;  // the library folder a cartridge not found there is dumped into
     const kestrel::DatLibrary* dats = nullptr;  // not owned; may be null
     // Asked on the window's thread (the job waits) when nothing vouches for the image.
     std::function<bool(const QString& image)> confirm_unvouched;
     std::atomic<int> cancel_flag{0};  // Play: stops the emulator; its save is still taken
-    QString file_name;                // the library folder a dump goes into, as the log names it
 
     // The session of the last Play run, for the window to read once a run has finished; null
     // before the first.

@@ -3,10 +3,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "jobs/job_texts.h"
 #include "jobs/play_job.h"
 #include "ui/console_type.h"
 #include "ui/dump_verification.h"
 #include "ui/emulator_settings.h"
+#include "ui/shelf_control.h"
 #include "ui/tab_gui.h"
 
 PlayControl::PlayControl(TabGui* tab)
@@ -86,6 +88,10 @@ void PlayControl::start(const QString& rom, int console_type) {
     job->rom = rom;
     job->emulator = kestrel::chosen_emulator();
     job->arguments = kestrel::emulator_arguments(job->emulator);
+    // The shelf's library folder once one was chosen, else the data folder's.
+    job->file_name = ShelfControl::library_folder();
+    if (job->file_name.isEmpty())
+        job->file_name = kestrel::utf8_text(kestrel::default_play_library().u8string());
     tab_->verification->hold();
     job->dats = &tab_->verification->library();
     tab_->info(rom.isEmpty() ? tr("Play: the cartridge's game, in %1.").arg(job->emulator)
