@@ -14,10 +14,12 @@
 
 #include "app/build_date.h"
 #include "jobs/md_thread_dump.h"
+#include "jobs/play_job.h"
 #include "jobs/save_memory_job.h"
 #include "jobs/sms_thread_dump.h"
 #include "ui/dat_panel.h"
 #include "ui/history_panel.h"
+#include "ui/play_control.h"
 #include "ui/saves_panel.h"
 #include "ui/tab_about.h"
 #include "ui/tab_gui.h"
@@ -93,11 +95,20 @@ TabDialog::TabDialog(QWidget* parent) : QDialog(parent) {
                 }
                 dump_tab->write_save_version(id);
             });
+    // Play from the Saves tab runs on the dump tab, where its log and status line show.
+    connect(saves_panel, &SavesPanel::play_game, this,
+            [this, dump_tab](const QString& rom, int console_type) {
+                tabs->setCurrentWidget(dump_tab);
+                dump_tab->play->play_rom(rom, console_type);
+            });
     // Read SRAM and Write SRAM add versions: shown at once when the tab is in view.
-    connect(dump_tab->save_memory_job, &QThread::finished, saves_panel, [this] {
-        if (saves_panel->isVisible())
-            saves_panel->refresh();
-    });
+    for (QThread* job :
+         std::initializer_list<QThread*>{dump_tab->save_memory_job, dump_tab->play->job}) {
+        connect(job, &QThread::finished, saves_panel, [this] {
+            if (saves_panel->isVisible())
+                saves_panel->refresh();
+        });
+    }
     tabs->addTab(new TabAbout, tr("About"));
 
     auto* window_layout = new QVBoxLayout;

@@ -11,6 +11,7 @@
 #include "cli/save_layout_names.h"
 #include "cli/size_argument.h"
 #include "kestrel_version.h"
+#include "operations/play/emulator_program.h"
 #include "operations/saves/save_memory_location.h"
 
 namespace kestrel::cli {
@@ -22,7 +23,9 @@ constexpr char kStatusFooter[] =
     "verify: 0 every file vouched for, 1 a file vouched for by nothing, with a DAT\n"
     "conflict or unreadable, or no image file in the folders given, 2 bad usage.\n"
     "compare: 0 the images are the same, 1 they differ or a file cannot be read, 2 bad\n"
-    "usage.";
+    "usage.\n"
+    "play: 0 the session ended with the save kept (and written back if asked), 1\n"
+    "otherwise, 2 bad usage.";
 
 // The raw texts of the options that need the whole command line to be checked.
 struct RawOptions {
@@ -33,6 +36,7 @@ struct RawOptions {
     std::string layout;
     std::string second_read;
     bool no_second_read = false;
+    std::string emulator_args;
 };
 
 void add_dats(
@@ -114,6 +118,20 @@ void complete_verify(CommandLine& line, const RawOptions& raw) {
     }
 }
 
+// play: the console named, and the emulator's command line as its words.
+void complete_play(CommandLine& line, const RawOptions& raw) {
+    if (!raw.console.empty())
+        line.image_console = line.console;
+    if (raw.emulator_args.empty())
+        return;
+    std::optional<std::vector<std::string>> words = split_arguments(raw.emulator_args);
+    if (!words)
+        throw CLI::ValidationError("--emulator-args", "a quote is left open");
+    if (words->empty())
+        throw CLI::ValidationError("--emulator-args", "holds no word");
+    line.emulator_args = std::move(*words);
+}
+
 // Turns the raw texts into values once every option is known: a size is checked against
 // the console's address space.
 void complete(CommandLine& line, const RawOptions& raw) {
@@ -138,6 +156,8 @@ void complete(CommandLine& line, const RawOptions& raw) {
         complete_verify(line, raw);
         line.console = line.image_consoles.front();
     }
+    if (line.command == Command::Play)
+        complete_play(line, raw);
     if (line.command == Command::SavesImport && line.game.empty() && line.rom.empty())
         throw CLI::RequiredError("--game or --rom");
     if (line.command == Command::SramWrite && line.save_file.empty() && line.save_version.empty())
@@ -170,8 +190,11 @@ struct Commands {
     CLI::App* saves_import;
     CLI::App* collection;
     CLI::App* shelf;
+    CLI::App* play;
 
     Command chosen() const {
+        if (play->parsed())
+            return Command::Play;
         if (collection->parsed())
             return Command::Collection;
         if (shelf->parsed())
@@ -440,8 +463,31 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
     add_dats(*shelf, line);
+
+    CLI::App* play = app.add_subcommand(
+        "play",
+        "play the cartridge's game (or a ROM file's) in an emulator with its save from the "
+        "vault, and keep the save it leaves");
+    play->add_option("--console", raw.console,
+                     "the cartridge's console (default: md; a --rom file's is its own)")
+        ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
+        ->type_name("md|sms");
+    play->add_option("--rom", line.rom, "play this ROM file; no dumper needed")->type_name("FILE");
+    play->add_option("--emulator", line.target, "the emulator (default: the first one installed)")
+        ->transform(CLI::IsMember({"mednafen", "retroarch", "blastem", "ares"}, CLI::ignore_case)
+                        .description(""))
+        ->type_name("mednafen|retroarch|blastem|ares");
+    play->add_option("--emulator-args", raw.emulator_args,
+                     "the emulator's command line, {rom} where the ROM goes (default: its own)")
+        ->type_name("ARGS");
+    play->add_flag("--write-back", line.write_back,
+                   "write a changed save onto the cartridge without asking");
+    play->add_flag("--yes", line.yes, "play an image that nothing vouches for without asking");
+    add_drive(*play, raw);
+    add_dats(*play, line);
+    add_json(*play, line);
     return {devices, info,  dump,        dats,         sram_read,    sram_write, verify, history,
-            compare, saves, saves_prune, saves_export, saves_import, collection, shelf};
+            compare, saves, saves_prune, saves_export, saves_import, collection, shelf,  play};
 }
 
 bool asks_for_json(const std::vector<std::string>& arguments) {

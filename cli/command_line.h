@@ -29,7 +29,8 @@ enum class Command {
     SavesImport,
     Compare,
     Collection,
-    Shelf
+    Shelf,
+    Play
 };
 
 // What the command line asked for.
@@ -75,6 +76,10 @@ struct CommandLine {
     std::string filter;
     bool one_per_title = false;
     std::vector<std::string> prefer = {"USA", "EUR", "JPN"};
+    // play: --emulator (in `target`), --emulator-args split into words, --write-back; --rom
+    // in `rom`, --yes in `yes`; --console, when given, in `image_console`.
+    std::vector<std::string> emulator_args;
+    bool write_back = false;
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

@@ -16,6 +16,7 @@ bool uses_save_vault(Command command) {
         case Command::SavesPrune:
         case Command::SavesExport:
         case Command::SavesImport:
+        case Command::Play:
             return true;
         default:
             return false;
@@ -57,6 +58,8 @@ int run_command(const CommandLine& line, const CommandIo& io) {
             return run_saves_import(line, io);
         case Command::Collection:
             return run_collection(line, io);
+        case Command::Play:
+            return run_play(line, io);
         case Command::Devices:
             break;
     }

@@ -62,6 +62,11 @@ int run_saves_import(const CommandLine& line, const CommandIo& io);
 // written; missing games are no failure.
 int run_collection(const CommandLine& line, const CommandIo& io);
 
+// play: the cartridge's game (or --rom's) in an emulator with the vault's save; the save it
+// leaves kept as a version and, with --write-back or a yes, written onto the cartridge. Exit
+// 0 when the session ended with the save kept (and written back if asked), 1 otherwise.
+int run_play(const CommandLine& line, const CommandIo& io);
+
 // The command `line` names.
 int run_command(const CommandLine& line, const CommandIo& io);
 

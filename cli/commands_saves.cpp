@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
 #include "cli/save_layout_names.h"
+#include "cli/save_version_json.h"
 #include "operations/dump/dump_history.h"
 #include "operations/saves/rom_file_game.h"
 #include "operations/saves/save_transfer.h"
@@ -18,30 +19,6 @@ std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-nlohmann::json version_json(const SaveVault& vault, const SaveVersion& version) {
-    const auto text = [](const std::string& value) {
-        return value.empty() ? nlohmann::json(nullptr) : nlohmann::json(value);
-    };
-    return {{"id", version.id},
-            {"time", version.time},
-            {"console", console_name(version.game.console)},
-            {"game", version.game.name},
-            {"folder", version.folder},
-            {"sha1", version.sha1},
-            {"size", version.size},
-            {"source", version.source},
-            {"note", text(version.note)},
-            {"unstable", version.unstable},
-            {"unsettled_bytes", version.unsettled_bytes},
-            {"file", vault.file_of(version).u8string()},
-            {"rom",
-             {{"sha1", text(version.game.rom_sha1)},
-              {"md5", text(version.game.rom_md5)},
-              {"path", text(version.game.rom_path)},
-              {"serial", text(version.game.serial)},
-              {"checksum", text(version.game.checksum)}}}};
 }
 
 std::string version_line(const SaveVersion& version) {
@@ -114,10 +91,6 @@ std::string transfer_failure(const SaveTransferResult& result, const CommandLine
     return {};
 }
 
-nlohmann::json optional_version(const SaveVault& vault, const std::optional<SaveVersion>& v) {
-    return v ? version_json(vault, *v) : nlohmann::json(nullptr);
-}
-
 }  // namespace
 
 int run_saves(const CommandLine& line, const CommandIo& io) {
@@ -173,11 +146,11 @@ int run_saves_export(const CommandLine& line, const CommandIo& io) {
         export_save(vault, line.version_id, target_of(line), std::filesystem::u8path(line.rom));
     report["path"] =
         result.path.empty() ? nlohmann::json(nullptr) : nlohmann::json(result.path.u8string());
-    report["replaced"] = optional_version(vault, result.replaced);
+    report["replaced"] = optional_version_json(vault, result.replaced);
     if (result.outcome != SaveTransferOutcome::Done)
         return io.fail(report, kFailed, transfer_failure(result, line, true));
     report["layout"] = save_layout_name(result.layout);
-    report["version"] = optional_version(vault, result.version);
+    report["version"] = optional_version_json(vault, result.version);
     if (!io.json) {
         std::vector<std::string> lines;
         if (result.replaced)
@@ -228,7 +201,7 @@ int run_saves_import(const CommandLine& line, const CommandIo& io) {
         return io.fail(report, kFailed, transfer_failure(result, line, false));
     report["layout"] = save_layout_name(result.layout);
     report["filled"] = result.filled;
-    report["version"] = optional_version(vault, result.version);
+    report["version"] = optional_version_json(vault, result.version);
     if (!io.json)
         io.print_lines({"Imported: " + result.path.u8string() + " as version " + result.version->id,
                         "Read as: " + save_layout_name(result.layout),

@@ -5,6 +5,7 @@
 #include "jobs/cartridge_lines.h"
 #include "jobs/job_texts.h"
 #include "operations/identify/serial_game_check.h"
+#include "operations/library/image_library.h"
 
 namespace kestrel {
 
@@ -31,6 +32,17 @@ QString sms_cartridge_title(const Identification& identification) {
     if (!identification.catalog_index)
         return serial_game_title(identification);
     return QString::fromLatin1(sms_catalog[*identification.catalog_index].name);
+}
+
+std::string library_image_title(Console console, const Identification& found,
+                                const std::optional<DatVerified>& verified) {
+    if (verified)
+        return dat_rom_title(verified->rom);
+    Identification own = found;
+    own.dat_serial.reset();
+    const QString title =
+        console == Console::MD ? md_cartridge_title(own) : sms_cartridge_title(own);
+    return title.toStdString();
 }
 
 }  // namespace kestrel

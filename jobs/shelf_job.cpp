@@ -9,19 +9,6 @@ namespace {
 
 using namespace kestrel;
 
-// The image's title: the DAT's rom name, else the catalogue's or the header's title. The game
-// a serial named is no name for an image no DAT entry verified.
-std::string shelf_title(Console console, const Identification& found,
-                        const std::optional<DatVerified>& verified) {
-    if (verified)
-        return dat_rom_title(verified->rom);
-    Identification own = found;
-    own.dat_serial.reset();
-    const QString title =
-        console == Console::MD ? md_cartridge_title(own) : sms_cartridge_title(own);
-    return title.toStdString();
-}
-
 QString witness_words(DumpWitness witness, const std::optional<DatVerified>& verified) {
     switch (witness) {
         case DumpWitness::Dat:
@@ -121,7 +108,7 @@ void ShelfJob::run() {
     };
     request.title = [this](const Identification& found,
                            const std::optional<DatVerified>& verified) {
-        return shelf_title(console, found, verified);
+        return library_image_title(console, found, verified);
     };
     const auto piece_end = [](const PieceRead& piece) {
         return std::min(piece.offset + piece.length, piece.size);

@@ -94,6 +94,10 @@ SavesPanel::SavesPanel(QWidget* parent)
     import_button->setText(tr("Import from ▸"));
     import_button->setPopupMode(QToolButton::InstantPopup);
     import_button->setMenu(new QMenu(import_button));
+    play_button = new QPushButton(tr("Play"));
+    play_button->setToolTip(
+        tr("Play the game's ROM in the emulator chosen for Play, with its "
+           "newest save; the save comes back when the emulator ends"));
     folder_button = new QPushButton(tr("Open folder"));
 
     note_label = new QLabel;
@@ -106,6 +110,7 @@ SavesPanel::SavesPanel(QWidget* parent)
     buttons->addWidget(write_button);
     buttons->addWidget(export_button);
     buttons->addWidget(import_button);
+    buttons->addWidget(play_button);
     buttons->addWidget(folder_button);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout;
@@ -128,6 +133,26 @@ SavesPanel::SavesPanel(QWidget* parent)
             [this] { fill_menu(export_button->menu(), true); });
     connect(import_button->menu(), &QMenu::aboutToShow, this,
             [this] { fill_menu(import_button->menu(), false); });
+    connect(play_button, &QPushButton::clicked, this, [this] {
+        const kestrel::SaveVersion* chosen = version_by_id(selected_version());
+        if (!chosen)
+            return;
+        // The version's ROM, else that of the newest version of the cartridge naming one.
+        std::string rom = chosen->game.rom_path;
+        for (const kestrel::SaveVersion& version : versions_) {
+            if (rom.empty() && !version.game.rom_path.empty() &&
+                kestrel::same_cartridge(version.game, chosen->game))
+                rom = version.game.rom_path;
+        }
+        if (rom.empty()) {
+            say(
+                {tr("No ROM of this game is known to play: press Play in the dump tab with "
+                    "its cartridge in the dumper, which dumps it first.")});
+            return;
+        }
+        emit play_game(QString::fromStdString(rom),
+                       chosen->game.console == kestrel::Console::SMS ? kestrel::SMS : kestrel::MD);
+    });
     connect(folder_button, &QPushButton::clicked, this, [this] {
         const QString folder = selected_folder();
         if (folder.isEmpty())
@@ -251,6 +276,7 @@ void SavesPanel::update_buttons() {
     write_button->setEnabled(version);
     export_button->setEnabled(version);
     import_button->setEnabled(version);
+    play_button->setEnabled(version);
     folder_button->setEnabled(version);
 }
 

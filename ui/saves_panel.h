@@ -1,7 +1,8 @@
 #pragma once
 // The Saves tab: the save vault's games and each game's versions newest first (time,
 // source, size, SHA-1, unstable), with Write to cartridge, Export to and Import from an
-// emulator's save file or any file, and Open folder. The transfers are the core's
+// emulator's save file or any file, Play (the game's ROM in the emulator chosen for Play,
+// with its newest save) and Open folder. The transfers are the core's
 // (operations/saves/save_transfer.h); writing to the cartridge is the dump tab's Write SRAM.
 
 #include <QString>
@@ -36,12 +37,16 @@ class SavesPanel : public QWidget {
     QPushButton* write_button;
     QToolButton* export_button;  // its menu: the emulators, found installed first, and a file
     QToolButton* import_button;
+    QPushButton* play_button;
     QPushButton* folder_button;
     QLabel* note_label;  // what the last action did, or why it did not
 
   signals:
     // Write to cartridge: the version `id` of a save of console `console_type` (MD or SMS).
     void write_version(const QString& id, int console_type);
+    // Play: the chosen game's ROM `rom` (a UTF-8 path as the core takes it), of console
+    // `console_type`.
+    void play_game(const QString& rom, int console_type);
     // The user asked to see the folder `folder` holding a game's saves.
     void open_folder(const QString& folder);
 

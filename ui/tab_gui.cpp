@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include "jobs/md_thread_dump.h"
 #include "jobs/md_thread_info.h"
+#include "jobs/play_job.h"
 #include "jobs/save_memory_job.h"
 #include "jobs/save_memory_lines.h"
 #include "jobs/shelf_job.h"
@@ -31,6 +33,7 @@
 #include "ui/dump_verification.h"
 #include "ui/dumper_presence.h"
 #include "ui/log_append.h"
+#include "ui/play_control.h"
 #include "ui/save_folder.h"
 #include "ui/save_path_dialog.h"
 #include "ui/settings.h"
@@ -207,6 +210,18 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     }
     shelf = new ShelfControl(this);
     connect(shelf->job, &QThread::finished, presence, [this] { presence->look(false); });
+    play = new PlayControl(this);
+    button_column->addWidget(play->play_button);
+    button_column->addWidget(play->settings_button);
+    main_layout->insertWidget(main_layout->indexOf(page_split) + 1, play->status_line);
+    // Play is offered once Info identified the cartridge now in the dumper.
+    for (QThread* job : std::initializer_list<QThread*>{md_info_job, sms_info_job})
+        connect(job, &QThread::started, play, [this] { play->set_cartridge_identified(false); });
+    connect(md_info_job, &mdThreadInfo::title_learned, play,
+            [this] { play->set_cartridge_identified(true); });
+    connect(sms_info_job, &smsThreadInfo::title_learned, play,
+            [this] { play->set_cartridge_identified(true); });
+    connect(play->job, &QThread::finished, presence, [this] { presence->look(false); });
     connect(presence, &DumperPresence::arrived, this, &TabGui::dumper_arrived);
     connect(presence, &DumperPresence::another_arrived, this,
             [this](const QString& newcomer, const QString& used) {
@@ -255,6 +270,7 @@ TabGui::~TabGui() {
 }
 
 void TabGui::select_console(int type) {
+    play->set_cartridge_identified(false);
     if (type == kestrel::MD) {
         info(QStringLiteral("Select MD."));
     } else if (type == kestrel::SMS) {
@@ -471,7 +487,17 @@ void TabGui::push_write_flash() {
     info(tr("Writing flash cartridges is not offered."));
 }
 
+bool TabGui::held_back_by_play() {
+    if (!play->playing())
+        return false;
+    info(tr("Write SRAM waits while %1 is played: its save comes back when the emulator ends.")
+             .arg(play->playing_game().isEmpty() ? tr("a game") : play->playing_game()));
+    return true;
+}
+
 void TabGui::push_write_ram() {
+    if (held_back_by_play())
+        return;
     const bool md = console_type == kestrel::MD;
     const QString filter =
         (md ? tr("MD save (*.srm)") : tr("SMS save (*.sav)")) + tr(";;All files (*)");
@@ -493,6 +519,8 @@ void TabGui::push_write_ram() {
 }
 
 void TabGui::write_save_version(const QString& id) {
+    if (held_back_by_play())
+        return;
     if (!buttons[4]->isEnabled()) {
         info(tr("Wait for the running operation to end before writing a save."));
         return;

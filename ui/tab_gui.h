@@ -18,6 +18,7 @@ class Console;
 class ContactEdgeView;
 class DumpVerification;
 class DumperPresence;
+class PlayControl;
 class ShelfControl;
 class QBoxLayout;
 class QComboBox;
@@ -73,6 +74,7 @@ class TabGui : public QWidget {
     DumpVerification* verification;
     DumperPresence* presence;  // the dumper there, and what its coming does
     ShelfControl* shelf;       // cartridges one after another into a library folder
+    PlayControl* play;         // the game in an emulator with its save
 
   public slots:
     // Progress bar range 0..max, value ile.
@@ -121,6 +123,8 @@ class TabGui : public QWidget {
     int learned_console_ = -1;  // the console whose Info learned learned_title_
     // A dumper came: identifies its cartridge when the user chose so and nothing runs.
     void dumper_arrived();
+    // Write SRAM waits while a game is played, whose save comes back when it ends: says so.
+    bool held_back_by_play();
     // Sets up the save-memory job with the panel's settings and starts it.
     void start_save_memory_job(int direction, const QString& path,
                                const QString& version = QString(), bool other_game_allowed = false);

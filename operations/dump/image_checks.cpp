@@ -49,18 +49,27 @@ ChecksumChecked check_sms(const std::uint8_t* image, std::uint32_t size) {
 // CRC-32 is the entry's.
 std::optional<CatalogImageChecked> check_sms_catalog(const std::uint8_t* image, std::uint32_t size,
                                                      std::uint32_t crc) {
-    if (size < kKeyWindowSize)
+    const std::optional<std::uint32_t> key = image_key_crc(Console::SMS, image, size);
+    if (!key)
         return std::nullopt;
-    const std::uint32_t offset = size > kSmsUnpagedMax ? 0 : kSmsKeyWindowAddress % size;
-    if (offset + kKeyWindowSize > size)
-        return std::nullopt;
-    const auto index = sms_catalog_lookup(crc32(image + offset, kKeyWindowSize));
+    const auto index = sms_catalog_lookup(*key);
     if (!index)
         return std::nullopt;
     return CatalogImageChecked{*index, sms_catalog[*index].image_crc == crc};
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> image_key_crc(Console console, const std::uint8_t* image,
+                                           std::uint32_t size) {
+    if (size < kKeyWindowSize)
+        return std::nullopt;
+    const std::uint32_t offset =
+        console == Console::MD || size > kSmsUnpagedMax ? 0 : kSmsKeyWindowAddress % size;
+    if (offset + kKeyWindowSize > size)
+        return std::nullopt;
+    return crc32(image + offset, kKeyWindowSize);
+}
 
 ImageChecks check_image(Console console, const std::uint8_t* image, std::uint32_t size,
                         std::uint32_t crc) {

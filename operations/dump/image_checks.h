@@ -21,6 +21,12 @@ struct ImageChecks {
 ImageChecks check_image(Console console, const std::uint8_t* image, std::uint32_t size,
                         std::uint32_t crc);
 
+// The CRC-32 of the image's key window, the 8 KiB that Info reads of the cartridge (MD: from
+// address 0; SMS: what the window at 0x4000 shows after the paging reset); none when the
+// image is too short to hold it.
+std::optional<std::uint32_t> image_key_crc(Console console, const std::uint8_t* image,
+                                           std::uint32_t size);
+
 // The strongest source that vouches for the image without reading it again: a DAT entry that
 // verifies it, else the catalogue's CRC-32 or the header's checksum, unless a DAT entry's
 // stronger hash showed the image is not what its CRC-32 claims.

@@ -40,6 +40,15 @@ class Ares : public EmulatorSavePlace {
         const std::optional<std::filesystem::path> folder = ares_folder();
         return (folder && path_exists(*folder)) || program_found("ares");
     }
+
+    // Started as "ares <ROM>", which loads the game into the system its file names; also
+    // on Flathub as dev.ares.ares; on Windows from its archive.
+    EmulatorLaunch launch() const override {
+        return {"ares",
+                "dev.ares.ares",
+                "{rom}",
+                {{"ProgramFiles", "ares\\ares.exe"}, {"LOCALAPPDATA", "Programs\\ares\\ares.exe"}}};
+    }
 };
 
 }  // namespace

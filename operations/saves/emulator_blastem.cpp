@@ -40,6 +40,11 @@ class BlastEm : public EmulatorSavePlace {
         const std::optional<std::filesystem::path> folder = blastem_folder();
         return (folder && path_exists(*folder)) || program_found("blastem");
     }
+
+    // Started as "blastem <ROM>" (its README, "Usage"); on Windows from its archive.
+    EmulatorLaunch launch() const override {
+        return {"blastem", "", "{rom}", {{"ProgramFiles", "BlastEm\\blastem.exe"}}};
+    }
 };
 
 }  // namespace

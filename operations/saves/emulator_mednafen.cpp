@@ -6,7 +6,7 @@
 // exists, else "<name>.<MD5 of the ROM>.sav". The MD module (md.html) keeps the bus view;
 // the SMS module loads the RAM followed by 0xFF up to 32 KiB (save_layout.h).
 // On Windows mednafen's base is the folder of its program unless MEDNAFEN_HOME is set:
-// without it, no place is told.
+// without it, the place is told only when the program is known (a play started it).
 
 #include "device/image_hashes.h"
 #include "operations/library/rom_file_bytes.h"
@@ -15,12 +15,15 @@
 namespace kestrel {
 namespace {
 
-std::optional<std::filesystem::path> mednafen_base() {
+std::optional<std::filesystem::path> mednafen_base(const EmulatorGame& game = {}) {
     if (auto home = environment_path("MEDNAFEN_HOME"))
         return home;
 #ifdef _WIN32
+    if (!game.program.empty())
+        return game.program.parent_path();
     return std::nullopt;
 #else
+    (void)game;
     if (auto home = home_folder())
         return *home / ".mednafen";
     return std::nullopt;
@@ -42,7 +45,7 @@ class Mednafen : public EmulatorSavePlace {
     const char* name() const override { return "mednafen"; }
 
     std::optional<std::filesystem::path> save_file(const EmulatorGame& game) const override {
-        const std::optional<std::filesystem::path> base = mednafen_base();
+        const std::optional<std::filesystem::path> base = mednafen_base(game);
         if (!base || game.rom.empty())
             return std::nullopt;
         const std::filesystem::path folder = *base / "sav";
@@ -61,6 +64,12 @@ class Mednafen : public EmulatorSavePlace {
     bool installed() const override {
         const std::optional<std::filesystem::path> base = mednafen_base();
         return (base && path_exists(*base)) || program_found("mednafen");
+    }
+
+    // Started as "mednafen <ROM>" (mednafen.html, "Command-line"); on Windows from the
+    // archive, unpacked wherever its user likes, commonly under Program Files.
+    EmulatorLaunch launch() const override {
+        return {"mednafen", "", "{rom}", {{"ProgramFiles", "Mednafen\\mednafen.exe"}}};
     }
 };
 

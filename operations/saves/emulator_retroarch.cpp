@@ -14,28 +14,29 @@
 #include <string>
 
 #include "operations/saves/emulator_save_place.h"
+#include "operations/saves/retroarch_config.h"
 
 namespace kestrel {
 namespace {
 
 constexpr char kCoreName[] = "Genesis Plus GX";
 
-std::optional<std::filesystem::path> config_folder() {
+}  // namespace
+
+std::optional<std::filesystem::path> retroarch_config_folder(const EmulatorGame& game) {
 #ifdef _WIN32
+    (void)game;
     if (auto data = environment_path("APPDATA"))
         return *data / "RetroArch";
     return std::nullopt;
 #else
-    if (auto config = environment_path("XDG_CONFIG_HOME"))
+    if (auto config = xdg_folder(game, "XDG_CONFIG_HOME", ".config"))
         return *config / "retroarch";
-    if (auto home = home_folder())
-        return *home / ".config" / "retroarch";
     return std::nullopt;
 #endif
 }
 
-// retroarch.cfg's `key = "value"` lines; later lines win, as RetroArch reads them.
-std::map<std::string, std::string> read_config(const std::filesystem::path& file) {
+std::map<std::string, std::string> read_retroarch_config(const std::filesystem::path& file) {
     std::map<std::string, std::string> values;
     std::ifstream in(file, std::ios::binary);
     std::string line;
@@ -56,6 +57,8 @@ std::map<std::string, std::string> read_config(const std::filesystem::path& file
     return values;
 }
 
+namespace {
+
 bool is_on(const std::map<std::string, std::string>& config, const char* key) {
     const auto it = config.find(key);
     return it != config.end() && it->second == "true";
@@ -66,7 +69,7 @@ class RetroArch : public EmulatorSavePlace {
     const char* name() const override { return "retroarch"; }
 
     std::optional<std::filesystem::path> save_file(const EmulatorGame& game) const override {
-        const std::optional<std::filesystem::path> folder = config_folder();
+        const std::optional<std::filesystem::path> folder = retroarch_config_folder(game);
         if (!folder || game.rom.empty())
             return std::nullopt;
         const std::filesystem::path content_folder = game.rom.parent_path();
@@ -74,7 +77,7 @@ class RetroArch : public EmulatorSavePlace {
         std::filesystem::path saves = *folder / "saves";
         std::map<std::string, std::string> config;
         if (path_exists(file)) {
-            config = read_config(file);
+            config = read_retroarch_config(file);
             const std::string directory = config.count("savefile_directory")
                                               ? config.at("savefile_directory")
                                               : std::string();
@@ -103,8 +106,20 @@ class RetroArch : public EmulatorSavePlace {
     SaveLayout layout(Console) const override { return SaveLayout::OddBytes; }
 
     bool installed() const override {
-        const std::optional<std::filesystem::path> folder = config_folder();
+        const std::optional<std::filesystem::path> folder = retroarch_config_folder({});
         return (folder && path_exists(*folder)) || program_found("retroarch");
+    }
+
+    // Started as "retroarch -L <core> <ROM>" (docs.libretro.com, "Command line"); on
+    // Flathub as org.libretro.RetroArch; on Windows its installer's default folder is
+    // C:\RetroArch-Win64.
+    EmulatorLaunch launch() const override {
+        return {"retroarch",
+                "org.libretro.RetroArch",
+                "-L {core} {rom}",
+                {{"", "C:\\RetroArch-Win64\\retroarch.exe"},
+                 {"ProgramFiles", "RetroArch-Win64\\retroarch.exe"},
+                 {"APPDATA", "RetroArch\\retroarch.exe"}}};
     }
 };
 

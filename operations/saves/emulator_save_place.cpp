@@ -52,7 +52,22 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+std::optional<std::filesystem::path> xdg_folder(const EmulatorGame& game, const char* variable,
+                                                const char* under_home) {
+    if (game.sandbox)
+        return *game.sandbox / (std::string(variable) == "XDG_CONFIG_HOME" ? "config" : "data");
+    if (auto folder = environment_path(variable))
+        return folder;
+    if (auto home = home_folder())
+        return *home / std::filesystem::u8path(under_home);
+    return std::nullopt;
+}
+
 bool program_found(const char* name) {
+    return program_path(name).has_value();
+}
+
+std::optional<std::filesystem::path> program_path(const char* name) {
 #ifdef _WIN32
     const char separator = ';';
     const std::string file = std::string(name) + ".exe";
@@ -73,10 +88,10 @@ bool program_found(const char* name) {
             std::filesystem::u8path(folders.substr(start, end - start));
         std::error_code error;
         if (folder.is_absolute() && std::filesystem::is_regular_file(folder / file, error))
-            return true;
+            return folder / file;
         start = end + 1;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device/console.h"
@@ -18,6 +19,23 @@ namespace kestrel {
 struct EmulatorGame {
     Console console = Console::MD;
     std::filesystem::path rom;  // the ROM file the emulator is given
+    // The Flatpak's own folder (~/.var/app/<id>) when the emulator runs as one: Flatpak
+    // points its XDG_CONFIG_HOME and XDG_DATA_HOME there, so its settings and saves are there.
+    std::optional<std::filesystem::path> sandbox;
+    // The emulator's program file, when known (mednafen on Windows keeps its files beside it).
+    std::filesystem::path program;
+};
+
+// How an emulator is started, by its own documentation.
+struct EmulatorLaunch {
+    const char* program = "";     // "mednafen": the program looked for on PATH
+    const char* flatpak_id = "";  // its Flatpak's application id; empty when it has none
+    // Its command line after the program: {rom} the ROM file, {core} RetroArch's core.
+    const char* arguments = "{rom}";
+    // Windows: where its installer or archive usually puts its program: a path under the
+    // folder an environment variable names ("ProgramFiles", "RetroArch\\retroarch.exe"), or
+    // with no variable, a path of its own.
+    std::vector<std::pair<const char*, const char*>> windows_places;
 };
 
 class EmulatorSavePlace {
@@ -33,6 +51,8 @@ class EmulatorSavePlace {
     // Whether the emulator looks installed: its own folder is there, or its program is
     // (program_found).
     virtual bool installed() const = 0;
+    // How it is started.
+    virtual EmulatorLaunch launch() const = 0;
 };
 
 // Every emulator Kestrel knows, in a fixed order.
@@ -50,11 +70,17 @@ const EmulatorSavePlace& ares_save_place();
 // set, not empty and absolute; the user's home folder ($HOME, %USERPROFILE% on Windows).
 std::optional<std::filesystem::path> environment_path(const char* name);
 std::optional<std::filesystem::path> home_folder();
+// An XDG base folder: `variable`'s value, else `under_home` in the home folder; inside the
+// game's sandbox when it names one ("config" for XDG_CONFIG_HOME, "data" for XDG_DATA_HOME).
+std::optional<std::filesystem::path> xdg_folder(const EmulatorGame& game, const char* variable,
+                                                const char* under_home);
 // Whether `path` exists (any error counts as no).
 bool path_exists(const std::filesystem::path& path);
 // Whether the program `name` ("mednafen") is in a folder of PATH, or (not on Windows) in
 // /usr/games or /usr/local/games, where Debian installs games whether or not the user's
 // PATH names them (root's does not). On Windows the name is looked for with ".exe".
 bool program_found(const char* name);
+// The program's file, looked for as program_found looks; none when it is not found.
+std::optional<std::filesystem::path> program_path(const char* name);
 
 }  // namespace kestrel

@@ -51,6 +51,8 @@ std::optional<SaveTransferOutcome> place_file(const SaveVault& vault, const Save
     }
     EmulatorGame emulated;
     emulated.console = game.console;
+    emulated.sandbox = target.sandbox;
+    emulated.program = target.program;
     emulated.rom = rom.empty() ? std::filesystem::u8path(known_rom(vault, game)) : rom;
     if (emulated.rom.empty())
         return SaveTransferOutcome::NoRom;
@@ -87,11 +89,14 @@ SaveTransferResult export_save(const SaveVault& vault, const std::string& id,
         const SaveFileReading reading = there ? decode_save(*there, shape) : SaveFileReading{};
         if (!reading.save)
             return ended(SaveTransferOutcome::DoesNotFit, result);
-        result.replaced =
-            vault.store(result.version->game, reading.save->bytes, target_source(target),
-                        "replaced by the export of " + result.version->id);
-        if (!result.replaced)
-            return ended(SaveTransferOutcome::KeepFailed, result);
+        // The same save there loses nothing when it is replaced.
+        if (reading.save->bytes != *save) {
+            result.replaced =
+                vault.store(result.version->game, reading.save->bytes, target_source(target),
+                            "replaced by the export of " + result.version->id);
+            if (!result.replaced)
+                return ended(SaveTransferOutcome::KeepFailed, result);
+        }
     }
     const Bytes file = encode_save(*save, result.layout, shape);
     std::filesystem::create_directories(result.path.parent_path(), error);

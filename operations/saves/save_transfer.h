@@ -18,6 +18,9 @@ struct SaveTarget {
     const EmulatorSavePlace* emulator = nullptr;  // null: `file`
     std::filesystem::path file;
     SaveLayout file_layout = kDefaultSaveLayout;  // the layout of `file` on export (MD)
+    // The emulator's Flatpak folder, when it runs as one (EmulatorGame::sandbox).
+    std::optional<std::filesystem::path> sandbox;
+    std::filesystem::path program;  // the emulator's program, when known (EmulatorGame::program)
 };
 
 enum class SaveTransferOutcome {
@@ -37,7 +40,7 @@ struct SaveTransferResult {
     std::filesystem::path path;  // the file written or read
     SaveLayout layout = SaveLayout::Packed;
     std::optional<SaveVersion> version;   // exported, or imported
-    std::optional<SaveVersion> replaced;  // export: the save the file held, kept first
+    std::optional<SaveVersion> replaced;  // export: the other save the file held, kept first
     std::uint32_t filled = 0;             // import: bytes of 0xFF a cut file lacked
 };
 

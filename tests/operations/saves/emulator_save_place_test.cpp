@@ -206,6 +206,10 @@ TEST(SaveTransfer, ExportKeepsTheEmulatorsSaveFirstAndImportReadsItsLayout) {
     ASSERT_TRUE(exported.replaced);
     EXPECT_EQ(exported.replaced->source, "import:blastem");
     EXPECT_EQ(vault.bytes_of(*exported.replaced), theirs);
+    // Now it holds this very save: exporting it again keeps nothing more.
+    const std::size_t kept = vault.versions().versions.size();
+    EXPECT_FALSE(export_save(vault, version->id, blastem, {}).replaced);
+    EXPECT_EQ(vault.versions().versions.size(), kept);
 
     // mednafen's bus view comes back as the save's own bytes.
     SaveTarget mednafen;
