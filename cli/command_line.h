@@ -74,6 +74,7 @@ struct CommandLine {
     std::string filter;
     bool one_per_title = false;
     std::vector<std::string> prefer = {"USA", "EUR", "JPN"};
+    bool zip = false;  // shelf --zip: each image in a TorrentZip archive
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

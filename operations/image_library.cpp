@@ -1,5 +1,6 @@
 #include "operations/image_library.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "device/move_file.h"
 #include "device/whole_file.h"
 #include "operations/safe_file_name.h"
+#include "operations/torrentzip_check.h"
+#include "operations/zip_entry_bytes.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -25,17 +28,41 @@ namespace fs = std::filesystem;
 // Numbered names stop somewhere: a folder of a thousand images of one title is no library.
 constexpr int kLastNumber = 999;
 
+// Archives larger than this hold no cartridge image: the largest cartridge, deflated, with
+// room to spare.
+constexpr std::uint64_t kLargestArchive = std::uint64_t{128} << 20;
+
+std::string console_extension(Console console) {
+    return console == Console::MD ? ".md" : ".sms";
+}
+
+std::string safe_title(const std::string& title) {
+    const std::string name = safe_file_name(title);
+    return name.empty() ? "cartridge" : name;
+}
+
 }  // namespace
 
 std::string image_path_in(const std::string& folder, Console console, const std::string& title,
-                          int number) {
-    std::string name = safe_file_name(title);
-    if (name.empty())
-        name = "cartridge";
+                          int number, ImageForm form) {
+    std::string name = safe_title(title);
     if (number > 1)
         name += " (" + std::to_string(number) + ")";
-    name += console == Console::MD ? ".md" : ".sms";
+    name += form == ImageForm::TorrentZip ? ".zip" : console_extension(console);
     return (fs::u8path(folder) / fs::u8path(name)).u8string();
+}
+
+std::string image_entry_name(Console console, const std::string& title) {
+    return safe_title(title) + console_extension(console);
+}
+
+bool names_zip_archive(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".zip";
 }
 
 std::string dat_rom_title(const std::string& rom_name) {
@@ -82,16 +109,44 @@ std::string image_file_like(const std::string& folder, std::uint64_t size, const
     return {};
 }
 
-ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
-                          const std::string& title, std::uint64_t size, const std::string& sha1) {
+std::string archive_holding(const std::string& folder, std::uint64_t size, const std::string& sha1,
+                            const std::string& except) {
     std::error_code error;
-    const std::string there = image_file_like(folder, size, sha1, written);
+    const fs::path skipped = fs::u8path(except);
+    for (fs::directory_iterator entry(fs::u8path(folder), error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code stat_error;
+        if (!names_zip_archive(entry->path().u8string()) || !entry->is_regular_file(stat_error) ||
+            stat_error || (!except.empty() && entry->path() == skipped))
+            continue;
+        const WholeFile file = read_whole_file(entry->path(), kLargestArchive);
+        if (file.failure)
+            continue;
+        const TorrentZipCheck check = check_torrentzip(file.bytes.data(), file.bytes.size());
+        for (const TorrentZipEntry& place : check.places) {
+            if (place.size != size)
+                continue;
+            const auto bytes = zip_entry_bytes(file.bytes.data(), place);
+            if (bytes && hashes_but_md5(bytes->data(), bytes->size()).sha1 == sha1)
+                return entry->path().u8string();
+        }
+    }
+    return {};
+}
+
+ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
+                          const std::string& title, std::uint64_t size, const std::string& sha1,
+                          ImageForm form) {
+    std::error_code error;
+    std::string there = image_file_like(folder, size, sha1, written);
+    if (there.empty() && form == ImageForm::TorrentZip)
+        there = archive_holding(folder, size, sha1, written);
     if (!there.empty()) {
         fs::remove(fs::u8path(written), error);
         return {Shelved::AlreadyThere, there};
     }
     for (int number = 1; number <= kLastNumber; ++number) {
-        const std::string path = image_path_in(folder, console, title, number);
+        const std::string path = image_path_in(folder, console, title, number, form);
         const MoveResult moved = move_without_replacing(written, path);
         if (moved == MoveResult::Moved)
             return {Shelved::Stored, path};

@@ -61,7 +61,7 @@ bool zip64_marked(const CommonFields& fields) {
 }
 
 TorrentZipCheck fault(TorrentZipFault kind, int entries, std::string entry = {}) {
-    return {kind, std::move(entry), entries};
+    return {kind, std::move(entry), entries, {}};
 }
 
 }  // namespace
@@ -89,6 +89,7 @@ TorrentZipCheck check_torrentzip(const std::uint8_t* archive, std::size_t size) 
     if (crc32(archive + directory, directory_size) != named_crc)
         return fault(TorrentZipFault::DirectoryChanged, count);
 
+    std::vector<TorrentZipEntry> places;
     std::size_t record = directory;
     std::size_t next_local = 0;  // where the next entry's local header must begin
     std::string previous;
@@ -127,13 +128,16 @@ TorrentZipCheck check_torrentzip(const std::uint8_t* archive, std::size_t size) 
             std::memcmp(header + kLocalHeaderSize, name.data(), name.size()) != 0 ||
             directory - local_end < fields.compressed)
             return fault(TorrentZipFault::Layout, count, name);
+        places.push_back({name, fields.crc, fields.size, local_end, fields.compressed});
         next_local = local_end + fields.compressed;
         previous = name;
         record += record_size;
     }
     if (next_local != directory || record != end_offset)
         return fault(TorrentZipFault::Layout, count);
-    return fault(TorrentZipFault::None, count);
+    TorrentZipCheck kept = fault(TorrentZipFault::None, count);
+    kept.places = std::move(places);
+    return kept;
 }
 
 }  // namespace kestrel

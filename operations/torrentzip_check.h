@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -24,10 +25,21 @@ enum class TorrentZipFault {
                        // local header differs from its directory record
 };
 
+// Where an entry's deflated data lie in the archive, and what they expand to.
+struct TorrentZipEntry {
+    std::string name;
+    std::uint32_t crc32 = 0;
+    std::uint32_t size = 0;        // expanded
+    std::size_t data = 0;          // offset of the deflated data
+    std::uint32_t compressed = 0;  // their size
+};
+
 struct TorrentZipCheck {
     TorrentZipFault fault = TorrentZipFault::None;
     std::string entry;  // the entry the fault was found at, when it is one entry's
     int entries = 0;    // how many the directory lists, once it is read
+    // Every entry, in the archive's order, when the archive is TorrentZip.
+    std::vector<TorrentZipEntry> places;
 };
 
 // Checks the `size` bytes of a whole zip archive at `archive`.

@@ -299,8 +299,8 @@ void TabGuiTest::info_presets_the_rom_size_of_a_known_cartridge() {
     QVERIFY(log_lines(tab.console).contains(QStringLiteral("--MD/GENS Cartridge information--")));
 }
 
-// The dialog shows the console's filter in the current directory; cancelling it leaves
-// the tab as it was.
+// The dialog shows the console's filter, then the archive's, in the current directory;
+// cancelling it leaves the tab as it was.
 void TabGuiTest::cancelled_save_dialog_starts_nothing_data() {
     QTest::addColumn<int>("console");
     QTest::addColumn<QString>("filter");
@@ -325,7 +325,7 @@ void TabGuiTest::cancelled_save_dialog_starts_nothing() {
     const SaveDialogSeen seen = press_dump(tab, QString());
     QVERIFY(seen.seen);
     QCOMPARE(seen.title, QStringLiteral("Read ROM to..."));
-    QCOMPARE(seen.filters, QStringList{filter});
+    QCOMPARE(seen.filters, (QStringList{filter, QStringLiteral("Zip archive (*.zip)")}));
     QCOMPARE(seen.directory, QDir::currentPath());
 
     QCoreApplication::processEvents();
