@@ -38,7 +38,7 @@ namespace {
 // either; once the last piece is written, the writer flushes the file to the disk while the
 // hashing catches up and the checks or a second read go on. A file that cannot be made or
 // written is only reported once every piece has been read, as a failed save. An image that
-// goes into an archive is only hashed here: the archive is written whole (save_archive).
+// goes into an archive is only hashed here: the archive is written whole (save_whole_image).
 class ImageOutput {
   public:
     // Writes (unless `path` is empty) and hashes the parts of the pieces handed over that lie

@@ -6,6 +6,9 @@ entries sorted by lower-case name, DOS time 0xBC00 and date 0x2198, flag 2, vers
 "TORRENTZIPPED-" with the CRC-32 of the central directory in upper-case hexadecimal.
 
 Usage: torrentzip_reference.py OUTPUT.zip NAME=FILE [NAME=FILE ...]
+       torrentzip_reference.py --fixture FOLDER
+The second form writes two made-up images and their archive into FOLDER, for a build whose
+tests cannot run Python (the Windows build under Wine) to compare its archive with.
 """
 import struct
 import sys
@@ -17,13 +20,24 @@ def deflated(data):
     return compressor.compress(data) + compressor.flush()
 
 
-def main():
-    output = sys.argv[1]
-    entries = []
-    for argument in sys.argv[2:]:
-        name, path = argument.split("=", 1)
-        with open(path, "rb") as f:
-            entries.append((name.encode("utf-8"), f.read()))
+def made_up_image(size, seed):
+    """Bytes as varied as a ROM's: runs, repeats and noise from a small generator."""
+    state = seed
+    data = bytearray()
+    while len(data) < size:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        kind = state >> 28
+        if kind < 3:
+            data += bytes([state & 0xFF]) * (1 + (state >> 8) % 64)
+        elif kind < 6 and len(data) > 256:
+            start = len(data) - 1 - (state >> 4) % 256
+            data += data[start:start + 1 + (state >> 12) % 32]
+        else:
+            data += bytes([(state >> 16) & 0xFF])
+    return bytes(data[:size])
+
+
+def write_archive(output, entries):
     entries.sort(key=lambda entry: (entry[0].lower(), entry[0]))
 
     archive = bytearray()
@@ -43,6 +57,25 @@ def main():
                       len(directory), len(archive), len(comment))
     with open(output, "wb") as f:
         f.write(archive + directory + end + comment)
+
+
+def main():
+    if sys.argv[1] == "--fixture":
+        folder = sys.argv[2]
+        entries = []
+        for name, size, seed in (("FixtureB.md", 96 * 1024, 1), ("fixture_a.sms", 64 * 1024, 2)):
+            data = made_up_image(size, seed)
+            with open(folder + "/" + name, "wb") as f:
+                f.write(data)
+            entries.append((name.encode("utf-8"), data))
+        write_archive(folder + "/reference.zip", entries)
+        return
+    entries = []
+    for argument in sys.argv[2:]:
+        name, path = argument.split("=", 1)
+        with open(path, "rb") as f:
+            entries.append((name.encode("utf-8"), f.read()))
+    write_archive(sys.argv[1], entries)
 
 
 if __name__ == "__main__":

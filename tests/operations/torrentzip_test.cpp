@@ -73,6 +73,7 @@ class TorrentZipTest : public ::testing::Test {
         return zip;
     }
 
+#ifdef KESTREL_PYTHON
     // The independent writer's archive of the same entries.
     fs::path reference_zip(
         const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
@@ -88,6 +89,7 @@ class TorrentZipTest : public ::testing::Test {
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return root_ / "python.zip";
     }
+#endif
 
     fs::path root_;
 };
@@ -113,6 +115,25 @@ TEST_F(TorrentZipTest, OneAndTwoEntriesAreTheIndependentWritersBytes) {
         ASSERT_FALSE(ours.empty());
         EXPECT_EQ(ours, theirs);
     }
+#endif
+}
+
+// The archive the build machine's Python wrote of two made-up images: made here of the same
+// files, it is the same, whatever the build (the Windows one's zlib is built apart).
+TEST_F(TorrentZipTest, TheBuildMachinesReferenceArchiveIsMadeAgain) {
+#if !defined(KESTREL_TORRENTZIP_FIXTURE)
+    GTEST_SKIP() << "no python3 on the build machine wrote the reference archive";
+#else
+#ifdef _WIN32
+    const fs::path fixture = fs::u8path(std::string("Z:") + KESTREL_TORRENTZIP_FIXTURE);
+#else
+    const fs::path fixture = fs::u8path(KESTREL_TORRENTZIP_FIXTURE);
+#endif
+    const std::vector<std::uint8_t> reference = read_file(fixture / "reference.zip");
+    ASSERT_FALSE(reference.empty()) << fixture;
+    const fs::path zip = kestrel_zip({{"FixtureB.md", read_file(fixture / "FixtureB.md")},
+                                      {"fixture_a.sms", read_file(fixture / "fixture_a.sms")}});
+    EXPECT_EQ(read_file(zip), reference);
 #endif
 }
 
