@@ -28,11 +28,13 @@ std::vector<std::uint8_t> read_file(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifdef KESTREL_PYTHON
 void write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
 }
+#endif
 
 // The end record's fields, read back for the mutations below.
 std::uint32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
