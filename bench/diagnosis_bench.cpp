@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "operations/contact_diagnosis.h"
-#include "operations/single_read_check.h"
+#include "operations/diagnosis/contact_diagnosis.h"
+#include "operations/diagnosis/single_read_check.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "device/checksums.h"
 #include "device/device_link.h"
 #include "device/image_hashes.h"
-#include "operations/dump.h"
+#include "operations/dump/dump.h"
 #include "operations/dump_buffer.h"
 
 namespace {

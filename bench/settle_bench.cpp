@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "device/platform.h"
-#include "operations/dump.h"
+#include "operations/dump/dump.h"
 #include "sim/demo_cartridge.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"

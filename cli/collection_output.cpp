@@ -43,9 +43,9 @@ std::vector<std::string> collection_lines(const std::vector<DatFile>& dats,
         for (const CollectionGame& game : games.games) {
             if (game.have && missing_only)
                 continue;
-            lines.push_back(game.have
-                                ? "  have     " + printable(game.name) + "  " + printable(game.path)
-                                : "  missing  " + printable(game.name));
+            lines.push_back(game.have ? "  have     " + printable(game.name) + "  " +
+                                            printable(image_name(game.path, game.entry))
+                                      : "  missing  " + printable(game.name));
         }
     }
     if (counted.dats.empty())
@@ -62,7 +62,8 @@ std::string collection_csv(const std::vector<DatFile>& dats, const GameCollectio
             if (game.have && missing_only)
                 continue;
             csv += csv_field(dat.name) + "," + csv_field(dat.version) + "," + csv_field(game.name) +
-                   "," + (game.have ? "yes" : "no") + "," + csv_field(game.path) + "\r\n";
+                   "," + (game.have ? "yes" : "no") + "," +
+                   csv_field(image_name(game.path, game.entry)) + "\r\n";
         }
     }
     return csv;
@@ -77,9 +78,11 @@ nlohmann::json collection_json(const std::vector<DatFile>& dats, const GameColle
         for (const CollectionGame& game : games.games) {
             if (game.have && missing_only)
                 continue;
-            listed.push_back({{"name", game.name},
-                              {"have", game.have},
-                              {"path", game.have ? nlohmann::json(game.path) : nullptr}});
+            listed.push_back(
+                {{"name", game.name},
+                 {"have", game.have},
+                 {"path", game.have ? nlohmann::json(game.path) : nullptr},
+                 {"entry", game.entry.empty() ? nullptr : nlohmann::json(game.entry)}});
         }
         list.push_back({{"name", dat.name},
                         {"version", dat.version},

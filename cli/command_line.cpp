@@ -11,7 +11,7 @@
 #include "cli/save_layout_names.h"
 #include "cli/size_argument.h"
 #include "kestrel_version.h"
-#include "operations/save_memory_location.h"
+#include "operations/saves/save_memory_location.h"
 
 namespace kestrel::cli {
 namespace {
@@ -93,6 +93,12 @@ void complete_verify(CommandLine& line, const RawOptions& raw) {
         std::error_code error;
         if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
             line.image_folders.push_back(path);
+            continue;
+        }
+        // An archive's entries are each as their own extension's console.
+        if (is_archive_name(path)) {
+            line.image_files.push_back(path);
+            line.image_consoles.push_back(line.image_console.value_or(Console::MD));
             continue;
         }
         const std::optional<Console> console =

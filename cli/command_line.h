@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "device/console.h"
-#include "operations/dump.h"
-#include "operations/image_files.h"
-#include "operations/save_layout.h"
+#include "operations/dump/dump.h"
+#include "operations/library/image_files.h"
+#include "operations/saves/save_layout.h"
 
 namespace kestrel::cli {
 
@@ -50,9 +50,10 @@ struct CommandLine {
     std::string save_version;                // sram write --version: or this vault version
     bool yes = false;                        // sram write --yes: no question asked
     bool force_other_game = false;           // sram write --force-other-game
-    // verify: the image files named, each with its console (--console, else its extension),
-    // the folders named, and the console --console names (none: each file's extension);
-    // compare: the two files, both with the first one's console.
+    // verify: the image files named, each with its console (--console, else its extension;
+    // an archive's entries each their own), the folders named, and the console --console
+    // names (none: each file's extension); compare: the two files, both with the first
+    // one's console.
     std::vector<std::string> image_files;
     std::vector<Console> image_consoles;
     std::vector<std::string> image_folders;

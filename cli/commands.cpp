@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
 #include "device/device_link.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 
 namespace kestrel::cli {
 

@@ -4,7 +4,7 @@
 
 #include "cli/command_io.h"
 #include "cli/command_line.h"
-#include "operations/dump_record.h"
+#include "operations/dump/dump_record.h"
 
 namespace kestrel::cli {
 

@@ -9,9 +9,9 @@
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/progress_bar.h"
-#include "operations/collection_filter.h"
-#include "operations/dump_history.h"
-#include "operations/fixdat.h"
+#include "operations/dump/dump_history.h"
+#include "operations/library/collection_filter.h"
+#include "operations/library/fixdat.h"
 #include "operations/safe_file_name.h"
 
 namespace kestrel::cli {

@@ -2,7 +2,7 @@
 #include "cli/diagnosis_output.h"
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
-#include "operations/compare_images.h"
+#include "operations/library/compare_images.h"
 
 namespace kestrel::cli {
 namespace {
@@ -24,8 +24,8 @@ std::vector<std::string> file_lines(const char* name, const std::string& path,
 int run_compare(const CommandLine& line, const CommandIo& io) {
     const std::string& first = line.image_files[0];
     const std::string& second = line.image_files[1];
-    const Comparison comparison = compare_image_files(first, second, line.console);
-    nlohmann::json report = {{"command", "compare"}, {"console", console_name(line.console)}};
+    const Comparison comparison = compare_image_files(first, second, line.image_console);
+    nlohmann::json report = {{"command", "compare"}, {"console", console_name(comparison.console)}};
     if (comparison.unreadable) {
         const std::string& path = *comparison.unreadable == 0 ? first : second;
         return io.fail(report, kFailed,

@@ -2,7 +2,7 @@
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/text_output.h"
-#include "operations/dumper_drives.h"
+#include "operations/dumper/dumper_drives.h"
 
 namespace kestrel::cli {
 

@@ -16,12 +16,12 @@
 #include "cli/progress_bar.h"
 #include "cli/text_output.h"
 #include "device/move_file.h"
-#include "operations/device_session.h"
-#include "operations/dump.h"
-#include "operations/dump_history.h"
-#include "operations/identify.h"
-#include "operations/image_library.h"
-#include "operations/serial_game_check.h"
+#include "operations/dump/dump.h"
+#include "operations/dump/dump_history.h"
+#include "operations/dumper/device_session.h"
+#include "operations/identify/identify.h"
+#include "operations/identify/serial_game_check.h"
+#include "operations/library/image_library.h"
 
 namespace kestrel::cli {
 namespace {

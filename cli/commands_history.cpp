@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/history_output.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 
 namespace kestrel::cli {
 

@@ -5,7 +5,7 @@
 #include "cli/json_output.h"
 #include "cli/operation_record.h"
 #include "cli/text_output.h"
-#include "operations/identify.h"
+#include "operations/identify/identify.h"
 
 namespace kestrel::cli {
 

@@ -6,10 +6,10 @@
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
 #include "cli/save_layout_names.h"
-#include "operations/dump_history.h"
-#include "operations/rom_file_game.h"
-#include "operations/save_transfer.h"
-#include "operations/save_vault.h"
+#include "operations/dump/dump_history.h"
+#include "operations/saves/rom_file_game.h"
+#include "operations/saves/save_transfer.h"
+#include "operations/saves/save_vault.h"
 
 namespace kestrel::cli {
 namespace {

@@ -17,10 +17,10 @@
 #include "cli/save_memory_record.h"
 #include "cli/size_argument.h"
 #include "cli/text_output.h"
-#include "operations/dump_history.h"
-#include "operations/dumper_watch.h"
-#include "operations/save_vault.h"
-#include "operations/shelf.h"
+#include "operations/dump/dump_history.h"
+#include "operations/dumper/dumper_watch.h"
+#include "operations/saves/save_vault.h"
+#include "operations/shelf/shelf.h"
 
 namespace kestrel::cli {
 namespace {

@@ -10,11 +10,11 @@
 #include "cli/progress_bar.h"
 #include "cli/save_memory_record.h"
 #include "cli/text_output.h"
-#include "operations/device_session.h"
-#include "operations/dump_history.h"
-#include "operations/save_memory_read.h"
-#include "operations/save_memory_write.h"
-#include "operations/save_vault.h"
+#include "operations/dump/dump_history.h"
+#include "operations/dumper/device_session.h"
+#include "operations/saves/save_memory_read.h"
+#include "operations/saves/save_memory_write.h"
+#include "operations/saves/save_vault.h"
 
 namespace kestrel::cli {
 namespace {

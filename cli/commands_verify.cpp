@@ -11,7 +11,7 @@
 #include "cli/progress_bar.h"
 #include "cli/report_values.h"
 #include "cli/text_output.h"
-#include "operations/verify_collection.h"
+#include "operations/library/verify_collection.h"
 
 namespace kestrel::cli {
 namespace {
@@ -90,14 +90,14 @@ std::string named_in_line(const VerifyResult& result, VerifyOutcome outcome) {
 std::string file_line(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome) {
     std::string line = outcome_word(outcome);
     line.resize(kOutcomeColumn, ' ');
-    return line + printable(named_in_line(result, outcome)) + "  " + printable(file.path);
+    return line + printable(named_in_line(result, outcome)) + "  " + printable(image_name(file));
 }
 
 // The whole report of one file, as a dump's.
 std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& result) {
     if (!result.verdict)
-        return {"File: " + file.path, "Not checked: " + file_failure_text(result.failure)};
-    std::vector<std::string> lines = {"File: " + file.path,
+        return {"File: " + image_name(file), "Not checked: " + file_failure_text(result.failure)};
+    std::vector<std::string> lines = {"File: " + image_name(file),
                                       std::string("Console: ") + console_name(file.console)};
     for (std::string& line : image_check_lines(checked_image(file.path, *result.verdict)))
         lines.push_back(std::move(line));
@@ -108,7 +108,12 @@ std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& r
 }
 
 nlohmann::json file_json(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome) {
-    nlohmann::json json = {{"path", file.path}, {"console", console_name(file.console)}};
+    // "path" is the file on disk, an archive for its entries; "archive" and "entry" say which
+    // entry of it (both null for a file of its own).
+    nlohmann::json json = {{"path", file.path},
+                           {"archive", file.entry ? nlohmann::json(file.path) : nullptr},
+                           {"entry", file.entry ? nlohmann::json(file.entry->name) : nullptr},
+                           {"console", console_name(file.console)}};
     if (result.verdict) {
         json["image"] = saved_image_json(checked_image(file.path, *result.verdict));
         json["error"] = nullptr;
@@ -146,7 +151,8 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
         io.message({"DAT not read: " + error});
     std::vector<ImageFile> named;
     for (std::size_t i = 0; i < line.image_files.size(); ++i)
-        named.push_back({line.image_files[i], line.image_consoles[i], 0, std::nullopt});
+        named.push_back(
+            {line.image_files[i], line.image_consoles[i], 0, std::nullopt, std::nullopt});
     const std::vector<ImageFile> files =
         collect_image_files(std::move(named), line.image_folders, line.image_console);
     nlohmann::json report = {{"command", "verify"}, {"files", nlohmann::json::array()}};
@@ -158,7 +164,8 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
 
     // One file named alone gets the whole report, as a dump's; more files, or a folder, a
     // line each and a summary (as grep names the file of a match only when given more).
-    const bool one_file = line.image_folders.empty() && line.image_files.size() == 1;
+    const bool one_file =
+        line.image_folders.empty() && line.image_files.size() == 1 && files.size() == 1;
     std::optional<ProgressBar> bar;
     if (io.progress_bar && !one_file)
         bar.emplace(io.err, ProgressBar::Clock::now());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/contact_diagnosis.h"
+#include "operations/diagnosis/contact_diagnosis.h"
 
 namespace kestrel::cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/command_io.h"
 #include "operations/events.h"
-#include "operations/save_memory_events.h"
+#include "operations/saves/save_memory_events.h"
 
 namespace kestrel::cli {
 

@@ -2,7 +2,7 @@
 
 #include "cli/report_values.h"
 #include "cli/text_output.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 
 namespace kestrel::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/dump_record.h"
+#include "operations/dump/dump_record.h"
 
 namespace kestrel::cli {
 

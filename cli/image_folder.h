@@ -8,8 +8,8 @@
 #include <string>
 
 #include "device/console.h"
-#include "operations/identify.h"
-#include "operations/image_library.h"
+#include "operations/identify/identify.h"
+#include "operations/library/image_library.h"
 #include "operations/verification_events.h"
 
 namespace kestrel::cli {

@@ -4,7 +4,7 @@
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
 #include "cli/save_layout_names.h"
-#include "operations/retroachievements_hash.h"
+#include "operations/dump/retroachievements_hash.h"
 
 namespace kestrel::cli {
 namespace {

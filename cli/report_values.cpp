@@ -148,6 +148,23 @@ std::string file_failure_text(VerifyFailure failure) {
             return "not enough memory to read it";
         case VerifyFailure::FolderNotListed:
             return "the folder could not be searched whole";
+        case VerifyFailure::ArchiveNotRead:
+            return "not a zip or 7z archive that can be read: damaged, truncated or another kind";
+        case VerifyFailure::NoImageInArchive:
+            return "the archive holds no image file (.md, .gen, .bin or .sms)";
+        case VerifyFailure::SeveralImagesInArchive:
+            return "the archive holds more than one image file";
+        case VerifyFailure::Encrypted:
+            return "encrypted: Kestrel reads no password-protected archive";
+        case VerifyFailure::EntryTooLarge:
+            return "too large to be a cartridge image";
+        case VerifyFailure::EntryBadCrc:
+            return "the entry's bytes do not match the CRC-32 the archive lists: it is damaged";
+        case VerifyFailure::EntryUnreadable:
+            return "the entry could not be expanded whole: damaged, truncated, or compressed by "
+                   "a method Kestrel does not read";
+        case VerifyFailure::DictionaryTooLarge:
+            return "its 7z coders ask more memory than any cartridge image needs (over 64 MiB)";
         case VerifyFailure::ReadFailed:
             break;
     }

@@ -10,8 +10,8 @@
 #include "device/console.h"
 #include "device/image_hashes.h"
 #include "operations/cartridge_header_events.h"
+#include "operations/library/verify_image.h"
 #include "operations/verification_events.h"
-#include "operations/verify_image.h"
 
 namespace kestrel::cli {
 

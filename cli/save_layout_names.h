@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "operations/save_layout.h"
+#include "operations/saves/save_layout.h"
 
 namespace kestrel::cli {
 

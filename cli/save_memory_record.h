@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "operations/save_memory_events.h"
+#include "operations/saves/save_memory_events.h"
 
 namespace kestrel::cli {
 

@@ -4,8 +4,8 @@
 #include "catalog/sms_catalog.h"
 #include "cli/gbk_text.h"
 #include "cli/save_layout_names.h"
-#include "operations/retroachievements_hash.h"
-#include "operations/save_memory_location.h"
+#include "operations/dump/retroachievements_hash.h"
+#include "operations/saves/save_memory_location.h"
 
 namespace kestrel::cli {
 namespace {

@@ -9,9 +9,9 @@
 #include "catalog/printable_text.h"
 #include "cli/report_values.h"
 #include "cli/save_memory_record.h"
-#include "operations/dumper_drives.h"
+#include "operations/dumper/dumper_drives.h"
 #include "operations/events.h"
-#include "operations/identify.h"
+#include "operations/identify/identify.h"
 
 namespace kestrel::cli {
 

@@ -25,4 +25,17 @@ RegularFile::~RegularFile() {
         close_handle(handle_);
 }
 
+bool RegularFile::read_at(std::uint64_t offset, void* into, std::size_t length) {
+    if (offset > size_ || length > size_ - offset || !seek(offset))
+        return false;
+    auto* bytes = static_cast<std::uint8_t*>(into);
+    for (std::size_t done = 0; done < length;) {
+        const std::optional<std::size_t> got = read(bytes + done, length - done);
+        if (!got || *got == 0)
+            return false;
+        done += *got;
+    }
+    return true;
+}
+
 }  // namespace kestrel

@@ -44,6 +44,12 @@ class RegularFile {
     // Reads up to `length` bytes at the current position: how many were read, 0 at the end,
     // none at an error (then `error()` says why).
     std::optional<std::size_t> read(void* into, std::size_t length);
+    // Moves the position to `offset` bytes from the start (a reader that jumps, as one of
+    // an archive's directory does); false at an error (then `error()` says why).
+    bool seek(std::uint64_t offset);
+    // Reads exactly `length` bytes from `offset` bytes on: false at an error or when the
+    // file ends before.
+    bool read_at(std::uint64_t offset, void* into, std::size_t length);
     const std::string& error() const { return error_; }
 
   private:

@@ -76,4 +76,12 @@ std::optional<std::size_t> RegularFile::read(void* into, std::size_t length) {
     return static_cast<std::size_t>(got);
 }
 
+bool RegularFile::seek(std::uint64_t offset) {
+    if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        error_ = system_reason(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace kestrel

@@ -78,4 +78,14 @@ std::optional<std::size_t> RegularFile::read(void* into, std::size_t length) {
     return static_cast<std::size_t>(got);
 }
 
+bool RegularFile::seek(std::uint64_t offset) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(as_handle(handle_), position, nullptr, FILE_BEGIN)) {
+        error_ = system_reason(GetLastError());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace kestrel

@@ -4,7 +4,7 @@
 #include "catalog/sms_catalog.h"
 #include "jobs/cartridge_lines.h"
 #include "jobs/job_texts.h"
-#include "operations/serial_game_check.h"
+#include "operations/identify/serial_game_check.h"
 
 namespace kestrel {
 

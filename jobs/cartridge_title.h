@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "operations/identify.h"
+#include "operations/identify/identify.h"
 
 namespace kestrel {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Counting the games of the DATs that the user has (operations/game_collection.h) on a
+// Counting the games of the DATs that the user has (operations/library/game_collection.h) on a
 // thread of its own, since it reads and hashes every image file of the collection. The job
 // holds copies of the DATs it counts, so that the window may load others meanwhile; its
 // result is read once the thread has finished.
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalog/dat_file.h"
-#include "operations/game_collection.h"
+#include "operations/library/game_collection.h"
 
 class CollectionJob : public QThread {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include <QMetaType>
 
-#include "operations/contact_diagnosis.h"
+#include "operations/diagnosis/contact_diagnosis.h"
 
 Q_DECLARE_METATYPE(kestrel::Diagnosis)
 

@@ -13,12 +13,12 @@
 #include "jobs/cartridge_lines.h"
 #include "jobs/file_cause_text.h"
 #include "jobs/job_texts.h"
-#include "operations/dump.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump.h"
+#include "operations/dump/dump_history.h"
+#include "operations/dump/retroachievements_hash.h"
 #include "operations/events.h"
-#include "operations/image_library.h"
-#include "operations/retroachievements_hash.h"
-#include "operations/serial_game_check.h"
+#include "operations/identify/serial_game_check.h"
+#include "operations/library/image_library.h"
 
 namespace kestrel {
 

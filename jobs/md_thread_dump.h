@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "jobs/diagnosis_signal.h"
-#include "operations/dump.h"
+#include "operations/dump/dump.h"
 
 // Dumps the inserted Mega Drive cartridge's ROM to a file on its own thread.
 class mdThreadDump : public QThread {

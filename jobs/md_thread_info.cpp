@@ -5,8 +5,8 @@
 #include "jobs/cartridge_title.h"
 #include "jobs/dat_serial_lines.h"
 #include "jobs/job_steps.h"
-#include "jobs/rom_size_preset.h"
-#include "operations/identify.h"
+#include "operations/identify/identify.h"
+#include "ui/rom_size_preset.h"
 
 mdThreadInfo::mdThreadInfo(QObject* parent) : QThread(parent) {}
 

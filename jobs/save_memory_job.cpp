@@ -2,10 +2,10 @@
 
 #include "jobs/job_steps.h"
 #include "jobs/save_memory_lines.h"
-#include "operations/dump_history.h"
-#include "operations/save_memory_read.h"
-#include "operations/save_memory_write.h"
-#include "operations/save_vault.h"
+#include "operations/dump/dump_history.h"
+#include "operations/saves/save_memory_read.h"
+#include "operations/saves/save_memory_write.h"
+#include "operations/saves/save_vault.h"
 
 SaveMemoryJob::SaveMemoryJob(QObject* parent) : QThread(parent) {}
 

@@ -9,8 +9,8 @@
 #include <atomic>
 
 #include "device/console.h"
-#include "operations/save_layout.h"
-#include "operations/save_memory_location.h"
+#include "operations/saves/save_layout.h"
+#include "operations/saves/save_memory_location.h"
 
 class SaveMemoryJob : public QThread {
     Q_OBJECT

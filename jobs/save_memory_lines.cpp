@@ -3,8 +3,8 @@
 #include "jobs/file_cause_text.h"
 #include "jobs/job_steps.h"
 #include "jobs/save_memory_job.h"
-#include "operations/save_memory_location.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_memory_location.h"
+#include "operations/saves/save_vault.h"
 
 namespace kestrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "operations/save_memory_events.h"
+#include "operations/saves/save_memory_events.h"
 
 class SaveMemoryJob;
 

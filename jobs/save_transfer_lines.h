@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "operations/save_transfer.h"
+#include "operations/saves/save_transfer.h"
 
 namespace kestrel {
 

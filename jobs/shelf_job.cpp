@@ -2,8 +2,8 @@
 
 #include "jobs/cartridge_title.h"
 #include "jobs/job_steps.h"
-#include "operations/save_vault.h"
-#include "operations/shelf.h"
+#include "operations/saves/save_vault.h"
+#include "operations/shelf/shelf.h"
 
 namespace {
 

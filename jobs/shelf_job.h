@@ -1,6 +1,6 @@
 #pragma once
 // One cartridge of a shelf in the window: identified, dumped and kept in the library folder
-// by the core (operations/shelf.h), on the job's own thread.
+// by the core (operations/shelf/shelf.h), on the job's own thread.
 
 #include <QString>
 #include <QThread>
@@ -12,8 +12,8 @@
 #include "catalog/dat_library.h"
 #include "device/console.h"
 #include "jobs/diagnosis_signal.h"
-#include "operations/dump.h"
-#include "operations/image_library.h"
+#include "operations/dump/dump.h"
+#include "operations/library/image_library.h"
 
 class ShelfJob : public QThread {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "jobs/diagnosis_signal.h"
-#include "operations/dump.h"
+#include "operations/dump/dump.h"
 
 // Dumps the inserted Master System cartridge's ROM to a file on its own thread.
 class smsThreadDump : public QThread {

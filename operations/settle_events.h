@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "operations/contact_diagnosis.h"
+#include "operations/diagnosis/contact_diagnosis.h"
 
 namespace kestrel {
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Unpacks the Debian sources of the libraries that Debian ships for Linux only, for the
 # MinGW-w64 cross build, which compiles them: expat (reads XML DAT files) into
-# /usr/local/src/expat, libdeflate (CRC-32) into /usr/local/src/libdeflate and nettle (MD5,
-# SHA-1, SHA-256) into /usr/local/src/nettle. The versions are those of the installed -dev
+# /usr/local/src/expat, libdeflate (CRC-32) into /usr/local/src/libdeflate, nettle (MD5,
+# SHA-1, SHA-256) into /usr/local/src/nettle, libarchive (zip and 7z archives) into
+# /usr/local/src/libarchive and xz-utils (liblzma, for 7z) into /usr/local/src/xz-utils. The versions are those of the installed -dev
 # packages, so both builds run the same code; when the archive does not serve that
 # version's files, the newest one it does (scripts/fetch-debian-source.sh says which).
 #
@@ -19,3 +20,5 @@ fetch() {
 fetch expat libexpat1-dev expat/lib/xmlparse.c
 fetch libdeflate libdeflate-dev lib/crc32.c
 fetch nettle nettle-dev sha256-compress.c
+fetch libarchive libarchive-dev libarchive/archive_read_support_format_7zip.c
+fetch xz-utils liblzma-dev src/liblzma/lz/lz_decoder.c

@@ -13,6 +13,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     zlib1g-dev libmount-dev libudev-dev libfuse3-dev fuse3
     googletest libgtest-dev libgmock-dev libbenchmark-dev rhash libexpat1-dev libdeflate-dev nettle-dev
+    libarchive-dev liblzma-dev
     libcli11-dev nlohmann-json3-dev
     xvfb xauth librsvg2-bin
     help2man desktop-file-utils appstream dpkg-dev
@@ -42,8 +43,8 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# Debian has no MinGW build of expat, libdeflate or nettle: the Windows build compiles their
-# Debian sources.
+# Debian has no MinGW build of expat, libdeflate, nettle, libarchive or liblzma: the Windows
+# build compiles their Debian sources.
 if [[ " $* " == *" --windows "* ]]; then
     $sudo "$(dirname "${BASH_SOURCE[0]}")/fetch-windows-sources.sh"
 fi

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "operations/contact_diagnosis.h"
+#include "operations/diagnosis/contact_diagnosis.h"
 
 class ContactEdgeView : public QWidget {
     Q_OBJECT

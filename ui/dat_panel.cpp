@@ -21,8 +21,8 @@
 #include "catalog/dat_library.h"
 #include "jobs/collection_job.h"
 #include "jobs/job_texts.h"
-#include "operations/collection_filter.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
+#include "operations/library/collection_filter.h"
 #include "ui/dump_verification.h"
 
 namespace {

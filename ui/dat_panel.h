@@ -10,7 +10,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include "operations/game_collection.h"
+#include "operations/library/game_collection.h"
 
 class CollectionJob;
 class DumpVerification;

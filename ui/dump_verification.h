@@ -18,7 +18,7 @@
 #include <QStringList>
 
 #include "catalog/dat_library.h"
-#include "operations/dump.h"
+#include "operations/dump/dump.h"
 
 class DumpVerification : public QObject {
     Q_OBJECT

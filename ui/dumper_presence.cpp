@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "operations/device_session.h"
-#include "operations/dumper_watch.h"
+#include "operations/dumper/device_session.h"
+#include "operations/dumper/dumper_watch.h"
 
 namespace {
 

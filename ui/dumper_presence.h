@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "operations/dumper_drives.h"
+#include "operations/dumper/dumper_drives.h"
 
 class QCheckBox;
 class QComboBox;

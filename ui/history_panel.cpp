@@ -8,7 +8,7 @@
 
 #include "jobs/cartridge_lines.h"
 #include "jobs/job_texts.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ void remember_save_folder(const QString& file);
 // `name` in the last save folder.
 QString in_last_save_folder(const QString& name);
 
-#include "operations/save_layout.h"
+#include "operations/saves/save_layout.h"
 
 // The MD save file layout chosen for Read SRAM, which files written from the window take.
 kestrel::SaveLayout remembered_save_layout();

@@ -13,9 +13,9 @@
 
 #include "jobs/job_texts.h"
 #include "jobs/save_transfer_lines.h"
-#include "operations/emulator_save_place.h"
 #include "operations/safe_file_name.h"
-#include "operations/save_transfer.h"
+#include "operations/saves/emulator_save_place.h"
+#include "operations/saves/save_transfer.h"
 #include "ui/console_type.h"
 #include "ui/save_folder.h"
 

@@ -2,14 +2,14 @@
 // The Saves tab: the save vault's games and each game's versions newest first (time,
 // source, size, SHA-1, unstable), with Write to cartridge, Export to and Import from an
 // emulator's save file or any file, and Open folder. The transfers are the core's
-// (operations/save_transfer.h); writing to the cartridge is the dump tab's Write SRAM.
+// (operations/saves/save_transfer.h); writing to the cartridge is the dump tab's Write SRAM.
 
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 #include "ui/save_transfer_prompts.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "operations/shelf.h"
+#include "operations/shelf/shelf.h"
 
 class QCheckBox;
 class QPushButton;

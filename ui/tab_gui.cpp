@@ -23,7 +23,7 @@
 #include "jobs/shelf_job.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
 #include "ui/contact_edge_view.h"

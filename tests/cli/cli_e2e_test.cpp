@@ -24,6 +24,7 @@
 #include "kestrel_version.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/cli_process.h"
+#include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
 
@@ -71,26 +72,7 @@ pid_t sim_process(const std::string& mount_point) {
 }
 
 // Every test sees only its own mounts, and skips where FUSE cannot be had.
-class CliEndToEnd : public ::testing::Test {
-  protected:
-    // In a mount table of its own the program also drops the dumpers mounted before it
-    // started (a demo's, another test program's): only from its own table, theirs stay.
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
-
-    void SetUp() override {
-        if (auto reason = e2e::fuse_unavailable_reason())
-            GTEST_SKIP() << *reason;
-        if (auto other = e2e::mounted_dumper())
-            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
-    }
-};
+using CliEndToEnd = e2e::OwnDumperTest;
 
 TEST_F(CliEndToEnd, VersionAndHelp) {
     const CliResult version = run_cli({"--version"});

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 
 #include "catalog/dat_file.h"
@@ -17,7 +16,9 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
+#include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
 
 namespace kestrel::cli {
 namespace {
@@ -25,14 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
-
-std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
     const ImageHashes hashes = hash_image(image.data(), image.size());
@@ -42,59 +35,23 @@ std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& im
            "\" sha1=\"" + hashes.sha1 + "\"/>";
 }
 
-class CollectionCommandTest : public ::testing::Test {
+class CollectionCommandTest : public CommandRig {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "the data folder on Windows is the user's application data folder, "
-                        "which no variable moves";
-#else
-        std::random_device random;
-        folder_ =
-            fs::temp_directory_path() / ("kestrel-cli-collection-" + std::to_string(random()));
+        CommandRig::SetUp();
+        use_own_data_folder();
         fs::create_directories(folder_ / "library");
-        const char* old = std::getenv("XDG_DATA_HOME");
-        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-#endif
-    }
-    void TearDown() override {
-#ifndef _WIN32
-        if (old_data_home_)
-            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        fs::remove_all(folder_);
-#endif
-    }
-
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path file = folder_ / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }
-
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
     }
 
     // A DAT of games "Alpha" (had, in the library), "Beta" (had, a dump of the history) and
     // "Gamma, the \"Third\"" (missing: a file of its ROM's name holds other bytes).
     std::string prepare() {
-        const auto alpha = patterned(64 * 1024, 1), beta = patterned(64 * 1024, 2),
-                   gamma = patterned(64 * 1024, 3);
+        const auto alpha = test::patterned_bytes(64 * 1024, 1),
+                   beta = test::patterned_bytes(64 * 1024, 2),
+                   gamma = test::patterned_bytes(64 * 1024, 3);
         alpha_ = write("library/alpha.md", alpha);
         beta_ = write("dumps/beta.md", beta);
-        write("library/gamma.md", patterned(64 * 1024, 4));
+        write("library/gamma.md", test::patterned_bytes(64 * 1024, 4));
         DumpRecord record;
         record.time = utc_time_now();
         record.path = beta_;
@@ -113,10 +70,6 @@ class CollectionCommandTest : public ::testing::Test {
         return dat;
     }
 
-    fs::path folder_;
-    std::optional<std::string> old_data_home_;
-    std::ostringstream out_;
-    std::ostringstream err_;
     std::string alpha_, beta_;
 };
 
@@ -136,9 +89,10 @@ TEST_F(CollectionCommandTest, JsonTextAndCsvSayWhatIsHadAndWhatIsMissing) {
     EXPECT_EQ(
         counted["games"],
         json::parse("[{\"name\": \"Alpha\", \"have\": true, \"path\": " + json(alpha_).dump() +
-                    "}, {\"name\": \"Beta\", \"have\": true, " + "\"path\": " + json(beta_).dump() +
-                    "}, {\"name\": \"Gamma, the \\\"Third\\\"\", \"have\": false, "
-                    "\"path\": null}]"));
+                    ", \"entry\": null}, {\"name\": \"Beta\", \"have\": true, " +
+                    "\"path\": " + json(beta_).dump() +
+                    ", \"entry\": null}, {\"name\": \"Gamma, the \\\"Third\\\"\", \"have\": false, "
+                    "\"path\": null, \"entry\": null}]"));
 
     ASSERT_EQ(run({"collection", "--dat", dat, "--library", library, "--missing"}), kDone);
     EXPECT_EQ(out_.str(),
@@ -197,7 +151,8 @@ TEST_F(CollectionCommandTest, TheFixdatHoldsTheMissingGames) {
     const std::string other = (folder_ / "sms.xml").string();
     std::ofstream(other) << "<datafile><header><name>Sega - Master System - Mark III</name>"
                             "</header><game name=\"S\">" +
-                                rom_xml("s.sms", patterned(32768, 9)) + "</game></datafile>";
+                                rom_xml("s.sms", test::patterned_bytes(32768, 9)) +
+                                "</game></datafile>";
     EXPECT_EQ(run({"collection", "--dat", dat, "--dat", other, "--fixdat", fixdat}), kBadUsage);
     EXPECT_THAT(err_.str(), HasSubstr("--fixdat names one file but 2 DATs were counted"));
 }
@@ -212,7 +167,7 @@ TEST_F(CollectionCommandTest, FiltersChooseTheGamesListedAsRomManagersDo) {
     unsigned seed = 10;
     for (const char* name : names)
         games += std::string("<game name=\"") + name + "\">" +
-                 rom_xml("x.md", patterned(1024, seed++)) + "</game>";
+                 rom_xml("x.md", test::patterned_bytes(1024, seed++)) + "</game>";
     const std::string dat = (folder_ / "md.xml").string();
     std::ofstream(dat) << "<datafile><header><name>Sega - Mega Drive - Genesis</name>"
                           "<version>1</version></header>" +
@@ -268,7 +223,7 @@ TEST(CollectionOutputTest, CsvFieldsAreQuotedAndNeverFormulas) {
     dat.entries = {{"@SUM(A1)", "a.md"}, {"Plain", "b.md"}};
     GameCollection counted;
     counted.dats.push_back(
-        {0, {{"@SUM(A1)", {0}, false, ""}, {"Plain", {1}, true, "/r/-b.md"}}, 1});
+        {0, {{"@SUM(A1)", {0}, false, "", ""}, {"Plain", {1}, true, "/r/-b.md", ""}}, 1});
     EXPECT_EQ(collection_csv({dat}, counted, false),
               "dat,version,game,have,path\r\n"
               "\"'=HYPERLINK(\"\"http://x\"\")\",\"1,2\",'@SUM(A1),no,\r\n"

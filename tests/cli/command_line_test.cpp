@@ -11,27 +11,12 @@
 
 #include "cli/exit_status.h"
 #include "kestrel_version.h"
+#include "tests/cli/command_rig.h"
 
 namespace kestrel::cli {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Parsed {
-    std::optional<int> status;
-    CommandLine line;
-    std::string out;
-    std::string err;
-};
-
-Parsed parse(const std::vector<std::string>& arguments) {
-    Parsed parsed;
-    std::ostringstream out, err;
-    parsed.status = parse_command_line(arguments, parsed.line, out, err);
-    parsed.out = out.str();
-    parsed.err = err.str();
-    return parsed;
-}
 
 TEST(CommandLineParse, TheCommandsAndTheirOptions) {
     Parsed dump = parse(

@@ -5,7 +5,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,12 +15,13 @@
 
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
-#include "device/device_link.h"
 #include "device/image_hashes.h"
 #include "device/platform.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
+#include "tests/sim/installed_sim_platform.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/no_intro_md_serials.h"
 
@@ -33,33 +33,13 @@ using json = nlohmann::json;
 
 const std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string crc_text(const std::vector<std::uint8_t>& bytes) {
-    return hex32(
-        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
-}
-
 // A machine with a fixed drive C and whatever dumpers a test attaches, installed as the
 // device link's platform; a temporary folder for images; the command's two streams.
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public CommandRig {
   protected:
     void SetUp() override {
-        device_link = DeviceLink{};
+        CommandRig::SetUp();
         platform_.add_other_drive('C', false, "SYSTEM");
-        set_platform(&platform_);
-        std::random_device random;
-        folder_ =
-            std::filesystem::temp_directory_path() / ("kestrel-cli-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
-    }
-    void TearDown() override {
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-        std::filesystem::remove_all(folder_);
     }
 
     sim::SimDumper& attach(char letter, sim::Console console, std::vector<std::uint8_t> rom,
@@ -70,24 +50,13 @@ class CommandsTest : public ::testing::Test {
         return *dumpers_.back();
     }
 
-    int run(const CommandLine& line) {
-        out_.str("");
-        err_.str("");
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
     std::size_t files_in_folder() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_),
                                                       std::filesystem::directory_iterator()));
     }
 
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     std::vector<std::unique_ptr<sim::SimDumper>> dumpers_;
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 CommandLine info(Console console, bool json_output = false) {

@@ -13,6 +13,7 @@
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
 #include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
 
 namespace kestrel::cli {
 namespace {
@@ -20,38 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-class CompareCommandTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::random_device random;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kestrel-cli-compare-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string file = (folder_ / name).string();
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
-
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
-};
+class CompareCommandTest : public CommandRig {};
 
 // A 1 MiB MD image whose header states its size and checksum rightly.
 std::vector<std::uint8_t> md_good() {

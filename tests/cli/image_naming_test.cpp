@@ -12,8 +12,8 @@
 #include "catalog/md_catalog.h"
 #include "cli/image_folder.h"
 #include "device/move_file.h"
+#include "operations/identify/serial_game_check.h"
 #include "operations/safe_file_name.h"
-#include "operations/serial_game_check.h"
 
 namespace kestrel::cli {
 namespace {

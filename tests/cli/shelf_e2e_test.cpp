@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -15,9 +14,10 @@
 #include <optional>
 
 #include "catalog/md_catalog.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/cli/cli_process.h"
+#include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
 
@@ -75,22 +75,12 @@ void write_dat(const std::string& path,
     }
 }
 
-class ShelfEndToEnd : public ::testing::Test {
+class ShelfEndToEnd : public e2e::OwnDumperTest {
   protected:
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
-
     void SetUp() override {
-        if (auto reason = e2e::fuse_unavailable_reason())
-            GTEST_SKIP() << *reason;
-        if (auto other = e2e::mounted_dumper())
-            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
+        e2e::OwnDumperTest::SetUp();
+        if (IsSkipped())
+            return;
         // The dump history goes into the test's own data folder.
         setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
     }

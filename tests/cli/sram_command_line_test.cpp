@@ -9,25 +9,12 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/save_layout_names.h"
+#include "tests/cli/command_rig.h"
 
 namespace kestrel::cli {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Parsed {
-    std::optional<int> status;
-    CommandLine line;
-    std::string err;
-};
-
-Parsed parse(const std::vector<std::string>& arguments) {
-    Parsed parsed;
-    std::ostringstream out, err;
-    parsed.status = parse_command_line(arguments, parsed.line, out, err);
-    parsed.err = err.str();
-    return parsed;
-}
 
 TEST(SramCommandLine, EachLayoutNameChoosesItsLayoutAndNamesItBack) {
     const std::vector<std::pair<std::string, SaveLayout>> cases = {

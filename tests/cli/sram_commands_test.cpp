@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,11 +14,12 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/report_values.h"
-#include "device/device_link.h"
 #include "device/platform.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_vault.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/cli/command_rig.h"
+#include "tests/sim/installed_sim_platform.h"
 #include "tests/support/cartridge_builder.h"
 
 namespace kestrel::cli {
@@ -32,11 +32,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::array<std::uint8_t, 16> kFirmware = {'K', 'S', 'T', ' ', 'F', 'W'};
 constexpr std::uint32_t kSaveBytes = 8 * 1024;
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write_bytes(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -58,40 +53,13 @@ Bytes doubled(const Bytes& save) {
     return file;
 }
 
-std::string crc_text(const Bytes& bytes) {
-    return hex32(
-        static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
-}
-
 // An MD cartridge whose header names no save memory, with 8 KiB of it on the odd bytes
 // from 0x200001 (the panel's place, so --ram-size finds it), on drive E.
-class SramCommandsTest : public ::testing::Test {
+class SramCommandsTest : public CommandRig {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        // The save vault and the dump history are in the user's application-data folder
-        // there, which no variable moves: these cases would read and change the user's own.
-        GTEST_SKIP() << "the save vault's folder cannot be moved on Windows; these cases run "
-                        "on Linux";
-#endif
-        device_link = DeviceLink{};
-        set_platform(&platform_);
-        std::random_device random;
-        folder_ =
-            std::filesystem::temp_directory_path() / ("kestrel-sram-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
-#ifndef _WIN32
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-#endif
-    }
-    void TearDown() override {
-#ifndef _WIN32
-        unsetenv("XDG_DATA_HOME");
-#endif
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-        std::error_code error;  // none made where the case was skipped
-        std::filesystem::remove_all(folder_, error);
+        CommandRig::SetUp();
+        use_own_data_folder();
     }
 
     sim::SimDumper& attach_md(const Bytes& save) {
@@ -102,20 +70,7 @@ class SramCommandsTest : public ::testing::Test {
         return *dumper_;
     }
 
-    int run(const CommandLine& line, const std::string& answer = {}, bool terminal = false) {
-        out_.str("");
-        err_.str("");
-        std::istringstream answers(answer);
-        const CommandIo io{out_, err_, line.json, false, terminal ? &answers : nullptr};
-        return run_command(line, io);
-    }
-
-    std::string path(const std::string& name) const {
-        return (folder_ / name).string();
-    }
-    SaveVault vault() const {
-        return SaveVault(folder_ / "data" / "kestrel" / "saves");
-    }
+    SaveVault vault() const { return SaveVault(folder_ / "data" / "kestrel" / "saves"); }
     // The versions kept of the cartridge's save before a write, newest first.
     std::vector<SaveVersion> backups() const {
         std::vector<SaveVersion> kept;
@@ -126,11 +81,8 @@ class SramCommandsTest : public ::testing::Test {
         return kept;
     }
 
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     std::unique_ptr<sim::SimDumper> dumper_;
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 CommandLine sram_read(const std::string& path, SaveLayout layout, bool json_output = false) {

@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "catalog/md_catalog.h"
-#include "operations/torrentzip_check.h"
-#include "operations/zip_entry_bytes.h"
+#include "operations/library/image_archive.h"
+#include "operations/torrentzip/torrentzip_check.h"
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
@@ -87,18 +87,19 @@ void write_dat(const std::string& path, const std::string& game, const std::stri
                         << rom.size() << " crc " << crc << " ) )\n";
 }
 
-// The one entry of the TorrentZip archive at `zip`: its name and bytes, or a failure.
+// The one entry of the TorrentZip archive at `zip`, as libarchive reads it: its name and
+// bytes, or a failure.
 std::pair<std::string, Bytes> only_entry(const fs::path& zip) {
     const Bytes archive = file_bytes(zip);
-    const TorrentZipCheck check = check_torrentzip(archive.data(), archive.size());
-    EXPECT_EQ(check.fault, TorrentZipFault::None) << zip;
-    if (check.places.size() != 1) {
-        ADD_FAILURE() << zip << " holds " << check.places.size() << " entries";
+    EXPECT_EQ(check_torrentzip(archive.data(), archive.size()).fault, TorrentZipFault::None) << zip;
+    const ArchiveListing listing = list_archive(zip.string());
+    if (listing.failure || listing.entries.size() != 1) {
+        ADD_FAILURE() << zip << " holds " << listing.entries.size() << " entries";
         return {};
     }
-    const auto bytes = zip_entry_bytes(archive.data(), check.places[0]);
-    EXPECT_TRUE(bytes.has_value());
-    return {check.places[0].name, bytes.value_or(Bytes{})};
+    const ImageBytes entry = read_archive_entry(zip.string(), listing.entries[0], 64 << 20);
+    EXPECT_FALSE(entry.failure);
+    return {listing.entries[0].name, entry.bytes};
 }
 
 // What the outside programs say of `zip`, which holds `rom` as `entry`: unzip tests it and
@@ -225,6 +226,7 @@ TEST_F(TorrentZipEndToEnd, ShelfZipKeepsEachCartridgeInAnArchiveNamedAfterItsDat
                                 ", not verified: vouched for by a second read that matched; "
                                 "no save memory",
                             "Already there: " + (library / "Shelf Zip (World).zip").string() +
+                                " \u203a shelf-zip.md" +
                                 ", verified by a DAT (Zip DAT); nothing stored; no save memory",
                             "Shelf: 2 dumped, 1 already there, 2 of them verified, 0 failed"));
     EXPECT_THAT(folder_entries(library), ElementsAre("Shelf Zip (World).zip", "cartridge.zip"));

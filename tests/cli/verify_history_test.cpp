@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #ifndef _WIN32
@@ -21,10 +20,11 @@
 #include "device/device_link.h"
 #include "device/image_hashes.h"
 #include "device/platform.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
 #include "tests/support/key_window.h"
 
 namespace kestrel::cli {
@@ -33,47 +33,7 @@ namespace {
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-class VerifyHistoryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::random_device random;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kestrel-cli-verify-" + std::to_string(random()));
-        std::filesystem::create_directory(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string file = (folder_ / name).string();
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-    // Parses `arguments` as the program would and runs the command.
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
-
-    std::filesystem::path folder_;
-    std::ostringstream out_;
-    std::ostringstream err_;
-};
-
-std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
+class VerifyHistoryTest : public CommandRig {};
 
 // An MD image whose header states its checksum rightly.
 std::vector<std::uint8_t> md_with_checksum(std::size_t size) {
@@ -89,7 +49,7 @@ std::string crc_text(std::uint32_t crc) {
 }
 
 TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
-    const auto good = patterned(128 * 1024, 1);
+    const auto good = test::patterned_bytes(128 * 1024, 1);
     const ImageHashes listed = hash_image(good.data(), good.size());
     auto forged = good;
     forged[100] ^= 1;
@@ -103,8 +63,8 @@ TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
     const std::string listed_file = write("listed.md", good);
     const std::string forged_file = write("forged.bin", forged);
     const std::string summed_file = write("summed.gen", md_with_checksum(256 * 1024));
-    const std::string unknown_file = write("unknown.md", patterned(64 * 1024, 2));
-    const std::string sms_file = write("small.sms", patterned(32 * 1024, 3));
+    const std::string unknown_file = write("unknown.md", test::patterned_bytes(64 * 1024, 2));
+    const std::string sms_file = write("small.sms", test::patterned_bytes(32 * 1024, 3));
 
     const struct {
         const char* name;
@@ -154,7 +114,7 @@ TEST_F(VerifyHistoryTest, ExitStatusesAndWhatVouches) {
 }
 
 TEST_F(VerifyHistoryTest, JsonCarriesTheHashesAndTheConflicts) {
-    const auto good = patterned(64 * 1024, 4);
+    const auto good = test::patterned_bytes(64 * 1024, 4);
     const ImageHashes listed = hash_image(good.data(), good.size());
     auto forged = good;
     forged[7] ^= 0x80;
@@ -193,9 +153,9 @@ std::vector<std::uint8_t> sms_with_checksum() {
 // A folder tree of images: a line each in path order, then the summary; in JSON one object
 // each with its result, and the summary.
 TEST_F(VerifyHistoryTest, AFolderGetsALineEachAndASummary) {
-    const auto good = patterned(64 * 1024, 5);
+    const auto good = test::patterned_bytes(64 * 1024, 5);
     const ImageHashes listed = hash_image(good.data(), good.size());
-    auto forged = patterned(64 * 1024, 6);
+    auto forged = test::patterned_bytes(64 * 1024, 6);
     test::forge_crc32(forged.data(), forged.size(), listed.crc32);
     const std::string dat = (folder_ / "set.dat").string();
     std::ofstream(dat) << "clrmamepro ( name \"Sega - Mega Drive\" version 9 )\n"
@@ -209,7 +169,7 @@ TEST_F(VerifyHistoryTest, AFolderGetsALineEachAndASummary) {
     write("roms/md/summed.gen", md_with_checksum(128 * 1024));
     write("roms/md/notes.txt", {'n', 'o'});
     write("roms/sms/summed.sms", sms_with_checksum());
-    write("roms/sms/unknown.sms", patterned(16 * 1024, 7));
+    write("roms/sms/unknown.sms", test::patterned_bytes(16 * 1024, 7));
     write("roms/sms/bad.sms", {});
     // As the folder walk names them: the system's own separators.
     const auto path = [&](const char* name) {
@@ -295,25 +255,8 @@ class HistoryCommandTest : public VerifyHistoryTest {
   protected:
     void SetUp() override {
         VerifyHistoryTest::SetUp();
-#ifdef _WIN32
-        GTEST_SKIP() << "the data folder on Windows is the user's application data folder, "
-                        "which no variable moves";
-#else
-        const char* old = std::getenv("XDG_DATA_HOME");
-        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-#endif
+        use_own_data_folder();
     }
-    void TearDown() override {
-#ifndef _WIN32
-        if (old_data_home_)
-            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-#endif
-        VerifyHistoryTest::TearDown();
-    }
-    std::optional<std::string> old_data_home_;
 };
 
 TEST_F(HistoryCommandTest, ADumpIsListedNewestFirstAndDamagedLinesAreCounted) {

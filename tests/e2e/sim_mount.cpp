@@ -137,6 +137,28 @@ std::optional<std::string> mounted_dumper() {
     return found;
 }
 
+bool keep_to_own_mounts() {
+    if (!use_private_mounts()) {
+        return false;
+    }
+    while (auto other = mounted_dumper()) {
+        if (umount2(other->c_str(), MNT_DETACH) != 0) {
+            break;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> own_dumper_unavailable_reason() {
+    if (auto reason = fuse_unavailable_reason()) {
+        return reason;
+    }
+    if (auto other = mounted_dumper()) {
+        return "a kestrel-sim is mounted at " + *other + " already";
+    }
+    return std::nullopt;
+}
+
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

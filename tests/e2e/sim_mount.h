@@ -33,6 +33,15 @@ std::optional<MountEntry> find_mount(const std::string& target);
 // Where a kestrel-sim is mounted on this machine (another test's or a demo's), if anywhere.
 std::optional<std::string> mounted_dumper();
 
+// Gives this process a mount table of its own (use_private_mounts) and drops from it the
+// dumpers mounted before it started (a demo's, another test program's): from its own table
+// only, theirs stay. False where the system refuses a table of its own.
+bool keep_to_own_mounts();
+
+// Why a test cannot mount a dumper of its own here that alone answers the drive scans (no
+// FUSE, or a kestrel-sim mounted already), if it cannot.
+std::optional<std::string> own_dumper_unavailable_reason();
+
 // A folder under the system's temporary folder, removed with its content at the end.
 class TempFolder {
   public:

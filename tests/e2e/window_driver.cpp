@@ -14,6 +14,7 @@
 #include "tests/ui/log_view.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
+#include "ui/settings.h"
 
 namespace kestrel::e2e {
 
@@ -36,6 +37,12 @@ void WindowDriver::choose_console(int type) {
         }
     }
     seen_lines_ = uitest::log_lines(tab().console).size();
+}
+
+bool WindowDriver::prepare_dump(int type, int rom_size) {
+    choose_console(type);
+    tab().settings->select_rom_size(rom_size);
+    return tab().settings->rom_size == rom_size;
 }
 
 bool WindowDriver::press_info() {

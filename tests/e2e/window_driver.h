@@ -26,6 +26,9 @@ class WindowDriver {
 
     // Clicks the console button of `type` (kestrel::MD or kestrel::SMS).
     void choose_console(int type);
+    // Clicks the console button of `type` and chooses `rom_size` as ROM SIZE, ready for Dump.
+    // False when the panel did not take the size.
+    bool prepare_dump(int type, int rom_size);
 
     // Clicks Info and waits for the identify job to end. False when it did not end in time.
     bool press_info();

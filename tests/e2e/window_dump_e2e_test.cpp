@@ -2,20 +2,20 @@
 // mounted in a temporary folder. The file must be the cartridge byte for byte, and a dump
 // that could not read the cartridge must leave no file.
 
-#include <zlib.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 
 #include "sim/demo_cartridge.h"
+#include "tests/e2e/command_log.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
+#include "tests/ui/image_hash_lines.h"
 #include "tests/ui/log_view.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
@@ -45,21 +45,10 @@ constexpr char kReadAlike[] = "The cartridge reads the same twice, but no source
 // The lines of a dump that saved `image` at `path`, up to the result line: a cartridge
 // without a header, which nothing vouches for, so it is read twice.
 QStringList saved_lines(const QString& path, const QByteArray& image) {
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(image.data()), static_cast<uInt>(image.size())));
-    return {
-        "Reading data from ROM to file:",
-        path,
-        kReadTwice,
-        "Save file success." + path,
-        "File CRC: 0x" + QString::number(crc, 16),
-        "SHA-1: " +
-            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()),
-        "RetroAchievements hash: " +
-            QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex()),
-        kNoHeader,
-        kReadAlike,
-        ">Success!"};
+    return QStringList{"Reading data from ROM to file:", path, kReadTwice,
+                       "Save file success." + path}
+           << kestrel::uitest::image_hash_lines(image)
+           << QStringList{kNoHeader, kReadAlike, ">Success!"};
 }
 
 // The same for an image whose header checksum `checksum_line` speaks of, with the line of
@@ -71,15 +60,6 @@ QStringList saved_lines(const QString& path, const QByteArray& image, const QStr
     lines[8] = vouched_line;
     if (!read_twice)
         lines.removeAt(2);
-    return lines;
-}
-
-QStringList text_lines(const std::string& path) {
-    QStringList lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines << QString::fromStdString(line);
-    }
     return lines;
 }
 
@@ -103,21 +83,12 @@ QString checksum_of(int console, const QByteArray& rom) {
     return QString::number(sum, 16);
 }
 
-// The mount's dumper, chosen console and ROM SIZE, ready for Dump.
-void prepare(WindowDriver& driver, int console, int rom_size) {
-    driver.choose_console(console);
-    driver.tab().settings->select_rom_size(rom_size);
-    QCOMPARE(driver.tab().settings->rom_size, rom_size);
-}
-
 }  // namespace
 
-class WindowDumpEndToEndTest : public QObject {
+class WindowDumpEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void dump_copies_the_cartridge_data();
     void dump_copies_the_cartridge();
     void cartridge_pulled_out_mid_dump_leaves_no_file();
@@ -130,23 +101,6 @@ class WindowDumpEndToEndTest : public QObject {
     void dirty_contact_settles_and_is_pictured();
 };
 
-// Dumpers that other test programs mount meanwhile would answer this window's scan.
-void WindowDumpEndToEndTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowDumpEndToEndTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    // The window finds every mounted dumper; one that is not the test's own would answer.
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
-
 void WindowDumpEndToEndTest::dump_copies_the_cartridge_data() {
     QTest::addColumn<int>("console");
     QTest::addColumn<int>("size");
@@ -156,11 +110,8 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge_data() {
     // Three fixed windows: no command at all.
     QTest::newRow("SMS 32 KiB") << int(kestrel::SMS) << 32 * 1024 << QStringList{};
     // Bank by bank: one write of 0xFFFF per bank, in order.
-    QStringList bank_writes;
-    for (int bank = 0; bank < 16; ++bank) {
-        bank_writes << QStringLiteral("0613 0001fffe %1").arg(bank, 4, 16, QLatin1Char('0'));
-    }
-    QTest::newRow("SMS 256 KiB paged") << int(kestrel::SMS) << 256 * 1024 << bank_writes;
+    QTest::newRow("SMS 256 KiB paged")
+        << int(kestrel::SMS) << 256 * 1024 << kestrel::e2e::bank_select_lines(16);
 }
 
 void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
@@ -177,7 +128,7 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, console, size);
+    QVERIFY(driver.prepare_dump(console, size));
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "e2e.md" : "e2e.sms");
     QVERIFY(driver.press_dump(path));
 
@@ -185,7 +136,7 @@ void WindowDumpEndToEndTest::dump_copies_the_cartridge() {
     QCOMPARE(kestrel::uitest::rule_count(driver.tab().console), 1);
     QVERIFY(file_contents(path) == rom);
     // Read twice, so every bank is selected twice.
-    QCOMPARE(text_lines(command_log), commands + commands);
+    QCOMPARE(kestrel::e2e::command_log_lines(command_log), commands + commands);
 }
 
 void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
@@ -195,7 +146,7 @@ void WindowDumpEndToEndTest::cartridge_pulled_out_mid_dump_leaves_no_file() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::MD, 512 * 1024);
+    QVERIFY(driver.prepare_dump(kestrel::MD, 512 * 1024));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("pulled.md");
     QVERIFY(driver.press_dump(path));
@@ -226,7 +177,7 @@ void WindowDumpEndToEndTest::dump_without_working_commands() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::SMS, size);
+    QVERIFY(driver.prepare_dump(kestrel::SMS, size));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("no-commands.sms");
     QVERIFY(driver.press_dump(path));
@@ -304,7 +255,7 @@ void WindowDumpEndToEndTest::changed_byte_makes_the_checksum_differ() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::MD, rom.size());
+    QVERIFY(driver.prepare_dump(kestrel::MD, rom.size()));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("changed.md");
     QVERIFY(driver.press_dump(path));
@@ -337,7 +288,7 @@ void WindowDumpEndToEndTest::dirty_contact_settles_and_is_pictured() {
     {
         SimMount mount("md", rom, "E2E DIRTY", {"--data-line", "3:0.0002"});
         QVERIFY2(mount.mounted(), mount.error().c_str());
-        prepare(driver, kestrel::MD, int(rom.size()));
+        QVERIFY(driver.prepare_dump(kestrel::MD, int(rom.size())));
         const QString path = QDir(out.path()).filePath("dirty.md");
         QVERIFY(driver.press_dump(path));
         const QStringList lines = driver.new_lines();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "jobs/md_thread_info.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/support/cartridge_builder.h"
@@ -44,30 +45,13 @@ int identify_runs(TabGui& tab) {
 
 }  // namespace
 
-class WindowDumperNoticedTest : public QObject {
+class WindowDumperNoticedTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void comes_identified_and_goes();
     void there_at_start_or_not_wanted_is_not_identified();
 };
-
-void WindowDumperNoticedTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowDumperNoticedTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 // With the buttons offered only while a dumper is there: none at first, the dumper comes
 // (label, firmware, buttons, an Info of its own), then goes.

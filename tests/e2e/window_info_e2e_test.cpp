@@ -6,6 +6,7 @@
 
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/support/cartridge_builder.h"
@@ -40,35 +41,16 @@ std::size_t sms_hit_index() {
 
 }  // namespace
 
-class WindowInfoEndToEndTest : public QObject {
+class WindowInfoEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void info_data();
     void info();
     void paging_writes_that_fail_leave_a_known_cartridge_unrecognised();
     void no_dumper_mounted();
     void dumper_mounted_after_a_failed_search_is_found_next_time();
 };
-
-// Dumpers that other test programs mount meanwhile would answer this window's scan.
-void WindowInfoEndToEndTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowInfoEndToEndTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    // The window finds every mounted dumper; one that is not the test's own would answer.
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 void WindowInfoEndToEndTest::info_data() {
     QTest::addColumn<int>("console");

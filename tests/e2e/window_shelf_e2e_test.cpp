@@ -14,8 +14,9 @@
 
 #include "catalog/md_catalog.h"
 #include "jobs/shelf_job.h"
-#include "operations/torrentzip_check.h"
-#include "operations/zip_entry_bytes.h"
+#include "operations/library/image_archive.h"
+#include "operations/torrentzip/torrentzip_check.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/support/cartridge_builder.h"
@@ -64,30 +65,13 @@ int count_lines_starting(TabGui& tab, const QString& start) {
 
 }  // namespace
 
-class WindowShelfTest : public QObject {
+class WindowShelfTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void cartridges_in_turn_into_the_library();
     void the_zip_setting_keeps_each_image_in_a_torrentzip_archive();
 };
-
-void WindowShelfTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowShelfTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 void WindowShelfTest::cartridges_in_turn_into_the_library() {
     kestrel::uitest::WindowHome home;
@@ -176,9 +160,12 @@ void WindowShelfTest::the_zip_setting_keeps_each_image_in_a_torrentzip_archive()
     const kestrel::TorrentZipCheck check =
         kestrel::check_torrentzip(archive.data(), archive.size());
     QCOMPARE(int(check.fault), int(kestrel::TorrentZipFault::None));
-    QCOMPARE(check.places.size(), std::size_t{1});
-    QCOMPARE(QString::fromStdString(check.places[0].name), QStringLiteral("Shelf Zip (World).md"));
-    QVERIFY(kestrel::zip_entry_bytes(archive.data(), check.places[0]) == rom);
+    const std::string zip = (library + "/Shelf Zip (World).zip").toStdString();
+    const kestrel::ArchiveListing listing = kestrel::list_archive(zip);
+    QCOMPARE(listing.entries.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(listing.entries[0].name),
+             QStringLiteral("Shelf Zip (World).md"));
+    QVERIFY(kestrel::read_archive_entry(zip, listing.entries[0], rom.size()).bytes == rom);
 }
 
 QTEST_MAIN(WindowShelfTest)

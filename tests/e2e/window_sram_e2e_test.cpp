@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "jobs/save_memory_job.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
@@ -59,25 +60,10 @@ bool press_and_wait(WindowDriver& driver, int button) {
 
 }  // namespace
 
-class WindowSramEndToEndTest : public QObject {
+class WindowSramEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        if (!kestrel::e2e::use_private_mounts()) {
-            qWarning("no mount namespace of its own: other mounted dumpers may answer");
-        }
-    }
-
-    void init() {
-        if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-            QSKIP(reason->c_str());
-        }
-        if (auto other = kestrel::e2e::mounted_dumper()) {
-            QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-        }
-    }
-
     void read_sram_gives_the_simulators_save_memory() {
         kestrel::e2e::TempFolder folder;
         const Bytes battery = kestrel::sim::testing::patterned_rom(16 * 1024);

@@ -3,16 +3,17 @@
 // cartridge that does not read the same twice is kept nowhere.
 
 #include <zlib.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 
+#include "tests/e2e/command_log.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
+#include "tests/ui/image_hash_lines.h"
 #include "tests/ui/window_home.h"
 #include "ui/console_type.h"
 #include "ui/settings.h"
@@ -22,73 +23,20 @@ using kestrel::e2e::WindowDriver;
 
 namespace {
 
-// The SHA-1 line as Qt's own SHA-1 of the image gives it.
-QString sha1_line(const std::vector<std::uint8_t>& bytes) {
-    return "SHA-1: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Sha1)
-                   .toHex());
-}
-
-// The RetroAchievements line as Qt's own MD5 of the image gives it.
-QString ra_line(const std::vector<std::uint8_t>& bytes) {
-    return "RetroAchievements hash: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Md5)
-                   .toHex());
-}
-
 std::uint32_t crc_of(const std::vector<std::uint8_t>& rom) {
     return static_cast<std::uint32_t>(crc32(0L, rom.data(), static_cast<uInt>(rom.size())));
 }
 
-QStringList text_lines(const std::string& path) {
-    QStringList lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
-}
-
-void prepare(WindowDriver& driver, int console, int rom_size) {
-    driver.choose_console(console);
-    driver.tab().settings->select_rom_size(rom_size);
-    QCOMPARE(driver.tab().settings->rom_size, rom_size);
-}
-
 }  // namespace
 
-class WindowVerifyEndToEndTest : public QObject {
+class WindowVerifyEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
     void dump_listed_in_a_dat_is_verified_and_read_once_data();
     void dump_listed_in_a_dat_is_verified_and_read_once();
     void unstable_cartridge_is_not_kept();
 };
-
-// Dumpers that other test programs mount meanwhile would answer this window's scan.
-void WindowVerifyEndToEndTest::initTestCase() {
-    if (!kestrel::e2e::use_private_mounts()) {
-        qWarning("no mount namespace of its own: other mounted dumpers may answer");
-    }
-}
-
-void WindowVerifyEndToEndTest::init() {
-    if (auto reason = kestrel::e2e::fuse_unavailable_reason()) {
-        QSKIP(reason->c_str());
-    }
-    if (auto other = kestrel::e2e::mounted_dumper()) {
-        QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
-    }
-}
 
 void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once_data() {
     QTest::addColumn<int>("console");
@@ -97,11 +45,8 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once_da
 
     QTest::newRow("MD 512 KiB") << int(kestrel::MD) << 512 * 1024 << QStringList{};
     // Paged: each bank is selected once, so the cartridge was read once.
-    QStringList bank_writes;
-    for (int bank = 0; bank < 16; ++bank) {
-        bank_writes << QStringLiteral("0613 0001fffe %1").arg(bank, 4, 16, QLatin1Char('0'));
-    }
-    QTest::newRow("SMS 256 KiB paged") << int(kestrel::SMS) << 256 * 1024 << bank_writes;
+    QTest::newRow("SMS 256 KiB paged")
+        << int(kestrel::SMS) << 256 * 1024 << kestrel::e2e::bank_select_lines(16);
 }
 
 void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() {
@@ -121,17 +66,17 @@ void WindowVerifyEndToEndTest::dump_listed_in_a_dat_is_verified_and_read_once() 
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, console, size);
+    QVERIFY(driver.prepare_dump(console, size));
     const QString path = QDir(out.path()).filePath(console == kestrel::MD ? "v.md" : "v.sms");
     QVERIFY(driver.press_dump(path));
 
     QCOMPARE(driver.new_lines().mid(0, 10),
-             (QStringList{"Reading data from ROM to file:", path, "Save file success." + path,
-                          "File CRC: 0x" + QString::number(crc_of(rom), 16), sha1_line(rom),
-                          ra_line(rom), "Internal checksum: no header to check.",
-                          "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
-                          "Vouched for by a DAT of known-good dumps.", ">Success!"}));
-    QCOMPARE(text_lines(command_log), commands);
+             (QStringList{"Reading data from ROM to file:", path, "Save file success." + path}
+              << kestrel::uitest::image_hash_lines(rom)
+              << QStringList{"Internal checksum: no header to check.",
+                             "Verified: Patterned Game (Kestrel E2E DAT 3.1, CRC-32)",
+                             "Vouched for by a DAT of known-good dumps.", ">Success!"}));
+    QCOMPARE(kestrel::e2e::command_log_lines(command_log), commands);
     QCOMPARE(QFileInfo(path).size(), qint64(size));
 }
 
@@ -144,7 +89,7 @@ void WindowVerifyEndToEndTest::unstable_cartridge_is_not_kept() {
     QVERIFY2(mount.mounted(), mount.error().c_str());
 
     WindowDriver driver;
-    prepare(driver, kestrel::MD, 256 * 1024);
+    QVERIFY(driver.prepare_dump(kestrel::MD, 256 * 1024));
     QTemporaryDir out;
     const QString path = QDir(out.path()).filePath("unstable.md");
     QVERIFY(driver.press_dump(path));

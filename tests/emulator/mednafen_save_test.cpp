@@ -8,7 +8,6 @@
 // name under a home of the test's own, mednafen's save imported and written back by version.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <optional>
 
 #include "tests/cli/cli_process.h"
+#include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/emulator/mednafen_run.h"
 
@@ -80,8 +80,6 @@ const Console kSms = {"sms", KESTREL_SMS_TEST_ROM, "game.sms", {"--sram-size", "
 
 // Why the test cannot run here, if it cannot.
 std::optional<std::string> missing(const Console& console) {
-    if (auto reason = e2e::fuse_unavailable_reason())
-        return *reason;
     const std::string mednafen = KESTREL_MEDNAFEN_PROGRAM;
     if (mednafen.empty() || access(mednafen.c_str(), X_OK) != 0)
         return std::string("mednafen is not installed (scripts/install-deps.sh installs it)");
@@ -93,23 +91,12 @@ std::optional<std::string> missing(const Console& console) {
     return std::nullopt;
 }
 
-class MednafenSave : public ::testing::Test {
+// Only this program's own mounts answer the drive scans.
+class MednafenSave : public e2e::OwnDumperTest {
   protected:
-    // Only this program's own mounts answer the drive scans.
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
-
     void run_through_mednafen(const Console& console) {
         if (auto reason = missing(console))
             GTEST_SKIP() << *reason;
-        if (auto other = e2e::mounted_dumper())
-            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
 
         const Bytes save = save_pattern();
         e2e::TempFolder folder;
@@ -156,8 +143,6 @@ class MednafenSave : public ::testing::Test {
 void vault_through_mednafen(const Console& console) {
     if (auto reason = missing(console))
         GTEST_SKIP() << *reason;
-    if (auto other = e2e::mounted_dumper())
-        GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
     const Bytes save = save_pattern();
     e2e::TempFolder folder;
     const std::string battery = folder.write_file("battery.sav", save);

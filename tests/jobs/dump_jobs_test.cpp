@@ -2,8 +2,6 @@
 // and result signals, the paging writes, and every way a dump can fail or be cancelled
 // without leaving a bad or partial file.
 
-#include <zlib.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -19,6 +17,7 @@
 #include "tests/jobs/job_rig.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/key_window.h"
+#include "tests/ui/image_hash_lines.h"
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -57,32 +56,6 @@ QStringList entries(const QString& folder) {
                                   QDir::Name);
 }
 
-// The CRC line as zlib's CRC-32 of the image gives it.
-QString crc_line(const Rom& rom) {
-    const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), rom.data(), static_cast<uInt>(rom.size()));
-    return "File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16);
-}
-
-// The SHA-1 line as Qt's own SHA-1 of the image gives it.
-QString sha1_line(const std::vector<std::uint8_t>& bytes) {
-    return "SHA-1: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Sha1)
-                   .toHex());
-}
-
-// The RetroAchievements line as Qt's own MD5 of the image gives it.
-QString ra_line(const std::vector<std::uint8_t>& bytes) {
-    return "RetroAchievements hash: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Md5)
-                   .toHex());
-}
-
 // Reads in pieces: 1 first, then the offset each piece began at.
 QStringList md_progress(int rom_size) {
     QStringList events{progress_event(1, rom_size)};
@@ -113,14 +86,10 @@ QStringList first(const QStringList& events, int n) {
 // The lines of a saved image; the test cartridges carry no header and no source knows
 // them, so they are read twice.
 QStringList saved(const QString& path, const Rom& rom) {
-    return {log_event("Save file success." + path),
-            log_event(crc_line(rom)),
-            log_event(sha1_line(rom)),
-            log_event(ra_line(rom)),
-            log_event("Internal checksum: no header to check."),
-            log_event("The cartridge reads the same twice, but no source knows this dump."),
-            progress_event(1, 1),
-            error_event(1)};
+    return log_events(QStringList{"Save file success." + path} + uitest::image_hash_lines(rom))
+           << log_event("Internal checksum: no header to check.")
+           << log_event("The cartridge reads the same twice, but no source knows this dump.")
+           << progress_event(1, 1) << error_event(1);
 }
 
 // A dump that nothing vouches for reads the cartridge a second time, with the same

@@ -2,8 +2,6 @@
 // its paging writes waits for it, so the device sees the identify's commands and reads
 // and then the dump's, and the two runs' lines do not interleave.
 
-#include <zlib.h>
-#include <QCryptographicHash>
 #include <QtTest>
 #include <condition_variable>
 #include <mutex>
@@ -12,38 +10,20 @@
 #include "jobs/md_thread_dump.h"
 #include "jobs/sms_thread_info.h"
 #include "tests/jobs/job_rig.h"
+#include "tests/sim/forwarding_platform.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/ui/image_hash_lines.h"
 
 using namespace kestrel;
 using namespace kestrel::test;
 
 namespace {
 
-// The SHA-1 line as Qt's own SHA-1 of the image gives it.
-QString sha1_line(const std::vector<std::uint8_t>& bytes) {
-    return "SHA-1: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Sha1)
-                   .toHex());
-}
-
-// The RetroAchievements line as Qt's own MD5 of the image gives it.
-QString ra_line(const std::vector<std::uint8_t>& bytes) {
-    return "RetroAchievements hash: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Md5)
-                   .toHex());
-}
-
 // Passes every call to the simulated platform, notes which thread opened each file, and
 // can hold one thread at its first command write until released.
-class GatedPlatform : public Platform {
+class GatedPlatform : public sim::testing::ForwardingPlatform {
   public:
-    explicit GatedPlatform(Platform& inner) : inner_(inner) {}
+    using ForwardingPlatform::ForwardingPlatform;
 
     // The thread whose first write of the command file is held.
     void hold(QThread* thread) { held_thread_ = thread; }
@@ -63,14 +43,9 @@ class GatedPlatform : public Platform {
         return openers_;
     }
 
-    std::uint32_t present_drives() override { return inner_.present_drives(); }
-    bool is_removable(const char* root) override { return inner_.is_removable(root); }
-    bool volume_label(const char* root, char (&label)[256]) override {
-        return inner_.volume_label(root, label);
-    }
     FileHandle open_read(const char* path) override {
         note_opener();
-        return inner_.open_read(path);
+        return ForwardingPlatform::open_read(path);
     }
     FileHandle create_write(const char* path) override {
         note_opener();
@@ -80,17 +55,8 @@ class GatedPlatform : public Platform {
             changed_.notify_all();
             changed_.wait(lock, [this] { return released_; });
         }
-        return inner_.create_write(path);
+        return ForwardingPlatform::create_write(path);
     }
-    bool seek(FileHandle file, std::uint32_t offset) override { return inner_.seek(file, offset); }
-    bool read(FileHandle file, void* buffer, std::uint32_t length, std::uint32_t* count) override {
-        return inner_.read(file, buffer, length, count);
-    }
-    bool write(FileHandle file, const void* data, std::uint32_t length,
-               std::uint32_t* count) override {
-        return inner_.write(file, data, length, count);
-    }
-    void close(FileHandle file) override { inner_.close(file); }
 
   private:
     void note_opener() {
@@ -98,7 +64,6 @@ class GatedPlatform : public Platform {
         openers_.append(QThread::currentThread());
     }
 
-    Platform& inner_;
     QThread* held_thread_ = nullptr;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -152,10 +117,7 @@ void JobLockTest::dump_waits_for_a_running_identify() {
     expected << progress_event(1, rom_size);
     for (int offset = 0; offset < rom_size; offset += 131072)
         expected << progress_event(offset, rom_size);
-    const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), rom.data(), static_cast<uInt>(rom.size()));
-    expected << log_event("Save file success." + path)
-             << log_event("File CRC: 0x" + QString::number(static_cast<quint32>(crc), 16))
-             << log_event(sha1_line(rom)) << log_event(ra_line(rom))
+    expected << log_events(QStringList{"Save file success." + path} + uitest::image_hash_lines(rom))
              << log_event("Internal checksum: no header to check.")
              << log_event("Nothing vouches for this dump, and the second read is switched off.")
              << progress_event(1, 1) << error_event(1);

@@ -3,9 +3,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "device/device_link.h"
-#include "device/platform.h"
-
 namespace kestrel::test {
 
 namespace {
@@ -34,15 +31,11 @@ JobRig::JobRig(sim::Console console, std::vector<std::uint8_t> rom, std::string 
 
 void JobRig::install() {
     platform_.add_other_drive('C', false, "SYSTEM");
-    device_link = DeviceLink{};
-    set_platform(&platform_);
     tab_ = std::make_unique<TabGui>();
 }
 
 JobRig::~JobRig() {
     tab_.reset();  // waits for any job still running
-    set_platform(nullptr);
-    device_link = DeviceLink{};
 }
 
 QStringList SignalTrace::events() const {

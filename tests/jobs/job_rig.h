@@ -16,6 +16,7 @@
 
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/sim/installed_sim_platform.h"
 #include "ui/tab_gui.h"
 
 namespace kestrel::test {
@@ -55,7 +56,7 @@ class JobRig {
   private:
     void install();
 
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     std::unique_ptr<sim::SimDumper> dumper_;
     std::unique_ptr<TabGui> tab_;
 };

@@ -8,8 +8,6 @@
 #include <sstream>
 #include <type_traits>
 
-#include "device/device_link.h"
-#include "device/platform.h"
 #include "tests/operations/file_error_name.h"
 
 namespace kestrel::test {
@@ -166,14 +164,10 @@ OperationRig::OperationRig(sim::Console console, std::vector<std::uint8_t> rom)
 }
 
 void OperationRig::install() {
-    device_link = DeviceLink{};
     platform_.add_other_drive('C', false, "SYSTEM");
-    set_platform(&platform_);
 }
 
 OperationRig::~OperationRig() {
-    set_platform(nullptr);
-    device_link = DeviceLink{};
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }

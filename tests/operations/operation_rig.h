@@ -12,6 +12,7 @@
 #include "operations/events.h"
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/sim/installed_sim_platform.h"
 
 namespace kestrel::test {
 
@@ -51,7 +52,7 @@ class OperationRig {
   private:
     void install();
 
-    sim::SimPlatform platform_;
+    sim::testing::InstalledSimPlatform platform_;
     std::unique_ptr<sim::SimDumper> dumper_;
     std::filesystem::path folder_;
 };

@@ -17,6 +17,7 @@
 #include "device/platform.h"
 #include "sim/sim_platform.h"
 #include "sim_fixtures.h"
+#include "tests/sim/installed_sim_platform.h"
 
 namespace kestrel::sim {
 namespace {
@@ -31,15 +32,6 @@ using testing::test_firmware_id;
 
 class SimLink : public ::testing::Test {
   protected:
-    void SetUp() override {
-        device_link = DeviceLink{};
-        set_platform(&platform_);
-    }
-    void TearDown() override {
-        set_platform(nullptr);
-        device_link = DeviceLink{};
-    }
-
     // Puts the dumper on drive E and lets the link find it.
     void attach(SimDumper& dumper) {
         platform_.attach('E', &dumper);
@@ -54,7 +46,7 @@ class SimLink : public ::testing::Test {
         return bytes;
     }
 
-    SimPlatform platform_;
+    testing::InstalledSimPlatform platform_;
 };
 
 std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& rom, std::size_t from,

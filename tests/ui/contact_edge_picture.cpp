@@ -1,5 +1,5 @@
-// Renders the README's pictures of a contact diagnosis (dirty_d3_reads.h): the picture
-// alone at its natural size, or with --window WIDTHxHEIGHT the whole window at that size
+// Renders the pictures of a contact diagnosis in docs/contact-diagnosis.md (dirty_d3_reads.h): the
+// picture alone at its natural size, or with --window WIDTHxHEIGHT the whole window at that size
 // with the dump tab showing it under the log of that dump.
 //
 // Usage: QT_QPA_PLATFORM=offscreen contact_edge_picture OUTPUT.png [--window 800x600]

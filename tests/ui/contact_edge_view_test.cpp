@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QtTest>
 
-#include "operations/contact_diagnosis.h"
+#include "operations/diagnosis/contact_diagnosis.h"
 #include "ui/contact_edge_view.h"
 
 namespace {

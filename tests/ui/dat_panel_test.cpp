@@ -20,7 +20,7 @@
 
 #include "app/tab_dialog.h"
 #include "device/image_hashes.h"
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/window_home.h"
 #include "ui/dat_panel.h"

@@ -3,7 +3,6 @@
 // do not change under a running dump, and the name and folder the Dump dialog proposes.
 
 #include <zlib.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -19,9 +18,11 @@
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/no_intro_md_serials.h"
+#include "tests/ui/image_hash_lines.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/sim_device.h"
+#include "tests/ui/tab_clicks.h"
 #include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
@@ -32,7 +33,9 @@
 
 using kestrel::uitest::log_lines;
 using kestrel::uitest::one_game_dat;
+using kestrel::uitest::press_dump;
 using kestrel::uitest::SaveDialogSeen;
+using kestrel::uitest::show_tab;
 using kestrel::uitest::SimDevice;
 using kestrel::uitest::WindowHome;
 using Bytes = std::vector<std::uint8_t>;
@@ -52,42 +55,6 @@ constexpr char kNoHeader[] = "Internal checksum: no header to check.";
 
 std::uint32_t crc_of(const Bytes& bytes) {
     return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-QString hex(std::uint32_t value) {
-    return QString::number(value, 16);
-}
-
-// The SHA-1 line as Qt's own SHA-1 of the image gives it.
-QString sha1_line(const std::vector<std::uint8_t>& bytes) {
-    return "SHA-1: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Sha1)
-                   .toHex());
-}
-
-// The RetroAchievements line as Qt's own MD5 of the image gives it.
-QString ra_line(const std::vector<std::uint8_t>& bytes) {
-    return "RetroAchievements hash: " +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<int>(bytes.size())),
-                                        QCryptographicHash::Md5)
-                   .toHex());
-}
-
-void show_tab(TabGui& tab) {
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
-}
-
-SaveDialogSeen press_dump(TabGui& tab, const QString& path) {
-    SaveDialogSeen seen;
-    kestrel::uitest::answer_next_save_dialog(&seen, path);
-    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
-    return seen;
 }
 
 // Info on the active console, to its end and the title it handed over.
@@ -190,8 +157,8 @@ void DumpTabVerificationTest::dump_is_verified() {
     QStringList expected;
     if (passes == 2)
         expected << kReadTwice;
-    expected << "Save file success." + path << "File CRC: 0x" + hex(crc_of(rom)) << sha1_line(rom)
-             << ra_line(rom) << checks << ">Success!";
+    expected << "Save file success." + path << kestrel::uitest::image_hash_lines(rom) << checks
+             << ">Success!";
     QCOMPARE(dump_lines(tab, path), expected);
     QCOMPARE(device.dumper.rom_reads() - reads_before, std::size_t(passes * kRomSize / kPiece));
     QFile file(path);

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "operations/dump_history.h"
+#include "operations/dump/dump_history.h"
 #include "ui/history_panel.h"
 #include "window_home.h"
 

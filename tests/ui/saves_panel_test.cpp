@@ -20,8 +20,8 @@
 #include <memory>
 
 #include "app/tab_dialog.h"
-#include "operations/save_layout.h"
-#include "operations/save_vault.h"
+#include "operations/saves/save_layout.h"
+#include "operations/saves/save_vault.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/sim_device.h"
 #include "tests/ui/window_home.h"

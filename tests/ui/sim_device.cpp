@@ -26,7 +26,7 @@ void GatedPlatform::open_gate() {
 }
 
 FileHandle GatedPlatform::open_read(const char* path) {
-    const FileHandle file = inner_.open_read(path);
+    const FileHandle file = ForwardingPlatform::open_read(path);
     const std::size_t length = std::strlen(path);
     constexpr char kRomFile[] = "DUMP.ROM";
     constexpr std::size_t kRomFileLength = sizeof(kRomFile) - 1;
@@ -47,7 +47,7 @@ bool GatedPlatform::read(FileHandle file, void* buffer, std::uint32_t length,
             opened_.wait(lock, [this] { return !closed_; });
         }
     }
-    return inner_.read(file, buffer, length, count);
+    return ForwardingPlatform::read(file, buffer, length, count);
 }
 
 void GatedPlatform::close(FileHandle file) {
@@ -55,7 +55,7 @@ void GatedPlatform::close(FileHandle file) {
         std::lock_guard<std::mutex> lock(mutex_);
         rom_files_.erase(file);
     }
-    inner_.close(file);
+    ForwardingPlatform::close(file);
 }
 
 SimDevice::SimDevice(sim::Console console, std::vector<std::uint8_t> rom)

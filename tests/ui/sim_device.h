@@ -12,6 +12,7 @@
 
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
+#include "tests/sim/forwarding_platform.h"
 
 namespace kestrel::uitest {
 
@@ -19,9 +20,9 @@ namespace kestrel::uitest {
 std::vector<std::uint8_t> patterned_rom(std::size_t size);
 
 // Forwards everything to a simulated platform; while closed, reads of "DUMP.ROM" wait.
-class GatedPlatform : public Platform {
+class GatedPlatform : public sim::testing::ForwardingPlatform {
   public:
-    explicit GatedPlatform(Platform& inner) : inner_(inner) {}
+    using ForwardingPlatform::ForwardingPlatform;
 
     // Makes later ROM reads wait until open() is called.
     void close_gate();
@@ -30,23 +31,11 @@ class GatedPlatform : public Platform {
     // Number of ROM reads that have waited at the closed gate.
     int held_reads() const { return held_reads_; }
 
-    std::uint32_t present_drives() override { return inner_.present_drives(); }
-    bool is_removable(const char* root) override { return inner_.is_removable(root); }
-    bool volume_label(const char* root, char (&label)[256]) override {
-        return inner_.volume_label(root, label);
-    }
     FileHandle open_read(const char* path) override;
-    FileHandle create_write(const char* path) override { return inner_.create_write(path); }
-    bool seek(FileHandle file, std::uint32_t offset) override { return inner_.seek(file, offset); }
     bool read(FileHandle file, void* buffer, std::uint32_t length, std::uint32_t* count) override;
-    bool write(FileHandle file, const void* data, std::uint32_t length,
-               std::uint32_t* count) override {
-        return inner_.write(file, data, length, count);
-    }
     void close(FileHandle file) override;
 
   private:
-    Platform& inner_;
     std::mutex mutex_;
     std::condition_variable opened_;
     bool closed_ = false;

@@ -22,14 +22,15 @@
 #include "jobs/md_thread_info.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
-#include "operations/torrentzip_check.h"
-#include "operations/zip_entry_bytes.h"
+#include "operations/library/image_archive.h"
+#include "operations/torrentzip/torrentzip_check.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/support/key_window.h"
 #include "tests/ui/dirty_d3_reads.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/save_dialog.h"
 #include "tests/ui/sim_device.h"
+#include "tests/ui/tab_clicks.h"
 #include "tests/ui/window_home.h"
 #include "ui/console.h"
 #include "ui/console_type.h"
@@ -38,8 +39,10 @@
 #include "ui/tab_gui.h"
 
 using kestrel::uitest::log_lines;
+using kestrel::uitest::press_dump;
 using kestrel::uitest::rule_count;
 using kestrel::uitest::SaveDialogSeen;
+using kestrel::uitest::show_tab;
 using kestrel::uitest::SimDevice;
 
 Q_DECLARE_METATYPE(kestrel::sim::Console)
@@ -64,20 +67,6 @@ bool operation_buttons_disabled(const TabGui& tab) {
         }
     }
     return true;
-}
-
-// Shows the tab and waits until it is on screen, so clicks reach it as a user's would.
-void show_tab(TabGui& tab) {
-    tab.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tab));
-}
-
-// Presses Dump and answers the save dialog with `path` (rejects it when empty).
-SaveDialogSeen press_dump(TabGui& tab, const QString& path) {
-    SaveDialogSeen seen;
-    kestrel::uitest::answer_next_save_dialog(&seen, path);
-    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
-    return seen;
 }
 
 QByteArray bytes_of(const std::vector<std::uint8_t>& data) {
@@ -531,11 +520,15 @@ void TabGuiTest::the_zip_filter_saves_a_torrentzip_archive() {
     const kestrel::TorrentZipCheck check =
         kestrel::check_torrentzip(bytes, static_cast<std::size_t>(archive.size()));
     QCOMPARE(int(check.fault), int(kestrel::TorrentZipFault::None));
-    QCOMPARE(check.places.size(), std::size_t{1});
-    QCOMPARE(QString::fromStdString(check.places[0].name), QStringLiteral("zipped.md"));
-    const auto entry = kestrel::zip_entry_bytes(bytes, check.places[0]);
-    QVERIFY(entry.has_value());
-    QVERIFY(*entry == rom);
+    // Read back by libarchive, a reader of its own.
+    const kestrel::ArchiveListing listing = kestrel::list_archive(path.toStdString());
+    QVERIFY(!listing.failure);
+    QCOMPARE(listing.entries.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(listing.entries[0].name), QStringLiteral("zipped.md"));
+    const kestrel::ImageBytes entry =
+        kestrel::read_archive_entry(path.toStdString(), listing.entries[0], rom.size());
+    QVERIFY(!entry.failure);
+    QVERIFY(entry.bytes == rom);
 }
 
 void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {

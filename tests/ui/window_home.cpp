@@ -7,8 +7,8 @@
 #include <QSettings>
 
 #include "catalog/dat_folder.h"
-#include "operations/dump_history.h"
-#include "operations/save_vault.h"
+#include "operations/dump/dump_history.h"
+#include "operations/saves/save_vault.h"
 
 namespace kestrel::uitest {
 

@@ -62,9 +62,7 @@ void WindowOnSimDriveTest::info_prints_the_device_lines() {
 
 void WindowOnSimDriveTest::dump_writes_the_cartridge_image() {
     WindowDriver driver;
-    driver.choose_console(kestrel::SMS);
-    driver.tab().settings->select_rom_size(rom_.size());
-    QCOMPARE(driver.tab().settings->rom_size, rom_.size());
+    QVERIFY(driver.prepare_dump(kestrel::SMS, rom_.size()));
 
     QTemporaryDir out;
     QVERIFY(out.isValid());

@@ -1,0 +1,29 @@
+#pragma once
+// Zip and 7z archives written by libarchive's own writer, for the tests that read archives:
+// fixtures made by the test, byte for byte as the writer makes them, then bent where a test
+// needs a damaged one.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrel::test {
+
+struct ArchivedFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Writes `files` into a new archive at `path`: `format` is "zip" or "7zip", `options` the
+// writer's ("zip:compression=deflate,zip:zip64", "7zip:compression=lzma2"); with a
+// `passphrase`, the writer's encryption option too. Fails the test when the writer does.
+void write_archive(const std::filesystem::path& path, const std::string& format,
+                   const std::string& options, const std::vector<ArchivedFile>& files,
+                   const std::string& passphrase = {});
+
+// The file's bytes, and writing them back.
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace kestrel::test
