@@ -1,8 +1,10 @@
 #include "operations/torrentzip/torrentzip_check.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "device/checksums.h"
+#include "device/whole_file.h"
 #include "operations/torrentzip/torrentzip_format.h"
 
 namespace kestrel {
@@ -134,6 +136,13 @@ TorrentZipCheck check_torrentzip(const std::uint8_t* archive, std::size_t size) 
     if (next_local != directory || record != end_offset)
         return fault(TorrentZipFault::Layout, count);
     return fault(TorrentZipFault::None, count);
+}
+
+std::optional<TorrentZipCheck> check_torrentzip_file(const std::string& path, std::uint64_t limit) {
+    const WholeFile file = read_whole_file(std::filesystem::u8path(path), limit);
+    if (file.failure)
+        return std::nullopt;
+    return check_torrentzip(file.bytes.data(), file.bytes.size());
 }
 
 }  // namespace kestrel

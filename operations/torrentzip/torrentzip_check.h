@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -32,5 +33,9 @@ struct TorrentZipCheck {
 
 // Checks the `size` bytes of a whole zip archive at `archive`.
 TorrentZipCheck check_torrentzip(const std::uint8_t* archive, std::size_t size);
+
+// Checks the zip archive at `path` (the file system's bytes; UTF-8 on Windows), read whole
+// when it is a regular file of at most `limit` bytes; none when it cannot be read so.
+std::optional<TorrentZipCheck> check_torrentzip_file(const std::string& path, std::uint64_t limit);
 
 }  // namespace kestrel
