@@ -58,9 +58,11 @@ TEST_F(TorrentZipVerifyTest, EachZipEntryIsSaidToBeTorrentZipOrNotInJson) {
 TEST_F(TorrentZipVerifyTest, TheLinesAndTheWholeReportSayIt) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     run({"verify", path("lib")});
-    EXPECT_THAT(out_.str(), HasSubstr(path("lib/Tidy.zip") + " \u203a Tidy.md  (TorrentZip)\n"));
-    EXPECT_THAT(out_.str(), HasSubstr(path("lib/Changed.zip") + " \u203a Changed.md\n"));
-    EXPECT_THAT(out_.str(), HasSubstr(path("lib/Plain.md") + "\n"));
+    // The folder's files as the system lists them, with its own separators.
+    const auto listed = [&](const char* name) { return (folder_ / "lib" / name).string(); };
+    EXPECT_THAT(out_.str(), HasSubstr(listed("Tidy.zip") + " \u203a Tidy.md  (TorrentZip)\n"));
+    EXPECT_THAT(out_.str(), HasSubstr(listed("Changed.zip") + " \u203a Changed.md\n"));
+    EXPECT_THAT(out_.str(), HasSubstr(listed("Plain.md") + "\n"));
     EXPECT_THAT(out_.str(), Not(HasSubstr("Changed.md  (TorrentZip)")));
 
     run({"verify", path("lib/Tidy.zip")});
