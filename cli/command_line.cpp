@@ -249,9 +249,9 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
         ->capture_default_str();
     add_drive(*dump, raw);
     dump->add_option("-o,--output", line.output_path,
-                     "the image file to write, or an existing folder (or a path ending in /) "
-                     "to write it in, named after the DAT's, the header's or the catalogue's "
-                     "title")
+                     "the image file to write (NAME.zip: a TorrentZip archive holding it), or "
+                     "an existing folder (or a path ending in /) to write it in, named after "
+                     "the DAT's, the header's or the catalogue's title")
         ->required()
         ->type_name("FILE|DIR/");
     dump->add_flag("--force", line.force,
@@ -459,6 +459,9 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
     shelf->add_option("--to", line.output_path, "the library folder (made when missing)")
         ->required()
         ->type_name("DIR");
+    shelf->add_flag("--zip", line.zip,
+                    "keep each image in a TorrentZip archive of its own, named after the DAT's "
+                    "game, holding one entry named as the DAT's rom");
     shelf->add_option("--console", raw.console, "the cartridges' console (default: md)")
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");

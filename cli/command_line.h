@@ -80,6 +80,7 @@ struct CommandLine {
     // in `rom`, --yes in `yes`; --console, when given, in `image_console`.
     std::vector<std::string> emulator_args;
     bool write_back = false;
+    bool zip = false;  // shelf --zip: each image in a TorrentZip archive
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

@@ -21,6 +21,7 @@
 #include "operations/dumper/device_session.h"
 #include "operations/identify/identify.h"
 #include "operations/identify/serial_game_check.h"
+#include "operations/library/image_library.h"
 
 namespace kestrel::cli {
 namespace {
@@ -237,6 +238,11 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     request.second_read = line.second_read;
     // The mapper Info found; without an Info, the dump finds it on an SMS cartridge.
     request.sms_mapper = found ? std::optional<SmsMapper>(found->sms_mapper) : std::nullopt;
+    // NAME.zip: a TorrentZip archive whose entry, unless a DAT names it, is NAME and the
+    // console's extension.
+    if (!into_folder && names_zip_archive(line.output_path))
+        request.archive_entry = image_entry_name(
+            line.console, std::filesystem::u8path(line.output_path).stem().u8string());
     std::optional<CartridgeNotWhollyReachable> reach;
     const DumpResult result = dump_rom(request, [&](const Event& event) {
         if (const auto* mapper = std::get_if<SmsMapperFound>(&event))
@@ -263,6 +269,8 @@ int run_dump(const CommandLine& line, const CommandIo& io) {
     image.size = record.dump_size.value_or(size);
     image.hashes = result.hashes;
     image.checksum = record.checksum;
+    if (history)
+        image.entry = history->entry;
     if (into_folder) {
         image.path = image_path_in(line.output_path, line.console,
                                    image_title(line.console, record.verified, found));

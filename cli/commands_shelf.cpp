@@ -219,6 +219,7 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
         ShelfRequest request;
         request.console = line.console;
         request.library = line.output_path;
+        request.form = line.zip ? ImageForm::TorrentZip : ImageForm::Plain;
         request.dats = &dats.library;
         request.canceled = [&signals] { return signals.caught() != 0; };
         request.confirm_size = [&](const Identification& found) {

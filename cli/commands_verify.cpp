@@ -11,7 +11,9 @@
 #include "cli/progress_bar.h"
 #include "cli/report_values.h"
 #include "cli/text_output.h"
+#include "operations/library/image_library.h"
 #include "operations/library/verify_collection.h"
+#include "operations/torrentzip/torrentzip_check.h"
 
 namespace kestrel::cli {
 namespace {
@@ -69,6 +71,72 @@ SavedImage checked_image(const std::string& path, const ImageVerdict& verdict) {
     return image;
 }
 
+// Zips larger than this are not looked at for TorrentZip: no cartridge's needs half of it.
+constexpr std::uint64_t kLargestZipChecked = std::uint64_t{256} << 20;
+
+// Whether the zip that holds each file checked is TorrentZip, looked at once a zip: the
+// files come sorted by path, each archive's entries together.
+class TorrentZipRemarks {
+  public:
+    // The check of the zip that holds `file`; none for a plain image, a 7z archive or a zip
+    // that cannot be read whole.
+    const std::optional<TorrentZipCheck>& of(const ImageFile& file) {
+        if (file.path != path_) {
+            path_ = file.path;
+            check_.reset();
+            if (file.entry && names_zip_archive(file.path))
+                check_ = check_torrentzip_file(file.path, kLargestZipChecked);
+        }
+        return check_;
+    }
+
+  private:
+    std::string path_;
+    std::optional<TorrentZipCheck> check_;
+};
+
+// The first rule of TorrentZip a zip breaks, in words.
+std::string torrentzip_fault_text(const TorrentZipCheck& check) {
+    switch (check.fault) {
+        case TorrentZipFault::None:
+            break;
+        case TorrentZipFault::NoComment:
+            return "no TorrentZip comment";
+        case TorrentZipFault::DirectoryChanged:
+            return "changed since it was zipped: the comment's CRC-32 is not its directory's";
+        case TorrentZipFault::Zip64:
+            return "it has Zip64 records";
+        case TorrentZipFault::Fields:
+            return printable(check.entry) + "'s header fields are not TorrentZip's";
+        case TorrentZipFault::Order:
+            return "its entries are not in TorrentZip's order";
+        case TorrentZipFault::Layout:
+            return "its records do not follow one another as its directory says";
+    }
+    return {};
+}
+
+// The same for JSON's "torrentzip_fault".
+const char* torrentzip_fault_name(TorrentZipFault fault) {
+    switch (fault) {
+        case TorrentZipFault::None:
+            break;
+        case TorrentZipFault::NoComment:
+            return "no_comment";
+        case TorrentZipFault::DirectoryChanged:
+            return "directory_changed";
+        case TorrentZipFault::Zip64:
+            return "zip64";
+        case TorrentZipFault::Fields:
+            return "fields";
+        case TorrentZipFault::Order:
+            return "order";
+        case TorrentZipFault::Layout:
+            return "layout";
+    }
+    return nullptr;
+}
+
 // What a file's line names: the DAT's game, the game whose CRC-32 alone agrees, the
 // catalogue's name when it vouched, the MD header's title; or why it was not checked.
 std::string named_in_line(const VerifyResult& result, VerifyOutcome outcome) {
@@ -86,19 +154,29 @@ std::string named_in_line(const VerifyResult& result, VerifyOutcome outcome) {
     return verdict.title.empty() ? "(no title)" : verdict.title;
 }
 
-// "CHECKSUM    SONIC THE HEDGEHOG  roms/sonic.md": the outcome, the name, the path.
-std::string file_line(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome) {
+// "CHECKSUM    SONIC THE HEDGEHOG  roms/sonic.md": the outcome, the name, the path; an entry
+// of a TorrentZip archive is followed by "  (TorrentZip)".
+std::string file_line(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome,
+                      const std::optional<TorrentZipCheck>& zip) {
     std::string line = outcome_word(outcome);
     line.resize(kOutcomeColumn, ' ');
-    return line + printable(named_in_line(result, outcome)) + "  " + printable(image_name(file));
+    line += printable(named_in_line(result, outcome)) + "  " + printable(image_name(file));
+    if (zip && zip->fault == TorrentZipFault::None)
+        line += "  (TorrentZip)";
+    return line;
 }
 
 // The whole report of one file, as a dump's.
-std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& result) {
+std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& result,
+                                    const std::optional<TorrentZipCheck>& zip) {
     if (!result.verdict)
         return {"File: " + image_name(file), "Not checked: " + file_failure_text(result.failure)};
     std::vector<std::string> lines = {"File: " + image_name(file),
                                       std::string("Console: ") + console_name(file.console)};
+    if (zip)
+        lines.push_back(zip->fault == TorrentZipFault::None
+                            ? "Archive: TorrentZip"
+                            : "Archive: not TorrentZip: " + torrentzip_fault_text(*zip));
     for (std::string& line : image_check_lines(checked_image(file.path, *result.verdict)))
         lines.push_back(std::move(line));
     // A file on disk is never read twice: "nothing" says all.
@@ -107,13 +185,18 @@ std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& r
     return lines;
 }
 
-nlohmann::json file_json(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome) {
+nlohmann::json file_json(const ImageFile& file, const VerifyResult& result, VerifyOutcome outcome,
+                         const std::optional<TorrentZipCheck>& zip) {
     // "path" is the file on disk, an archive for its entries; "archive" and "entry" say which
     // entry of it (both null for a file of its own).
     nlohmann::json json = {{"path", file.path},
                            {"archive", file.entry ? nlohmann::json(file.path) : nullptr},
                            {"entry", file.entry ? nlohmann::json(file.entry->name) : nullptr},
                            {"console", console_name(file.console)}};
+    // Whether the zip that holds the entry is TorrentZip: null for a plain image, a 7z.
+    json["torrentzip"] = zip ? nlohmann::json(zip->fault == TorrentZipFault::None) : nullptr;
+    const char* fault = zip ? torrentzip_fault_name(zip->fault) : nullptr;
+    json["torrentzip_fault"] = fault ? nlohmann::json(fault) : nullptr;
     if (result.verdict) {
         json["image"] = saved_image_json(checked_image(file.path, *result.verdict));
         json["error"] = nullptr;
@@ -166,6 +249,7 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
     // line each and a summary (as grep names the file of a match only when given more).
     const bool one_file =
         line.image_folders.empty() && line.image_files.size() == 1 && files.size() == 1;
+    TorrentZipRemarks zips;
     std::optional<ProgressBar> bar;
     if (io.progress_bar && !one_file)
         bar.emplace(io.err, ProgressBar::Clock::now());
@@ -177,16 +261,18 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
                 return;
             }
             const auto& checked = std::get<CollectionFileChecked>(event);
-            report["files"].push_back(file_json(checked.file, checked.result, checked.outcome));
+            const std::optional<TorrentZipCheck>& zip = zips.of(checked.file);
+            report["files"].push_back(
+                file_json(checked.file, checked.result, checked.outcome, zip));
             if (io.json)
                 return;
             if (one_file) {
-                io.print_lines(file_block(checked.file, checked.result));
+                io.print_lines(file_block(checked.file, checked.result, zip));
                 return;
             }
             if (bar)
                 bar->clear();
-            io.print_lines({file_line(checked.file, checked.result, checked.outcome)});
+            io.print_lines({file_line(checked.file, checked.result, checked.outcome, zip)});
             if (bar)
                 io.out.flush();
         });

@@ -161,6 +161,8 @@ nlohmann::json saved_image_json(const SavedImage& image) {
                             {"retroachievements_hash", retroachievements_hash(image.hashes)},
                             {"checksum", nullptr},
                             {"catalog_crc32", nullptr}};
+    if (!image.entry.empty())
+        saved["entry"] = image.entry;
     if (const std::optional<ChecksumChecked>& sum = image.checksum) {
         saved["checksum"] = {
             {"in_header", sum->header},

@@ -63,6 +63,7 @@ struct SavedImage {
     DumpWitness witness = DumpWitness::Nothing;
     // The game Info named from the serial, when the image is not its known-good dump.
     std::optional<std::string> not_the_serials_game = std::nullopt;
+    std::string entry = {};  // saved in an archive at `path`: the image's entry in it
 };
 
 }  // namespace kestrel::cli

@@ -304,7 +304,8 @@ std::vector<std::string> identification_lines(Console console, const Identificat
 }
 
 std::vector<std::string> saved_image_lines(const SavedImage& image) {
-    std::vector<std::string> lines = {"Saved: " + image.path};
+    std::vector<std::string> lines = {"Saved: " + image.path +
+                                      (image.entry.empty() ? "" : " \u203a " + image.entry)};
     for (std::string& line : image_check_lines(image))
         lines.push_back(std::move(line));
     return lines;

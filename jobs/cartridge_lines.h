@@ -11,9 +11,9 @@
 
 #include "catalog/sms_catalog.h"
 #include "jobs/job_texts.h"
-#include "ui/rom_size_preset.h"
 #include "operations/cartridge_header_events.h"
 #include "operations/events.h"
+#include "ui/rom_size_preset.h"
 
 class TabGui;
 

@@ -18,6 +18,7 @@
 #include "operations/dump/retroachievements_hash.h"
 #include "operations/events.h"
 #include "operations/identify/serial_game_check.h"
+#include "operations/library/image_library.h"
 
 namespace kestrel {
 
@@ -133,6 +134,11 @@ void run_dump(Job& job, Console console, BarValue bar_value, SmsMapper mapper = 
     request.sms_mapper = mapper;
     request.rom_size = static_cast<std::uint32_t>(job.rom_size);
     request.path = file_system_path(job.file_name);
+    // NAME.zip: a TorrentZip archive whose entry, unless a DAT names it, is NAME and the
+    // console's extension.
+    if (names_zip_archive(request.path))
+        request.archive_entry =
+            image_entry_name(console, std::filesystem::u8path(request.path).stem().u8string());
     request.dats = job.dats;
     request.second_read = job.second_read;
     // Cancel, or the window closing: requestInterruption() is cleared only by a new start,

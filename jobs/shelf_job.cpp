@@ -102,6 +102,7 @@ void ShelfJob::run() {
     request.library = file_system_path(file_name);
     request.dats = dats;
     request.second_read = second_read;
+    request.form = form;
     request.canceled = [this] { return cancel_flag || isInterruptionRequested(); };
     request.confirm_size = [this](const Identification&) {
         return confirm_size ? confirm_size() : std::nullopt;

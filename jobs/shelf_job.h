@@ -13,6 +13,7 @@
 #include "device/console.h"
 #include "jobs/diagnosis_signal.h"
 #include "operations/dump/dump.h"
+#include "operations/library/image_library.h"
 
 class ShelfJob : public QThread {
     Q_OBJECT
@@ -24,6 +25,7 @@ class ShelfJob : public QThread {
     QString file_name;                          // the library folder, as the log names it
     const kestrel::DatLibrary* dats = nullptr;  // not owned; may be null
     kestrel::SecondRead second_read = kestrel::SecondRead::WhenUnverified;
+    kestrel::ImageForm form = kestrel::ImageForm::Plain;  // plain images or TorrentZip archives
     // Asked on the window's thread (the job waits) when nothing states the cartridge's size:
     // the size the user confirms, or none.
     std::function<std::optional<std::uint32_t>()> confirm_size;

@@ -1,6 +1,7 @@
 #include "ui/shelf_control.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 namespace {
 
 const QString kLibraryKey = QStringLiteral("shelf/library");
+const QString kZipKey = QStringLiteral("shelf/torrentzip");
 
 }  // namespace
 
@@ -24,8 +26,15 @@ ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
     shelf_button->setToolTip(tr("Dump cartridges one after another into a library folder"));
     end_button = new QPushButton(tr("End shelf"), tab);
     end_button->setEnabled(false);
+    zip_box = new QCheckBox(tr("Zip archives"), tab);
+    zip_box->setToolTip(
+        tr("Keep each shelved image in a TorrentZip archive named after its DAT game"));
+    zip_box->setChecked(QSettings().value(kZipKey, false).toBool());
+    connect(zip_box, &QCheckBox::toggled, this,
+            [](bool checked) { QSettings().setValue(kZipKey, checked); });
     tab->button_column->addWidget(shelf_button);
     tab->button_column->addWidget(end_button);
+    tab->button_column->addWidget(zip_box);
 
     job = new ShelfJob;
     connect(job, &ShelfJob::log, tab, &TabGui::info);
@@ -115,6 +124,7 @@ void ShelfControl::start_cartridge() {
     job->file_name = library_;
     job->dats = &tab_->verification->library();
     job->second_read = tab_->verification->second_read();
+    job->form = zip_box->isChecked() ? kestrel::ImageForm::TorrentZip : kestrel::ImageForm::Plain;
     shelf_button->setEnabled(false);
     end_button->setEnabled(false);
     tab_->enable_buttons(false);

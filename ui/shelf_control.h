@@ -11,6 +11,7 @@
 
 #include "operations/shelf/shelf.h"
 
+class QCheckBox;
 class QPushButton;
 class ShelfJob;
 class TabGui;
@@ -32,6 +33,7 @@ class ShelfControl : public QObject {
 
     QPushButton* shelf_button;  // "Shelf…", then "Next cartridge" during a session
     QPushButton* end_button;    // "End shelf", during a session
+    QCheckBox* zip_box;         // each image in a TorrentZip archive (remembered)
     ShelfJob* job;              // one cartridge at a time; the tab deletes it
 
   public slots:

@@ -366,7 +366,10 @@ void TabGui::push_read_rom() {
     const QString title = learned_console_ == console_type ? learned_title_ : QString();
     const QString proposed =
         kestrel::proposed_dump_path(kestrel::last_dump_folder(), title, extension);
-    const QString path = ask_save_path(this, tr("Read ROM to..."), proposed, filter, extension);
+    // Beside the image, a TorrentZip archive holding it.
+    const QString path =
+        ask_save_path(this, tr("Read ROM to..."), proposed, {filter, tr("Zip archive (*.zip)")},
+                      {extension, QStringLiteral(".zip")});
     if (path.isEmpty()) {
         return;
     }

@@ -27,6 +27,8 @@
 #include "operations/dumper/device_session.h"
 #include "operations/dumper/dumper_hold.h"
 #include "operations/identify/sms_mapper_probe.h"
+#include "operations/safe_file_name.h"
+#include "operations/torrentzip/torrentzip_writer.h"
 
 namespace kestrel {
 namespace {
@@ -35,13 +37,21 @@ namespace {
 // thread of their own and the hashing on two more (ImageHasher), so the reads never wait for
 // either; once the last piece is written, the writer flushes the file to the disk while the
 // hashing catches up and the checks or a second read go on. A file that cannot be made or
-// written is only reported once every piece has been read, as a failed save.
+// written is only reported once every piece has been read, as a failed save. An image that
+// goes into an archive is only hashed here: the archive is written whole (save_whole_image).
 class ImageOutput {
   public:
-    // Writes and hashes the parts of the pieces handed over that lie in the first `size` bytes
-    // of `image`, which outlives the object.
+    // Writes (unless `path` is empty) and hashes the parts of the pieces handed over that lie
+    // in the first `size` bytes of `image`, which outlives the object.
     ImageOutput(const std::string& path, const std::uint8_t* image, std::uint32_t size)
-        : image_(image), size_(size), ok_(file_.open(path)), writer_([this] { write_pieces(); }) {}
+        : image_(image),
+          size_(size),
+          streamed_(!path.empty()),
+          ok_(!streamed_ || file_.open(path)) {
+        drained_ = !streamed_;
+        if (streamed_)
+            writer_ = std::thread([this] { write_pieces(); });
+    }
     // Waits for the writer; a file never committed is removed, and not flushed first. The
     // hashes of an image never finished are dropped.
     ~ImageOutput() {
@@ -60,6 +70,8 @@ class ImageOutput {
             return;
         const std::uint32_t length = std::min(piece.length, size_ - piece.offset);
         hasher_.update(image_ + piece.offset, length);
+        if (!streamed_)
+            return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pending_.push_back(Span{piece.offset, length});
@@ -132,6 +144,7 @@ class ImageOutput {
 
     const std::uint8_t* image_;
     std::uint32_t size_;
+    const bool streamed_;  // the pieces are written to the file
     AtomicFile file_;
     bool ok_;                            // the writer's until drained_
     bool flushed_ = false;               // the writer's until it ends
@@ -143,7 +156,7 @@ class ImageOutput {
     bool finished_ = false;     // no more pieces come
     bool drained_ = false;      // every piece handed over is written
     bool abandoned_ = false;    // the file will not be committed: no more writes, no flush
-    std::thread writer_;        // last: it starts once everything it uses is in place
+    std::thread writer_;        // started once everything it uses is in place
 };
 
 // Reads every piece of the dump into `image`, reporting each and calling `arrived` with it;
@@ -280,6 +293,25 @@ void report_saved(std::uint32_t size, const ImageHashes& hashes, const ImageChec
     events(DumpVouched{witness});
 }
 
+// Saves the whole image at once to the request's path: as the one entry of a TorrentZip
+// archive when the request asks for one (its name noted in `record`), else as a plain image.
+// False, with the cause, when nothing was saved.
+bool save_whole_image(const DumpRequest& request, const std::uint8_t* image, std::uint32_t size,
+                      const DatLookup& dat, DumpRecord& record, FileError& cause) {
+    if (request.archive_entry.empty()) {
+        AtomicFile file;
+        if (file.open(request.path) && file.write(image, size) && file.commit())
+            return true;
+        cause = file.error();
+        return false;
+    }
+    std::string entry = dat.match ? safe_file_name(dat.match->entry->rom) : std::string();
+    if (entry.empty())
+        entry = request.archive_entry;
+    record.entry = entry;
+    return save_torrentzip(request.path, {{entry, image, size}}, cause);
+}
+
 // Bytes re-read at once where two reads differ: one sector, so that little is read again
 // (each unit settles on its own, whatever else the piece holds), and a whole number of
 // them fills every piece of a dump.
@@ -357,9 +389,9 @@ DumpResult settle_and_save(const DumpRequest& request, const std::uint8_t* image
     // The first read's file is dropped unwritten to its path; the settled image goes in
     // through a file of its own, whole and flushed before it takes the path.
     first.reset();
-    AtomicFile file;
-    if (!(file.open(request.path) && file.write(bytes, size) && file.commit())) {
-        events(SaveFailed{file.error()});
+    FileError cause;
+    if (!save_whole_image(request, bytes, size, dat, record, cause)) {
+        events(SaveFailed{cause});
         return end(DumpOutcome::SaveFailed, std::move(record), "save_failed");
     }
     record.vouched_by = witness;
@@ -417,7 +449,8 @@ DumpResult dump_rom(const DumpRequest& asked, const EventSink& events) {
     // The writer's thread is a resource like the image's memory: without it, nothing runs.
     std::optional<ImageOutput> writer;
     try {
-        writer.emplace(request.path, image.data(), size);
+        writer.emplace(request.archive_entry.empty() ? request.path : std::string(), image.data(),
+                       size);
     } catch (const std::system_error&) {
         events(OutOfMemory{});
         return end(DumpOutcome::OutOfMemory);
@@ -486,8 +519,17 @@ DumpResult dump_rom(const DumpRequest& asked, const EventSink& events) {
         }
     }
 
-    if (!output.commit()) {
-        events(SaveFailed{output.error()});
+    // An archive is written now, whole: the streamed file was never made.
+    FileError cause;
+    bool saved = false;
+    if (request.archive_entry.empty()) {
+        saved = output.commit();
+        cause = output.error();
+    } else {
+        saved = save_whole_image(request, image.data(), size, dat, record, cause);
+    }
+    if (!saved) {
+        events(SaveFailed{cause});
         return end(DumpOutcome::SaveFailed, std::move(record), "save_failed");
     }
     const ImageChecks& checked = checks.get();

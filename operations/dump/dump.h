@@ -34,6 +34,10 @@ struct DumpRequest {
     // SMS: the mapper to read through, as Info found it; none to find it first (the paging
     // registers reset as Info resets them, then find_sms_mapper, reported as SmsMapperFound).
     std::optional<SmsMapper> sms_mapper = SmsMapper::Sega;
+    // Not empty: `path` is a TorrentZip archive (torrentzip_writer.h) holding the image as its
+    // one entry, named as the DAT's rom when a DAT lists the image (made a safe file name),
+    // else this name. The archive is written whole once the image is, all or nothing.
+    std::string archive_entry;
 };
 
 // How a dump ended. Unstable: the second read differed from the first and no settled image

@@ -78,6 +78,8 @@ json record_json(const DumpRecord& record) {
                  {"console", console_text(record.console)},
                  {"path", record.path},
                  {"size", record.size}};
+    if (!record.entry.empty())
+        line["entry"] = record.entry;
     line["crc32"] = record.hashes ? json(hex_crc32(record.hashes->crc32)) : json(nullptr);
     line["md5"] = record.hashes ? json(record.hashes->md5) : json(nullptr);
     line["sha1"] = record.hashes ? json(record.hashes->sha1) : json(nullptr);
@@ -142,6 +144,7 @@ DumpRecord record_of(const json& line) {
     record.time = text_of(line, "time");
     record.console = text_of(line, "console") == "sms" ? Console::SMS : Console::MD;
     record.path = text_of(line, "path");
+    record.entry = text_of(line, "entry");
     record.size = number_of(line, "size");
     record.hashes = hashes_of(line);
     record.title = text_of(line, "title");

@@ -22,7 +22,8 @@ enum class RecordedSecondRead { None, Equal, Differing };
 struct DumpRecord {
     std::string time;  // UTC, "2026-12-17T06:23:41Z"
     Console console = Console::MD;
-    std::string path;  // the image file's absolute path, UTF-8
+    std::string path;   // the image file's absolute path, UTF-8 (or its archive's)
+    std::string entry;  // an image kept in an archive at `path`: its entry's name
     std::uint32_t size = 0;
     std::optional<ImageHashes> hashes;  // none when the read did not end
     std::string title;                  // the MD header's title; empty without one

@@ -1,5 +1,6 @@
 #include "operations/library/image_library.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -26,17 +27,37 @@ namespace fs = std::filesystem;
 // Numbered names stop somewhere: a folder of a thousand images of one title is no library.
 constexpr int kLastNumber = 999;
 
+std::string console_extension(Console console) {
+    return console == Console::MD ? ".md" : ".sms";
+}
+
+std::string safe_title(const std::string& title) {
+    const std::string name = safe_file_name(title);
+    return name.empty() ? "cartridge" : name;
+}
+
 }  // namespace
 
 std::string image_path_in(const std::string& folder, Console console, const std::string& title,
-                          int number) {
-    std::string name = safe_file_name(title);
-    if (name.empty())
-        name = "cartridge";
+                          int number, ImageForm form) {
+    std::string name = safe_title(title);
     if (number > 1)
         name += " (" + std::to_string(number) + ")";
-    name += console == Console::MD ? ".md" : ".sms";
+    name += form == ImageForm::TorrentZip ? ".zip" : console_extension(console);
     return (fs::u8path(folder) / fs::u8path(name)).u8string();
+}
+
+std::string image_entry_name(Console console, const std::string& title) {
+    return safe_title(title) + console_extension(console);
+}
+
+bool names_zip_archive(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".zip";
 }
 
 std::string dat_rom_title(const std::string& rom_name) {
@@ -110,14 +131,15 @@ std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_
 }
 
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
-                          const std::string& title, std::uint64_t size, const std::string& sha1) {
+                          const std::string& title, std::uint64_t size, const std::string& sha1,
+                          ImageForm form) {
     std::error_code error;
     if (const std::optional<ImageFile> there = image_file_like(folder, size, sha1, written)) {
         fs::remove(fs::u8path(written), error);
         return {Shelved::AlreadyThere, image_name(*there), there->path};
     }
     for (int number = 1; number <= kLastNumber; ++number) {
-        const std::string path = image_path_in(folder, console, title, number);
+        const std::string path = image_path_in(folder, console, title, number, form);
         const MoveResult moved = move_without_replacing(written, path);
         if (moved == MoveResult::Moved)
             return {Shelved::Stored, path, path};

@@ -2,6 +2,7 @@
 // A folder of images named after their cartridges, as `dump -o DIR/` and shelf mode fill it:
 // the dump writes to a temporary name in the folder, and the image then takes its name
 // without replacing any file there. Shelf mode keeps each image once, known by its SHA-1.
+// Images are kept plain or each in a TorrentZip archive of its own.
 
 #include <cstdint>
 #include <optional>
@@ -13,11 +14,24 @@
 
 namespace kestrel {
 
+// How a library keeps a cartridge's image.
+enum class ImageForm {
+    Plain,       // the image file itself, "Title.md"
+    TorrentZip,  // a TorrentZip archive holding the image, "Game.zip"
+};
+
 // The image's path in `folder`: the title made safe (safe_file_name.h), or "cartridge" when
-// nothing of it is left, with the console's extension (".md", ".sms"); from `number` 2 on,
-// " (number)" follows the name, as in "Name (2).md".
+// nothing of it is left, with the console's extension (".md", ".sms"), or ".zip" for an
+// archive; from `number` 2 on, " (number)" follows the name, as in "Name (2).md".
 std::string image_path_in(const std::string& folder, Console console, const std::string& title,
-                          int number = 1);
+                          int number = 1, ImageForm form = ImageForm::Plain);
+
+// The name of the image inside its archive when no DAT names it: the title made safe, or
+// "cartridge", with the console's extension.
+std::string image_entry_name(Console console, const std::string& title);
+
+// Whether `path` names a zip archive: it ends in ".zip", in any case.
+bool names_zip_archive(const std::string& path);
 
 // The title a DAT's rom name gives an image: the name without the extension DATs give their
 // rom files ("Game (World).md" -> "Game (World)").
@@ -49,10 +63,12 @@ struct ShelvedImage {
     std::string file;  // the file that holds it: the image, or the archive of an entry
 };
 
-// Gives `written`, a finished image in `folder`, its place: none when an image with the same
-// bytes is there already, else the first free name of image_path_in (1, 2, 3...). No file of
-// the folder is replaced.
+// Gives `written`, a finished image in `folder` (for TorrentZip, the archive holding it), its
+// place: none when an image with the same bytes is there already, plain or in an archive
+// (image_file_like), else the first free name of image_path_in (1, 2, 3...). No file of the
+// folder is replaced.
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
-                          const std::string& title, std::uint64_t size, const std::string& sha1);
+                          const std::string& title, std::uint64_t size, const std::string& sha1,
+                          ImageForm form = ImageForm::Plain);
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <variant>
 
+#include "operations/safe_file_name.h"
 #include "operations/saves/save_memory_read.h"
 
 namespace kestrel {
@@ -66,6 +67,11 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
     dump.dats = request.dats;
     dump.second_read = request.second_read;
     dump.sms_mapper = result.found.sms_mapper;
+    const auto title_of = [&](const std::optional<DatVerified>& verified) {
+        return request.title ? request.title(result.found, verified) : std::string();
+    };
+    if (request.form == ImageForm::TorrentZip)
+        dump.archive_entry = image_entry_name(request.console, title_of(std::nullopt));
     result.dump = dump_rom(dump, [&](const Event& event) {
         if (const auto* verified = std::get_if<DatVerified>(&event))
             result.verified = *verified;
@@ -77,9 +83,12 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
         result.outcome = dump_failure(result.dump.outcome);
         return result;
     }
-    const std::string title = request.title ? request.title(result.found, result.verified) : "";
+    std::string title = title_of(result.verified);
+    if (request.form == ImageForm::TorrentZip && result.verified &&
+        !safe_file_name(result.verified->game).empty())
+        title = result.verified->game;
     const ShelvedImage shelved = shelve_image(request.library, dump.path, request.console, title,
-                                              *size, result.dump.hashes.sha1);
+                                              *size, result.dump.hashes.sha1, request.form);
     result.path = shelved.path;
     result.outcome = shelved.how == Shelved::Stored         ? ShelfOutcome::Stored
                      : shelved.how == Shelved::AlreadyThere ? ShelfOutcome::AlreadyThere

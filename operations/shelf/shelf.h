@@ -33,6 +33,10 @@ struct ShelfRequest {
     // The title the image is named after (the DAT's name, else the header's title), from
     // what identify and the DAT check learned; empty names it "cartridge".
     std::function<std::string(const Identification&, const std::optional<DatVerified>&)> title;
+    // TorrentZip: each image in an archive of its own, named after the DAT's game (else as
+    // the image would be), holding one entry named as the DAT's rom (else the image's name
+    // with the console's extension).
+    ImageForm form = ImageForm::Plain;
 };
 
 enum class ShelfOutcome {
@@ -59,8 +63,8 @@ struct ShelfResult {
     DumpResult dump;                      // of the dump, when one began
     std::optional<DatVerified> verified;  // a DAT lists the image
     std::optional<DumpWitness> witness;   // what vouched for it
-    std::string path;                     // the image stored, or the one already there
-    FileError library_error;              // why the library could not be made
+    std::string path;         // the image (or its archive) stored, or the one already there
+    FileError library_error;  // why the library could not be made
 };
 
 // One cartridge of a shelf: reports the events of identify and of the dump as they come. The

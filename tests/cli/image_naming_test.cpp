@@ -144,6 +144,24 @@ TEST_F(ImageFolderTest, TheImagePathHasTheConsolesExtensionAndANameWhenTheTitleH
     EXPECT_EQ(std::filesystem::path(temporary_image_path(folder_.string())).parent_path(), folder_);
 }
 
+// An archive is named as the image would be, with ".zip", and holds the image under that
+// name with the console's extension; a path names an archive by ".zip" in any case.
+TEST_F(ImageFolderTest, AnArchiveIsNamedAsItsImageWouldBe) {
+    EXPECT_EQ(image_path_in(folder_.string(), Console::SMS, "A: B", 2, ImageForm::TorrentZip),
+              (folder_ / "A B (2).zip").string());
+    EXPECT_EQ(image_entry_name(Console::MD, "A: B"), "A B.md");
+    EXPECT_EQ(image_entry_name(Console::SMS, "..."), "cartridge.sms");
+    for (const auto& [path, zip] :
+         std::vector<std::pair<std::string, bool>>{{"games/Out.zip", true},
+                                                   {"OUT.ZIP", true},
+                                                   {".zip", true},
+                                                   {"out.md", false},
+                                                   {"zip", false},
+                                                   {"out.zip.md", false},
+                                                   {"out.7z", false}})
+        EXPECT_EQ(names_zip_archive(path), zip) << path;
+}
+
 TEST_F(ImageFolderTest, AMoveLeavesAFileAlreadyThereUnlessItReplaces) {
     const std::string written = write("part", "new");
     const std::string taken = write("taken.md", "old");

@@ -2,6 +2,8 @@
 // next one brought by the dumper's drive coming back or by "Next cartridge".
 
 #include <zlib.h>
+#include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -12,6 +14,8 @@
 
 #include "catalog/md_catalog.h"
 #include "jobs/shelf_job.h"
+#include "operations/library/image_archive.h"
+#include "operations/torrentzip/torrentzip_check.h"
 #include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
@@ -66,6 +70,7 @@ class WindowShelfTest : public kestrel::e2e::OwnDumperQtTest {
 
   private slots:
     void cartridges_in_turn_into_the_library();
+    void the_zip_setting_keeps_each_image_in_a_torrentzip_archive();
 };
 
 void WindowShelfTest::cartridges_in_turn_into_the_library() {
@@ -122,6 +127,45 @@ void WindowShelfTest::cartridges_in_turn_into_the_library() {
              (QStringList{"Shelf One (World).md", "Shelf Two (Japan).md"}));
     QVERIFY(file_bytes(library + "/Shelf One (World).md") == one);
     QVERIFY(file_bytes(library + "/Shelf Two (Japan).md") == two);
+}
+
+// The shelf's Zip archives setting, remembered: the cartridge's image goes into an archive
+// named after its DAT game, holding the image as the DAT's rom.
+void WindowShelfTest::the_zip_setting_keeps_each_image_in_a_torrentzip_archive() {
+    kestrel::uitest::WindowHome home;
+    const std::vector<std::uint8_t> rom =
+        kestrel::test::md_cartridge(small_entry(0).size, small_entry(0).key_crc, 23);
+    home.write_dat("shelf.dat", "clrmamepro ( name \"Shelf DAT\" version \"1\" )\n" +
+                                    dat_line("Shelf Zip (World)", rom));
+    const QString library = home.path() + "/library/zip";
+    QSettings().setValue(QStringLiteral("shelf/library"), library);
+
+    SimMount mount("md", rom, "SHELF ZIP");
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+    WindowDriver driver;
+    TabGui& tab = driver.tab();
+    QVERIFY(!tab.shelf->zip_box->isChecked());
+    tab.shelf->zip_box->click();
+    QCOMPARE(QSettings().value(QStringLiteral("shelf/torrentzip")).toBool(), true);
+    QTest::mouseClick(tab.shelf->shelf_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(count_lines_starting(tab, "Shelf: stored"), 1, kCartridgeMs);
+    QVERIFY(tab.shelf->job->wait(kestrel::e2e::kJobTimeoutMs));
+
+    QVERIFY(kestrel::uitest::log_lines(tab.console)
+                .contains("Shelf: stored " + library +
+                          "/Shelf Zip (World).zip, verified by a DAT (Shelf DAT)"));
+    QCOMPARE(QDir(library).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"Shelf Zip (World).zip"});
+    const std::vector<std::uint8_t> archive = file_bytes(library + "/Shelf Zip (World).zip");
+    const kestrel::TorrentZipCheck check =
+        kestrel::check_torrentzip(archive.data(), archive.size());
+    QCOMPARE(int(check.fault), int(kestrel::TorrentZipFault::None));
+    const std::string zip = (library + "/Shelf Zip (World).zip").toStdString();
+    const kestrel::ArchiveListing listing = kestrel::list_archive(zip);
+    QCOMPARE(listing.entries.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(listing.entries[0].name),
+             QStringLiteral("Shelf Zip (World).md"));
+    QVERIFY(kestrel::read_archive_entry(zip, listing.entries[0], rom.size()).bytes == rom);
 }
 
 QTEST_MAIN(WindowShelfTest)

@@ -3,6 +3,7 @@
 // runs that program on the save, which XORs every save byte with 0x5A; the save mednafen
 // writes must show the cartridge's bytes XORed, and written back with sram write it must put
 // them on the simulated cartridge, which keeps them in its battery file once unmounted.
+// A dump kept as a TorrentZip archive runs in mednafen straight from the archive.
 // The same through the save vault: the read's version exported to mednafen's own default
 // name under a home of the test's own, mednafen's save imported and written back by version.
 
@@ -209,6 +210,52 @@ void vault_through_mednafen(const Console& console, RomFile given = RomFile::Pla
     ASSERT_EQ(written.status, 0) << written.out << written.err;
     ASSERT_EQ(mount.stop(SIGTERM), 0);
     EXPECT_EQ(file_bytes(battery), xored(save));
+}
+
+// The drive letter kestrel-cli gives the dumper mounted at `mount`, with its colon.
+std::string drive_of(const e2e::SimMount& mount) {
+    const nlohmann::json listing = nlohmann::json::parse(run_cli({"devices", "--json"}).out);
+    for (const nlohmann::json& drive : listing["drives"]) {
+        if (drive["mount_point"] == mount.mount_point())
+            return drive["drive"].get<std::string>() + ":";
+    }
+    ADD_FAILURE() << "no drive for " << mount.mount_point() << ": " << listing.dump();
+    return "";
+}
+
+// A dump kept as a TorrentZip archive loads in mednafen as it is: the test program runs from
+// the archive's one entry on the save Kestrel read, which mednafen names after the archive.
+TEST_F(MednafenSave, LoadsAZippedDumpAndRunsItsTestProgram_md) {
+    if (auto reason = missing(kMd))
+        GTEST_SKIP() << *reason;
+    if (auto other = e2e::mounted_dumper())
+        GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
+    const Bytes save = save_pattern();
+    e2e::TempFolder folder;
+    const std::string battery = folder.write_file("battery.sav", save);
+    const Bytes rom = file_bytes(kMd.rom);
+    e2e::SimMount mount("md", rom, "MEDNAFEN ZIP", {"--sram", battery});
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const std::string drive = drive_of(mount);
+    setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
+
+    const std::string zip = folder.file("game.zip");
+    const CliResult dump = run_cli({"dump", "--console", "md", "--size", std::to_string(rom.size()),
+                                    "--drive", drive, "-o", zip, "--json"});
+    ASSERT_EQ(dump.status, 0) << dump.out << dump.err;
+    EXPECT_EQ(nlohmann::json::parse(dump.out)["image"]["entry"], "game.md");
+    const std::string home = folder.file("mednafen");
+    std::filesystem::create_directories(home + "/sav");
+    const std::string save_file = home + "/sav/game.sav";
+    const CliResult read =
+        run_cli({"sram", "read", "--console", "md", "--drive", drive, "-o", save_file});
+    ASSERT_EQ(read.status, 0) << read.err;
+
+    const MednafenRun run = run_mednafen(KESTREL_MEDNAFEN_PROGRAM, home, zip, kRunFor);
+    ASSERT_FALSE(run.ended_by_itself) << "mednafen did not run the game:\n" << run.output;
+    EXPECT_NE(run.output.find("\"/game.md\" in ZIP archive"), std::string::npos) << run.output;
+    ASSERT_TRUE(run.quit_when_told) << "mednafen did not quit on SIGTERM:\n" << run.output;
+    EXPECT_EQ(file_bytes(save_file), md_file(xored(save))) << run.output;
 }
 
 TEST_F(MednafenSave, ExportsAVaultVersionToMednafensOwnNameAndImportsItsSave_md) {

@@ -25,11 +25,13 @@ QFileDialog* open_file_dialog() {
     return nullptr;
 }
 
-void answer_when_open(SaveDialogSeen* seen, QString path, int attempts_left) {
+void answer_when_open(SaveDialogSeen* seen, QString path, int attempts_left,
+                      QString filter = QString()) {
     QFileDialog* dialog = open_file_dialog();
     if (dialog == nullptr) {
         if (attempts_left > 0) {
-            QTimer::singleShot(20, [=] { answer_when_open(seen, path, attempts_left - 1); });
+            QTimer::singleShot(20,
+                               [=] { answer_when_open(seen, path, attempts_left - 1, filter); });
         }
         return;
     }
@@ -45,6 +47,8 @@ void answer_when_open(SaveDialogSeen* seen, QString path, int attempts_left) {
         dialog->reject();
         return;
     }
+    if (!filter.isEmpty())
+        dialog->selectNameFilter(filter);
     name_field->clear();
     // Key by key, with the character as the key's text, so any character can be typed.
     for (const QChar character : path) {
@@ -89,9 +93,9 @@ void answer_next_save_dialog_and_question(SaveDialogSeen* seen, const QString& p
     QTimer::singleShot(0, [=] { answer_question_when_open(seen, replace, 500); });
 }
 
-void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path) {
+void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path, const QString& filter) {
     // About ten seconds for the dialog to come up.
-    QTimer::singleShot(0, [=] { answer_when_open(seen, path, 500); });
+    QTimer::singleShot(0, [=] { answer_when_open(seen, path, 500, filter); });
 }
 
 }  // namespace kestrel::uitest

@@ -17,9 +17,10 @@ struct SaveDialogSeen {
 };
 
 // Waits for the next modal file dialog; records what it shows into `seen` (which must
-// outlive the dialog), then types `path` into its file name field and accepts it, or
-// rejects the dialog when `path` is empty.
-void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path);
+// outlive the dialog), then chooses the name filter `filter` (unless empty), types `path`
+// into its file name field and accepts it, or rejects the dialog when `path` is empty.
+void answer_next_save_dialog(SaveDialogSeen* seen, const QString& path,
+                             const QString& filter = QString());
 
 // The same, for a `path` whose file exists: the question whether to replace it is then
 // awaited, recorded into `seen` and answered `replace`; after a no, the save dialog that

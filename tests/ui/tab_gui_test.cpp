@@ -22,6 +22,8 @@
 #include "jobs/md_thread_info.h"
 #include "jobs/sms_thread_dump.h"
 #include "jobs/sms_thread_info.h"
+#include "operations/library/image_archive.h"
+#include "operations/torrentzip/torrentzip_check.h"
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/support/key_window.h"
 #include "tests/ui/dirty_d3_reads.h"
@@ -101,6 +103,7 @@ class TabGuiTest : public QObject {
     void dump();
     void a_name_typed_without_extension_asks_before_replacing_data();
     void a_name_typed_without_extension_asks_before_replacing();
+    void the_zip_filter_saves_a_torrentzip_archive();
     void closing_during_a_dump_stops_it_without_a_file();
     void closing_deletes_the_jobs_after_their_runs();
     void several_dumpers_use_the_one_chosen();
@@ -288,8 +291,8 @@ void TabGuiTest::info_presets_the_rom_size_of_a_known_cartridge() {
     QVERIFY(log_lines(tab.console).contains(QStringLiteral("--MD/GENS Cartridge information--")));
 }
 
-// The dialog shows the console's filter in the current directory; cancelling it leaves
-// the tab as it was.
+// The dialog shows the console's filter, then the archive's, in the current directory;
+// cancelling it leaves the tab as it was.
 void TabGuiTest::cancelled_save_dialog_starts_nothing_data() {
     QTest::addColumn<int>("console");
     QTest::addColumn<QString>("filter");
@@ -314,7 +317,7 @@ void TabGuiTest::cancelled_save_dialog_starts_nothing() {
     const SaveDialogSeen seen = press_dump(tab, QString());
     QVERIFY(seen.seen);
     QCOMPARE(seen.title, QStringLiteral("Read ROM to..."));
-    QCOMPARE(seen.filters, QStringList{filter});
+    QCOMPARE(seen.filters, (QStringList{filter, QStringLiteral("Zip archive (*.zip)")}));
     QCOMPARE(seen.directory, QDir::currentPath());
 
     QCoreApplication::processEvents();
@@ -484,6 +487,48 @@ void TabGuiTest::a_name_typed_without_extension_asks_before_replacing() {
     QVERIFY(log_lines(tab.console).contains(earlier));
     QCOMPARE(file_contents(earlier), bytes_of(rom));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"sonic-first.md"});
+}
+
+// The dialog's Zip filter: a name typed without an extension becomes NAME.zip, a TorrentZip
+// archive holding the image as NAME.md, which no DAT names here.
+void TabGuiTest::the_zip_filter_saves_a_torrentzip_archive() {
+#ifdef _WIN32
+    QSKIP(
+        "Qt's file dialog under Wine gives back the folder of a name typed without an "
+        "extension");
+#endif
+    const std::vector<std::uint8_t> rom = kestrel::uitest::patterned_rom(131072);
+    SimDevice device(kestrel::sim::Console::MD, rom);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TabGui tab;
+    show_tab(tab);
+    tab.settings->select_rom_size(131072);
+
+    SaveDialogSeen seen;
+    kestrel::uitest::answer_next_save_dialog(&seen, dir.filePath(QStringLiteral("zipped")),
+                                             QStringLiteral("Zip archive (*.zip)"));
+    QTest::mouseClick(tab.buttons[1], Qt::LeftButton);
+    QVERIFY(seen.seen);
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines(tab.console).contains(QStringLiteral(">Success!")),
+                             kJobTimeoutMs);
+    const QString path = dir.filePath(QStringLiteral("zipped.zip"));
+    QVERIFY(log_lines(tab.console).contains(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"zipped.zip"});
+    const QByteArray archive = file_contents(path);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.constData());
+    const kestrel::TorrentZipCheck check =
+        kestrel::check_torrentzip(bytes, static_cast<std::size_t>(archive.size()));
+    QCOMPARE(int(check.fault), int(kestrel::TorrentZipFault::None));
+    // Read back by libarchive, a reader of its own.
+    const kestrel::ArchiveListing listing = kestrel::list_archive(path.toStdString());
+    QVERIFY(!listing.failure);
+    QCOMPARE(listing.entries.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(listing.entries[0].name), QStringLiteral("zipped.md"));
+    const kestrel::ImageBytes entry =
+        kestrel::read_archive_entry(path.toStdString(), listing.entries[0], rom.size());
+    QVERIFY(!entry.failure);
+    QVERIFY(entry.bytes == rom);
 }
 
 void TabGuiTest::closing_during_a_dump_stops_it_without_a_file() {
