@@ -9,6 +9,7 @@
 #include "cli/diagnosis_output.h"
 #include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
+#include "cli/hash_cache_output.h"
 #include "cli/file_cause.h"
 #include "cli/image_folder.h"
 #include "cli/line_reader.h"
@@ -212,6 +213,8 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
         reader.emplace(*io.input);
     ShelfSession session{io, signals, reader ? &*reader : nullptr, {}};
     ShelfTally tally;
+    // The images already in the library are known again without being read.
+    const std::unique_ptr<HashCache> cache = open_hash_cache(io);
 
     bool failed = false;  // the cartridge before gave no image
     for (bool first = true; session.wait_for_cartridge(first, failed); first = false) {
@@ -220,6 +223,7 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
         request.console = line.console;
         request.library = line.output_path;
         request.dats = &dats.library;
+        request.hash_cache = cache.get();
         request.canceled = [&signals] { return signals.caught() != 0; };
         request.confirm_size = [&](const Identification& found) {
             if (record.device)

@@ -7,10 +7,12 @@
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/gbk_text.h"
+#include "cli/hash_cache_output.h"
 #include "cli/json_output.h"
 #include "cli/progress_bar.h"
 #include "cli/report_values.h"
 #include "cli/text_output.h"
+#include "operations/cached_hashes.h"
 #include "operations/verify_collection.h"
 
 namespace kestrel::cli {
@@ -104,6 +106,8 @@ std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& r
     // A file on disk is never read twice: "nothing" says all.
     if (result.verdict->witness == DumpWitness::Nothing)
         lines.back() = "Vouched for by: nothing";
+    if (file.cached)
+        lines.push_back("Hashes: from the hash cache (--cached), the file unchanged since");
     return lines;
 }
 
@@ -116,6 +120,7 @@ nlohmann::json file_json(const ImageFile& file, const VerifyResult& result, Veri
         json["error"] = file_failure_text(result.failure);
     }
     json["result"] = outcome_name(outcome);
+    json["hashes_from_cache"] = file.cached.has_value();
     return json;
 }
 
@@ -146,8 +151,8 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
         io.message({"DAT not read: " + error});
     std::vector<ImageFile> named;
     for (std::size_t i = 0; i < line.image_files.size(); ++i)
-        named.push_back({line.image_files[i], line.image_consoles[i], 0, std::nullopt});
-    const std::vector<ImageFile> files =
+        named.push_back({line.image_files[i], line.image_consoles[i], 0, std::nullopt, std::nullopt});
+    std::vector<ImageFile> files =
         collect_image_files(std::move(named), line.image_folders, line.image_console);
     nlohmann::json report = {{"command", "verify"}, {"files", nlohmann::json::array()}};
     if (files.empty()) {
@@ -159,6 +164,11 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
     // One file named alone gets the whole report, as a dump's; more files, or a folder, a
     // line each and a summary (as grep names the file of a match only when given more).
     const bool one_file = line.image_folders.empty() && line.image_files.size() == 1;
+    // Every byte is read to find what rotted; the cache is only refreshed with what was
+    // found, unless --cached asks for a quick look.
+    const std::unique_ptr<HashCache> cache = open_hash_cache(io);
+    CachedHashes cached(cache.get(), line.cached ? CacheUse::Answer : CacheUse::Refresh);
+    cached.look_up(files);
     std::optional<ProgressBar> bar;
     if (io.progress_bar && !one_file)
         bar.emplace(io.err, ProgressBar::Clock::now());
@@ -170,6 +180,8 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
                 return;
             }
             const auto& checked = std::get<CollectionFileChecked>(event);
+            if (checked.result.verdict && !checked.file.cached)
+                cached.keep(checked.index, checked.result.verdict->hashes);
             report["files"].push_back(file_json(checked.file, checked.result, checked.outcome));
             if (io.json)
                 return;
@@ -186,9 +198,17 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
     // The bar goes: what stays is what a pipe would have been given.
     if (bar)
         bar->clear();
+    cached.flush();
+    tell_hash_cache_failure(cache.get(), io);
     report["summary"] = summary_json(summary);
-    if (!io.json && !one_file)
+    report["hash_cache"] = hash_cache_json(cache.get(), cached.answered());
+    if (!io.json && !one_file) {
         io.print_lines(summary_lines(summary));
+        if (line.cached)
+            io.print_lines({"Hashes from the hash cache (--cached, files unchanged since they "
+                            "were hashed; not checked for rot): " +
+                            std::to_string(cached.answered())});
+    }
     if (summary.all_vouched())
         return io.succeed(report);
     return io.fail(report, kFailed,

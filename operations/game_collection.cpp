@@ -24,7 +24,7 @@ void add_images_in(const fs::path& folder, std::vector<ImageFile>& files) {
             continue;
         const std::string path = entry->path().u8string();
         if (const std::optional<Console> console = console_of_extension(path))
-            files.push_back({path, *console, 0, std::nullopt});
+            files.push_back({path, *console, 0, std::nullopt, std::nullopt});
     }
 }
 
@@ -64,7 +64,7 @@ std::vector<ImageFile> collection_files(const CollectionPlaces& places) {
     for (const DumpRecord& record : places.history) {
         if (!saved(record))
             continue;
-        files.push_back({record.path, record.console, 0, std::nullopt});
+        files.push_back({record.path, record.console, 0, std::nullopt, std::nullopt});
         const fs::path folder = fs::u8path(record.path).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
@@ -75,12 +75,28 @@ std::vector<ImageFile> collection_files(const CollectionPlaces& places) {
 }
 
 GameCollection count_collection(const std::vector<DatFile>& dats, const CollectionPlaces& places,
-                                const CollectionSink& progress, const std::atomic<bool>* stop) {
+                                const CollectionSink& progress, const std::atomic<bool>* stop,
+                                HashCache* cache, CacheUse use) {
     GameCollection collection;
-    const std::vector<ImageFile> files = collection_files(places);
+    std::vector<ImageFile> files = collection_files(places);
     collection.files = files.size();
+    CachedHashes cached(cache, use);
+    cached.look_up(files);
 
+    // A file the cache answered for is not read: its hashes are all a count needs.
     std::vector<CheckedImage> images;
+    std::vector<ImageFile> unknown;
+    std::vector<std::size_t> unknown_index;  // each one's place in `files`
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (files[index].cached) {
+            images.push_back({files[index].path, files[index].size, *files[index].cached});
+        } else {
+            unknown.push_back(files[index]);
+            unknown_index.push_back(index);
+        }
+    }
+    collection.from_cache = cached.answered();
+
     const CollectionSink sink = [&](const CollectionEvent& event) {
         if (stop && stop->load())
             throw CountStopped{};
@@ -88,6 +104,7 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
             if (checked->result.verdict) {
                 images.push_back({checked->file.path, checked->result.verdict->size,
                                   checked->result.verdict->hashes});
+                cached.keep(unknown_index[checked->index], checked->result.verdict->hashes);
             } else {
                 ++collection.unreadable;
             }
@@ -98,11 +115,14 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
     try {
         // No DATs here: each file is matched below against every DAT, not the first that
         // knows it.
-        verify_collection(files, nullptr, sink);
+        verify_collection(unknown, nullptr, sink);
     } catch (const CountStopped&) {
+        // What was hashed before the stop is kept all the same.
+        cached.flush();
         collection.stopped = true;
         return collection;
     }
+    cached.flush();
 
     std::unordered_multimap<std::uint32_t, std::size_t> by_crc;
     for (std::size_t image = 0; image < images.size(); ++image)

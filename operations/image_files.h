@@ -23,6 +23,9 @@ struct ImageFile {
     // FolderNotListed: `path` is a folder that could not be searched (whole); nothing else
     // is known before the file is read.
     std::optional<VerifyFailure> failure;
+    // The hashes the hash cache holds for the file as it is now: it is read for its checks
+    // but not hashed again.
+    std::optional<ImageHashes> cached;
 };
 
 // `files`, and every file under `folders` (their sub-folders too) whose extension names an

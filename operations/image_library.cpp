@@ -63,10 +63,11 @@ bool make_folder(const std::string& folder, FileError& cause) {
 }
 
 std::string image_file_like(const std::string& folder, std::uint64_t size, const std::string& sha1,
-                            const std::string& except) {
+                            const std::string& except, HashCache* cache) {
     std::error_code error;
     const fs::path skipped = fs::u8path(except);
     std::vector<std::uint8_t> buffer;
+    const std::int64_t seen_ns = system_time_ns();
     for (fs::directory_iterator entry(fs::u8path(folder), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code stat_error;
@@ -74,18 +75,35 @@ std::string image_file_like(const std::string& folder, std::uint64_t size, const
         if (!entry->is_regular_file(stat_error) || entry->file_size(stat_error) != size ||
             stat_error || (!except.empty() && entry->path() == skipped))
             continue;
+        const std::string path = entry->path().u8string();
+        const std::optional<HashCacheKey> key = cache ? hash_cache_key(path) : std::nullopt;
+        if (const std::optional<ImageHashes> known = key ? cache->find(*key) : std::nullopt) {
+            if (known->sha1 == sha1)
+                return path;
+            continue;
+        }
         WholeFile file = read_whole_file(entry->path(), size, std::move(buffer));
-        if (!file.failure && hashes_but_md5(file.bytes.data(), file.bytes.size()).sha1 == sha1)
-            return entry->path().u8string();
+        if (!file.failure) {
+            // All four, for the cache; otherwise the SHA-1 alone would do.
+            const ImageHashes hashes = cache ? hash_image(file.bytes.data(), file.bytes.size())
+                                             : hashes_but_md5(file.bytes.data(), file.bytes.size());
+            if (key)
+                cache->store(*key, hashes, seen_ns);
+            if (hashes.sha1 == sha1)
+                return path;
+        }
         buffer = std::move(file.bytes);
     }
     return {};
 }
 
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
-                          const std::string& title, std::uint64_t size, const std::string& sha1) {
+                          const std::string& title, std::uint64_t size, const std::string& sha1,
+                          HashCache* cache) {
     std::error_code error;
-    const std::string there = image_file_like(folder, size, sha1, written);
+    const std::string there = image_file_like(folder, size, sha1, written, cache);
+    if (cache)
+        cache->flush();
     if (!there.empty()) {
         fs::remove(fs::u8path(written), error);
         return {Shelved::AlreadyThere, there};

@@ -8,6 +8,7 @@
 
 #include "device/console.h"
 #include "device/file_error.h"
+#include "operations/hash_cache.h"
 
 namespace kestrel {
 
@@ -29,9 +30,10 @@ std::string temporary_image_path(const std::string& folder);
 bool make_folder(const std::string& folder, FileError& cause);
 
 // An image file directly in `folder` of `size` bytes whose SHA-1 (lower-case hex) is `sha1`;
-// empty when there is none. `except` (a path) is not looked at.
+// empty when there is none. `except` (a path) is not looked at. A file of that size is read
+// and hashed unless `cache`, when given, knows it unchanged; what is read is kept in it.
 std::string image_file_like(const std::string& folder, std::uint64_t size, const std::string& sha1,
-                            const std::string& except = {});
+                            const std::string& except = {}, HashCache* cache = nullptr);
 
 // How an image found its place in the library.
 enum class Shelved {
@@ -47,8 +49,9 @@ struct ShelvedImage {
 
 // Gives `written`, a finished image in `folder`, its place: none when an image with the same
 // bytes is there already, else the first free name of image_path_in (1, 2, 3...). No file of
-// the folder is replaced.
+// the folder is replaced. The images there are looked at through `cache` when given.
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
-                          const std::string& title, std::uint64_t size, const std::string& sha1);
+                          const std::string& title, std::uint64_t size, const std::string& sha1,
+                          HashCache* cache = nullptr);
 
 }  // namespace kestrel
