@@ -57,7 +57,7 @@ struct CommandLine {
     std::vector<Console> image_consoles;
     std::vector<std::string> image_folders;
     std::optional<Console> image_console;
-    bool cached = false;  // verify --cached: an unchanged file's hashes from the hash cache
+    bool cached = false;     // verify --cached: an unchanged file's hashes from the hash cache
     std::size_t last = 0;    // history --last N: the newest N dumps alone; 0: every one
     std::string game;        // saves --game: the versions of games whose name holds this text
     std::size_t keep = 0;    // saves prune --keep N: the newest N versions of each game

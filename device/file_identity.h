@@ -18,8 +18,8 @@ struct FileIdentity {
     std::uint64_t volume = 0;      // the device or volume it is on
     std::uint64_t file = 0;        // its number on that volume
     bool operator==(const FileIdentity& other) const {
-        return size == other.size && modified_ns == other.modified_ns &&
-               volume == other.volume && file == other.file;
+        return size == other.size && modified_ns == other.modified_ns && volume == other.volume &&
+               file == other.file;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };

@@ -117,7 +117,8 @@ void ShelfJob::run() {
     request.dats = dats;
     request.second_read = second_read;
     // The images already in the library are known again without being read.
-    const kestrel::HashCacheOpening cache = kestrel::HashCache::open(kestrel::HashCache::default_file());
+    const kestrel::HashCacheOpening cache =
+        kestrel::HashCache::open(kestrel::HashCache::default_file());
     if (!cache.cache)
         emit log(tr("Shelf: the hash cache could not be opened (%1): the images already in "
                     "the library are read")

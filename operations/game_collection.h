@@ -67,7 +67,7 @@ std::vector<ImageFile> collection_files(const CollectionPlaces& places);
 // `stopped` set, once `stop` is set (between files). Uses `cache` when given as `use` says.
 GameCollection count_collection(const std::vector<DatFile>& dats, const CollectionPlaces& places,
                                 const CollectionSink& progress = {},
-                                const std::atomic<bool>* stop = nullptr,
-                                HashCache* cache = nullptr, CacheUse use = CacheUse::Answer);
+                                const std::atomic<bool>* stop = nullptr, HashCache* cache = nullptr,
+                                CacheUse use = CacheUse::Answer);
 
 }  // namespace kestrel

@@ -125,10 +125,9 @@ Examined lay_out(sqlite3* database) {
         return {damage(code) ? Found::Damaged : Found::Unusable, sqlite3_errstr(code)};
     Examined examined = examine(database);
     if (examined.found == Found::Empty) {
-        const std::string layout = std::string(kLayout) +
-                                   "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                                   "; PRAGMA user_version = " + std::to_string(kLayoutVersion) +
-                                   ";";
+        const std::string layout =
+            std::string(kLayout) + "PRAGMA application_id = " + std::to_string(kApplicationId) +
+            "; PRAGMA user_version = " + std::to_string(kLayoutVersion) + ";";
         code = sqlite3_exec(database, layout.c_str(), nullptr, nullptr, nullptr);
         if (code == SQLITE_OK)
             code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
@@ -309,16 +308,19 @@ bool HashCache::prepare() {
         return sqlite3_prepare_v3(database_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement,
                                   nullptr) == SQLITE_OK;
     };
-    return prepared("SELECT size, modified_ns, volume, file, crc32, md5, sha1, sha256 "
-                    "FROM image_hashes "
-                    "WHERE path = ?1 AND entry = ?2 AND entry_size = ?3 AND entry_crc = ?4",
-                    &find_) &&
-           prepared("DELETE FROM image_hashes WHERE path = ?1 AND "
-                    "(size != ?2 OR modified_ns != ?3 OR volume != ?4 OR file != ?5)",
-                    &forget_) &&
-           prepared("INSERT OR REPLACE INTO image_hashes VALUES "
-                    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-                    &keep_);
+    return prepared(
+               "SELECT size, modified_ns, volume, file, crc32, md5, sha1, sha256 "
+               "FROM image_hashes "
+               "WHERE path = ?1 AND entry = ?2 AND entry_size = ?3 AND entry_crc = ?4",
+               &find_) &&
+           prepared(
+               "DELETE FROM image_hashes WHERE path = ?1 AND "
+               "(size != ?2 OR modified_ns != ?3 OR volume != ?4 OR file != ?5)",
+               &forget_) &&
+           prepared(
+               "INSERT OR REPLACE INTO image_hashes VALUES "
+               "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+               &keep_);
 }
 
 void HashCache::fail(const char* doing) {
@@ -331,8 +333,7 @@ std::optional<ImageHashes> HashCache::find(const HashCacheKey& key) {
     if (!failure_.empty())
         return std::nullopt;
     sqlite3_reset(find_);
-    sqlite3_bind_text(find_, 1, key.path.c_str(), static_cast<int>(key.path.size()),
-                      SQLITE_STATIC);
+    sqlite3_bind_text(find_, 1, key.path.c_str(), static_cast<int>(key.path.size()), SQLITE_STATIC);
     sqlite3_bind_text(find_, 2, key.entry.c_str(), static_cast<int>(key.entry.size()),
                       SQLITE_STATIC);
     sqlite3_bind_int64(find_, 3, as_stored(key.entry_size));
@@ -415,8 +416,8 @@ void HashCache::flush() {
         fail("the hash cache could not be written");
         return;
     }
-    const bool written = std::all_of(kept_.begin(), kept_.end(),
-                                     [this](const Kept& kept) { return write(kept); });
+    const bool written =
+        std::all_of(kept_.begin(), kept_.end(), [this](const Kept& kept) { return write(kept); });
     if (!written || sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         fail("the hash cache could not be written");
         if (sqlite3_get_autocommit(database_) == 0)

@@ -42,11 +42,12 @@ void list_folder(const std::filesystem::path& folder, std::optional<Console> con
         const std::optional<Console> named = console_of_extension(path);
         if (!named)
             continue;
-        files.push_back({path, console.value_or(*named), size_of(entry->path()), std::nullopt, std::nullopt});
+        files.push_back(
+            {path, console.value_or(*named), size_of(entry->path()), std::nullopt, std::nullopt});
     }
     if (error)
-        files.push_back(
-            {folder.u8string(), console.value_or(Console::MD), 0, VerifyFailure::FolderNotListed, std::nullopt});
+        files.push_back({folder.u8string(), console.value_or(Console::MD), 0,
+                         VerifyFailure::FolderNotListed, std::nullopt});
 }
 
 }  // namespace

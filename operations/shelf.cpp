@@ -79,8 +79,7 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
     }
     const std::string title = request.title ? request.title(result.found, result.verified) : "";
     const ShelvedImage shelved = shelve_image(request.library, dump.path, request.console, title,
-                                              *size, result.dump.hashes.sha1,
-                                              request.hash_cache);
+                                              *size, result.dump.hashes.sha1, request.hash_cache);
     result.path = shelved.path;
     result.outcome = shelved.how == Shelved::Stored         ? ShelfOutcome::Stored
                      : shelved.how == Shelved::AlreadyThere ? ShelfOutcome::AlreadyThere
