@@ -2,7 +2,8 @@
 # Unpacks the Debian sources of the libraries that Debian ships for Linux only, for the
 # MinGW-w64 cross build, which compiles them: expat (reads XML DAT files) into
 # /usr/local/src/expat, libdeflate (CRC-32) into /usr/local/src/libdeflate and nettle (MD5,
-# SHA-1, SHA-256) into /usr/local/src/nettle. The versions are those of the installed -dev
+# SHA-1, SHA-256) into /usr/local/src/nettle and SQLite (the hash cache) into
+# /usr/local/src/sqlite3. The versions are those of the installed -dev
 # packages, so both builds run the same code; when the archive does not serve that
 # version's files, the newest one it does (scripts/fetch-debian-source.sh says which).
 #
@@ -19,3 +20,4 @@ fetch() {
 fetch expat libexpat1-dev expat/lib/xmlparse.c
 fetch libdeflate libdeflate-dev lib/crc32.c
 fetch nettle nettle-dev sha256-compress.c
+fetch sqlite3 libsqlite3-dev tool/mksqlite3c.tcl
