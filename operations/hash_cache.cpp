@@ -164,11 +164,15 @@ fs::path aside_name(const fs::path& file, CacheSetAside why) {
 #endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    const fs::path base = file.u8string() + "." + aside_word(why) + "-" + stamp;
+    // Appended to the path as it is: a name of any script stays as it was.
+    fs::path base = file;
+    base += std::string(".") + aside_word(why) + "-" + stamp;
     fs::path name = base;
     std::error_code error;
-    for (int number = 2; fs::exists(name, error) && number < 100; ++number)
-        name = base.u8string() + "-" + std::to_string(number);
+    for (int number = 2; fs::exists(name, error) && number < 100; ++number) {
+        name = base;
+        name += "-" + std::to_string(number);
+    }
     return name;
 }
 
@@ -181,10 +185,12 @@ constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 bool set_aside(const fs::path& file, const fs::path& aside, std::string& failure) {
     std::error_code error;
     for (const char* companion : kCompanions) {
-        const fs::path from = file.u8string() + companion;
+        fs::path from = file, to = aside;
+        from += companion;
+        to += companion;
         if (!fs::exists(from, error))
             continue;
-        fs::rename(from, aside.u8string() + companion, error);
+        fs::rename(from, to, error);
         if (error)
             break;
     }
