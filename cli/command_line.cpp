@@ -332,6 +332,10 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
                      "the images' console (default: from each file's extension)")
         ->transform(CLI::IsMember({"md", "sms"}, CLI::ignore_case).description(""))
         ->type_name("md|sms");
+    verify->add_flag("--cached", line.cached,
+                     "a quick look: the hashes of files unchanged since they were last hashed "
+                     "come from the hash cache (a file that rotted in place is not seen); the "
+                     "files are still read for their header checks");
     add_dats(*verify, line);
     add_json(*verify, line);
 
@@ -450,6 +454,9 @@ Commands declare(CLI::App& app, CommandLine& line, RawOptions& raw) {
                      "the regions --1g1r prefers, in order (default USA,EUR,JPN)")
         ->delimiter(',')
         ->type_name("REGIONS");
+    collection->add_flag("--rehash", line.rehash,
+                         "read and hash every file, whatever the hash cache holds, and refresh "
+                         "the cache with what is found");
 
     CLI::App* shelf = app.add_subcommand(
         "shelf",

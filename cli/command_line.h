@@ -59,6 +59,7 @@ struct CommandLine {
     std::vector<Console> image_consoles;
     std::vector<std::string> image_folders;
     std::optional<Console> image_console;
+    bool cached = false;     // verify --cached: an unchanged file's hashes from the hash cache
     std::size_t last = 0;    // history --last N: the newest N dumps alone; 0: every one
     std::string game;        // saves --game: the versions of games whose name holds this text
     std::size_t keep = 0;    // saves prune --keep N: the newest N versions of each game
@@ -80,7 +81,8 @@ struct CommandLine {
     // in `rom`, --yes in `yes`; --console, when given, in `image_console`.
     std::vector<std::string> emulator_args;
     bool write_back = false;
-    bool zip = false;  // shelf --zip: each image in a TorrentZip archive
+    bool zip = false;     // shelf --zip: each image in a TorrentZip archive
+    bool rehash = false;  // collection --rehash: every file hashed, the hash cache refreshed
 };
 
 // Parses `arguments` (after the program name) into `line`. Returns the exit status when

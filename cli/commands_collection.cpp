@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
+#include "cli/hash_cache_output.h"
 #include "cli/progress_bar.h"
 #include "operations/dump/dump_history.h"
 #include "operations/library/collection_filter.h"
@@ -75,18 +76,30 @@ int run_collection(const CommandLine& line, const CommandIo& io) {
         places.history = std::move(history.dumps);
     }
 
+    const std::unique_ptr<HashCache> cache = open_hash_cache(io);
     std::optional<ProgressBar> bar;
     if (io.progress_bar)
         bar.emplace(io.err, ProgressBar::Clock::now());
     const std::vector<DatFile>& loaded = dats.library.dats();
-    const GameCollection counted =
-        count_collection(loaded, places, [&](const CollectionEvent& event) {
+    const GameCollection counted = count_collection(
+        loaded, places,
+        [&](const CollectionEvent& event) {
             const auto* progress = std::get_if<CollectionProgress>(&event);
             if (bar && progress)
                 bar->show(progress->bytes_done, progress->bytes, ProgressBar::Clock::now());
-        });
+        },
+        nullptr, cache.get(), line.rehash ? CacheUse::Refresh : CacheUse::Answer);
     if (bar)
         bar->clear();
+    tell_hash_cache_failure(cache.get(), io);
+    if (cache && line.rehash)
+        io.message({"Image files: " + std::to_string(counted.files) +
+                    ", every one read (--rehash) and the hash cache refreshed"});
+    else if (cache)
+        io.message({"Image files: " + std::to_string(counted.files) + ", " +
+                    std::to_string(counted.from_cache) + " known unchanged from the hash cache, " +
+                    std::to_string(counted.files - counted.from_cache) + " read"});
+    report["hash_cache"] = hash_cache_json(cache.get(), counted.from_cache);
     CollectionFilter filter;
     filter.retail = line.retail;
     filter.pattern = line.filter;

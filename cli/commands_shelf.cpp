@@ -10,6 +10,7 @@
 #include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
 #include "cli/file_cause.h"
+#include "cli/hash_cache_output.h"
 #include "cli/image_folder.h"
 #include "cli/line_reader.h"
 #include "cli/operation_record.h"
@@ -212,6 +213,8 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
         reader.emplace(*io.input);
     ShelfSession session{io, signals, reader ? &*reader : nullptr, {}};
     ShelfTally tally;
+    // The images already in the library are known again without being read.
+    const std::unique_ptr<HashCache> cache = open_hash_cache(io);
 
     bool failed = false;  // the cartridge before gave no image
     for (bool first = true; session.wait_for_cartridge(first, failed); first = false) {
@@ -221,6 +224,7 @@ int run_shelf(const CommandLine& line, const CommandIo& io) {
         request.library = line.output_path;
         request.form = line.zip ? ImageForm::TorrentZip : ImageForm::Plain;
         request.dats = &dats.library;
+        request.hash_cache = cache.get();
         request.canceled = [&signals] { return signals.caught() != 0; };
         request.confirm_size = [&](const Identification& found) {
             if (record.device)

@@ -7,10 +7,12 @@
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
 #include "cli/gbk_text.h"
+#include "cli/hash_cache_output.h"
 #include "cli/json_output.h"
 #include "cli/progress_bar.h"
 #include "cli/report_values.h"
 #include "cli/text_output.h"
+#include "operations/library/cached_hashes.h"
 #include "operations/library/image_library.h"
 #include "operations/library/verify_collection.h"
 #include "operations/torrentzip/torrentzip_check.h"
@@ -182,6 +184,8 @@ std::vector<std::string> file_block(const ImageFile& file, const VerifyResult& r
     // A file on disk is never read twice: "nothing" says all.
     if (result.verdict->witness == DumpWitness::Nothing)
         lines.back() = "Vouched for by: nothing";
+    if (file.cached)
+        lines.push_back("Hashes: from the hash cache (--cached), the file unchanged since");
     return lines;
 }
 
@@ -204,6 +208,7 @@ nlohmann::json file_json(const ImageFile& file, const VerifyResult& result, Veri
         json["error"] = file_failure_text(result.failure);
     }
     json["result"] = outcome_name(outcome);
+    json["hashes_from_cache"] = file.cached.has_value();
     return json;
 }
 
@@ -236,7 +241,7 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
     for (std::size_t i = 0; i < line.image_files.size(); ++i)
         named.push_back(
             {line.image_files[i], line.image_consoles[i], 0, std::nullopt, std::nullopt});
-    const std::vector<ImageFile> files =
+    std::vector<ImageFile> files =
         collect_image_files(std::move(named), line.image_folders, line.image_console);
     nlohmann::json report = {{"command", "verify"}, {"files", nlohmann::json::array()}};
     if (files.empty()) {
@@ -250,6 +255,11 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
     const bool one_file =
         line.image_folders.empty() && line.image_files.size() == 1 && files.size() == 1;
     TorrentZipRemarks zips;
+    // Every byte is read to find what rotted; the cache is only refreshed with what was
+    // found, unless --cached asks for a quick look.
+    const std::unique_ptr<HashCache> cache = open_hash_cache(io);
+    CachedHashes cached(cache.get(), line.cached ? CacheUse::Answer : CacheUse::Refresh);
+    cached.look_up(files);
     std::optional<ProgressBar> bar;
     if (io.progress_bar && !one_file)
         bar.emplace(io.err, ProgressBar::Clock::now());
@@ -261,6 +271,8 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
                 return;
             }
             const auto& checked = std::get<CollectionFileChecked>(event);
+            if (checked.result.verdict && !checked.file.cached)
+                cached.keep(checked.index, checked.result.verdict->hashes);
             const std::optional<TorrentZipCheck>& zip = zips.of(checked.file);
             report["files"].push_back(
                 file_json(checked.file, checked.result, checked.outcome, zip));
@@ -279,9 +291,18 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
     // The bar goes: what stays is what a pipe would have been given.
     if (bar)
         bar->clear();
+    cached.flush();
+    tell_hash_cache_failure(cache.get(), io);
     report["summary"] = summary_json(summary);
-    if (!io.json && !one_file)
+    report["hash_cache"] = hash_cache_json(cache.get(), cached.answered());
+    if (!io.json && !one_file) {
         io.print_lines(summary_lines(summary));
+        if (line.cached)
+            io.print_lines(
+                {"Hashes from the hash cache (--cached, files unchanged since they "
+                 "were hashed; not checked for rot): " +
+                 std::to_string(cached.answered())});
+    }
     if (summary.all_vouched())
         return io.succeed(report);
     return io.fail(report, kFailed,

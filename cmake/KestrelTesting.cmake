@@ -18,8 +18,11 @@ endif()
 include(GoogleTest)
 
 # Every dump a test makes through a front end is added to the dump history in the data
-# folder: the tests get one of their own in the build, never the user's.
-set(KESTREL_TEST_DATA_HOME XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home)
+# folder, and every image a count or a check hashes to the hash cache in the cache folder:
+# the tests get folders of their own in the build, never the user's.
+set(KESTREL_TEST_CACHE_HOME XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache-home)
+set(KESTREL_TEST_DATA_HOME XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home
+    ${KESTREL_TEST_CACHE_HOME})
 
 # GoogleMock's and GoogleTest's headers take about two seconds to compile in each test
 # file: the test programs share them precompiled once, which makes each file about a

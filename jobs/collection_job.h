@@ -2,8 +2,10 @@
 // Counting the games of the DATs that the user has (operations/library/game_collection.h) on a
 // thread of its own, since it reads and hashes every image file of the collection. The job
 // holds copies of the DATs it counts, so that the window may load others meanwhile; its
-// result is read once the thread has finished.
+// result is read once the thread has finished. The files the hash cache knows unchanged are
+// not read again.
 
+#include <QString>
 #include <QThread>
 #include <atomic>
 #include <vector>
@@ -26,6 +28,8 @@ class CollectionJob : public QThread {
     // What the last count found, and the DATs it counted; read after finished().
     const kestrel::GameCollection& result() const { return result_; }
     const std::vector<kestrel::DatFile>& dats() const { return dats_; }
+    // What the tab says of the hash cache after the last count: empty when it served.
+    const QString& cache_note() const { return cache_note_; }
 
   protected:
     void run() override;
@@ -34,5 +38,6 @@ class CollectionJob : public QThread {
     std::vector<kestrel::DatFile> dats_;
     kestrel::CollectionPlaces places_;
     kestrel::GameCollection result_;
+    QString cache_note_;
     std::atomic<bool> stop_{false};
 };

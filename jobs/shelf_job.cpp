@@ -2,6 +2,7 @@
 
 #include "jobs/cartridge_title.h"
 #include "jobs/job_steps.h"
+#include "operations/library/hash_cache.h"
 #include "operations/saves/save_vault.h"
 #include "operations/shelf/shelf.h"
 
@@ -103,6 +104,14 @@ void ShelfJob::run() {
     request.dats = dats;
     request.second_read = second_read;
     request.form = form;
+    // The images already in the library are known again without being read.
+    const kestrel::HashCacheOpening cache =
+        kestrel::HashCache::open(kestrel::HashCache::default_file());
+    if (!cache.cache)
+        emit log(tr("Shelf: the hash cache could not be opened (%1): the images already in "
+                    "the library are read")
+                     .arg(QString::fromStdString(cache.failure)));
+    request.hash_cache = cache.cache.get();
     request.canceled = [this] { return cancel_flag || isInterruptionRequested(); };
     request.confirm_size = [this](const Identification&) {
         return confirm_size ? confirm_size() : std::nullopt;

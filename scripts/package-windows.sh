@@ -50,6 +50,7 @@ notices=(
     /usr/share/doc/libdeflate-dev/copyright:libdeflate-copyright.txt
     /usr/share/doc/nettle-dev/copyright:nettle-copyright.txt
     /usr/share/doc/libexpat1-dev/copyright:expat-copyright.txt
+    /usr/share/doc/libsqlite3-dev/copyright:sqlite-copyright.txt
     /usr/share/doc/libcli11-dev/copyright:cli11-copyright.txt
     /usr/share/doc/nlohmann-json3-dev/copyright:nlohmann-json-copyright.txt
 )

@@ -375,9 +375,16 @@ void DatPanel::count_ended() {
 
 void DatPanel::show_counts() {
     const bool counting = collection_job_->isRunning();
-    collection_label->setText(counting ? tr("Counting the games you have...")
-                                       : tr("Missing games (image files read: %1):")
-                                             .arg(counted_.files - counted_.unreadable));
+    QString counted = tr("Missing games (image files read: %1):")
+                          .arg(counted_.files - counted_.unreadable - counted_.from_cache);
+    if (counted_.from_cache > 0)
+        counted = tr("Missing games (image files read: %1, known unchanged from the hash "
+                     "cache: %2):")
+                      .arg(counted_.files - counted_.unreadable - counted_.from_cache)
+                      .arg(counted_.from_cache);
+    if (!collection_job_->cache_note().isEmpty())
+        counted = collection_job_->cache_note() + QLatin1Char(' ') + counted;
+    collection_label->setText(counting ? tr("Counting the games you have...") : counted);
     for (int row = 0; row < dat_list->topLevelItemCount(); ++row) {
         QString text = counting ? tr("counting...") : QString();
         for (const kestrel::DatCollection& games : counted_.dats) {

@@ -80,12 +80,30 @@ std::vector<ImageFile> collection_files(const CollectionPlaces& places) {
 }
 
 GameCollection count_collection(const std::vector<DatFile>& dats, const CollectionPlaces& places,
-                                const CollectionSink& progress, const std::atomic<bool>* stop) {
+                                const CollectionSink& progress, const std::atomic<bool>* stop,
+                                HashCache* cache, CacheUse use) {
     GameCollection collection;
-    const std::vector<ImageFile> files = collection_files(places);
+    std::vector<ImageFile> files = collection_files(places);
     collection.files = files.size();
+    CachedHashes cached(cache, use);
+    cached.look_up(files);
 
+    // A file the cache answered for is not read: its hashes are all a count needs.
     std::vector<CheckedImage> images;
+    std::vector<ImageFile> unknown;
+    std::vector<std::size_t> unknown_index;  // each one's place in `files`
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (files[index].cached) {
+            const ImageFile& file = files[index];
+            images.push_back({file.path, file.entry ? file.entry->name : std::string(), file.size,
+                              *file.cached});
+        } else {
+            unknown.push_back(files[index]);
+            unknown_index.push_back(index);
+        }
+    }
+    collection.from_cache = cached.answered();
+
     const CollectionSink sink = [&](const CollectionEvent& event) {
         if (stop && stop->load())
             throw CountStopped{};
@@ -94,6 +112,7 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
                 const ImageFile& file = checked->file;
                 images.push_back({file.path, file.entry ? file.entry->name : std::string(),
                                   checked->result.verdict->size, checked->result.verdict->hashes});
+                cached.keep(unknown_index[checked->index], checked->result.verdict->hashes);
             } else {
                 ++collection.unreadable;
             }
@@ -104,11 +123,14 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
     try {
         // No DATs here: each file is matched below against every DAT, not the first that
         // knows it.
-        verify_collection(files, nullptr, sink);
+        verify_collection(unknown, nullptr, sink);
     } catch (const CountStopped&) {
+        // What was hashed before the stop is kept all the same.
+        cached.flush();
         collection.stopped = true;
         return collection;
     }
+    cached.flush();
 
     std::unordered_multimap<std::uint32_t, std::size_t> by_crc;
     for (std::size_t image = 0; image < images.size(); ++image)

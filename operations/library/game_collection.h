@@ -6,7 +6,7 @@
 // other image files beside them (their folder alone, not its sub-folders: a dump saved into
 // a home folder must not search the whole home), and every image file in the library
 // folders, sub-folders too. Each file is read and hashed once, on every core
-// (verify_collection.h).
+// (verify_collection.h), unless the hash cache knows it unchanged (cached_hashes.h).
 
 #include <atomic>
 #include <cstddef>
@@ -16,6 +16,7 @@
 
 #include "catalog/dat_file.h"
 #include "operations/dump/dump_history.h"
+#include "operations/library/cached_hashes.h"
 #include "operations/library/verify_collection.h"
 
 namespace kestrel {
@@ -47,6 +48,7 @@ struct GameCollection {
     std::vector<DatCollection> dats;  // the DATs that serve MD or SMS, in the order given
     std::size_t files = 0;            // the image files looked at
     std::size_t unreadable = 0;       // of them, those that could not be read (a file gone)
+    std::size_t from_cache = 0;       // of them, those whose hashes the hash cache gave
     bool stopped = false;             // the count was stopped before it ended: nothing is had
 };
 
@@ -62,10 +64,11 @@ struct CollectionPlaces {
 std::vector<ImageFile> collection_files(const CollectionPlaces& places);
 
 // Counts the games of `dats` the user has in `places`. Reports the hashing's progress to
-// `progress` when given, on the caller's thread; stops early, with `stopped` set, once
-// `stop` is set (between files).
+// `progress` when given, on the caller's thread (of the files read alone); stops early, with
+// `stopped` set, once `stop` is set (between files). Uses `cache` when given as `use` says.
 GameCollection count_collection(const std::vector<DatFile>& dats, const CollectionPlaces& places,
                                 const CollectionSink& progress = {},
-                                const std::atomic<bool>* stop = nullptr);
+                                const std::atomic<bool>* stop = nullptr, HashCache* cache = nullptr,
+                                CacheUse use = CacheUse::Answer);
 
 }  // namespace kestrel

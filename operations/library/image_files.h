@@ -27,6 +27,9 @@ struct ImageFile {
     // listed), or the entry's own (Encrypted, EntryTooLarge) as the archive lists it.
     std::optional<VerifyFailure> failure;
     std::optional<ArchiveEntry> entry;  // an image inside the archive at `path`
+    // The hashes the hash cache holds for the file (or the entry) as it is now: it is read
+    // for its checks but not hashed again.
+    std::optional<ImageHashes> cached;
 };
 
 // What names the image for a person: its path, or for an entry the archive's path and the

@@ -86,16 +86,39 @@ bool make_folder(const std::string& folder, FileError& cause) {
 
 namespace {
 
-// An image entry of the archive at `path` of `size` bytes whose SHA-1 is `sha1`.
+// An image entry of the archive at `path` of `size` bytes whose SHA-1 is `sha1`. An entry
+// that `cache` knows unchanged (the archive's identity, the entry's name, size and CRC-32)
+// is not read; what is read is kept in it.
 std::optional<ImageFile> archive_image_like(const std::string& path, std::uint64_t size,
                                             const std::string& sha1,
-                                            std::vector<std::uint8_t>& buffer) {
+                                            std::vector<std::uint8_t>& buffer, HashCache* cache,
+                                            std::int64_t seen_ns) {
+    const std::optional<HashCacheKey> archive_key = cache ? hash_cache_key(path) : std::nullopt;
     for (const ArchiveEntry& entry : list_archive(path).entries) {
         if (entry.size != size || !console_of_extension(entry.name))
             continue;
+        std::optional<HashCacheKey> key = archive_key;
+        if (key) {
+            key->entry = entry.name;
+            key->entry_size = size;
+            key->entry_crc = entry.crc32.value_or(0);
+        }
+        const ImageFile found{path, Console::MD, size, std::nullopt, entry};
+        if (const std::optional<ImageHashes> known = key ? cache->find(*key) : std::nullopt) {
+            if (known->sha1 == sha1)
+                return found;
+            continue;
+        }
         ImageBytes image = read_archive_entry(path, entry, size, std::move(buffer));
-        if (!image.failure && hashes_but_md5(image.bytes.data(), image.bytes.size()).sha1 == sha1)
-            return ImageFile{path, Console::MD, size, std::nullopt, entry};
+        if (!image.failure) {
+            const ImageHashes hashes = cache
+                                           ? hash_image(image.bytes.data(), image.bytes.size())
+                                           : hashes_but_md5(image.bytes.data(), image.bytes.size());
+            if (key)
+                cache->store(*key, hashes, seen_ns);
+            if (hashes.sha1 == sha1)
+                return found;
+        }
         buffer = std::move(image.bytes);
     }
     return std::nullopt;
@@ -104,16 +127,18 @@ std::optional<ImageFile> archive_image_like(const std::string& path, std::uint64
 }  // namespace
 
 std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_t size,
-                                         const std::string& sha1, const std::string& except) {
+                                         const std::string& sha1, const std::string& except,
+                                         HashCache* cache) {
     std::error_code error;
     const fs::path skipped = fs::u8path(except);
     std::vector<std::uint8_t> buffer;
+    const std::int64_t seen_ns = system_time_ns();
     for (fs::directory_iterator entry(fs::u8path(folder), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code stat_error;
         if (is_archive_name(entry->path().u8string()) && entry->is_regular_file(stat_error)) {
-            if (std::optional<ImageFile> found =
-                    archive_image_like(entry->path().u8string(), size, sha1, buffer))
+            if (std::optional<ImageFile> found = archive_image_like(entry->path().u8string(), size,
+                                                                    sha1, buffer, cache, seen_ns))
                 return found;
             continue;
         }
@@ -121,10 +146,24 @@ std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_
         if (!entry->is_regular_file(stat_error) || entry->file_size(stat_error) != size ||
             stat_error || (!except.empty() && entry->path() == skipped))
             continue;
+        const std::string path = entry->path().u8string();
+        const ImageFile found{path, Console::MD, size, std::nullopt, std::nullopt};
+        const std::optional<HashCacheKey> key = cache ? hash_cache_key(path) : std::nullopt;
+        if (const std::optional<ImageHashes> known = key ? cache->find(*key) : std::nullopt) {
+            if (known->sha1 == sha1)
+                return found;
+            continue;
+        }
         WholeFile file = read_whole_file(entry->path(), size, std::move(buffer));
-        if (!file.failure && hashes_but_md5(file.bytes.data(), file.bytes.size()).sha1 == sha1)
-            return ImageFile{entry->path().u8string(), Console::MD, size, std::nullopt,
-                             std::nullopt};
+        if (!file.failure) {
+            // All four, for the cache; otherwise the SHA-1 alone would do.
+            const ImageHashes hashes = cache ? hash_image(file.bytes.data(), file.bytes.size())
+                                             : hashes_but_md5(file.bytes.data(), file.bytes.size());
+            if (key)
+                cache->store(*key, hashes, seen_ns);
+            if (hashes.sha1 == sha1)
+                return found;
+        }
         buffer = std::move(file.bytes);
     }
     return std::nullopt;
@@ -132,9 +171,12 @@ std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_
 
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
                           const std::string& title, std::uint64_t size, const std::string& sha1,
-                          ImageForm form) {
+                          ImageForm form, HashCache* cache) {
     std::error_code error;
-    if (const std::optional<ImageFile> there = image_file_like(folder, size, sha1, written)) {
+    const std::optional<ImageFile> there = image_file_like(folder, size, sha1, written, cache);
+    if (cache)
+        cache->flush();
+    if (there) {
         fs::remove(fs::u8path(written), error);
         return {Shelved::AlreadyThere, image_name(*there), there->path};
     }

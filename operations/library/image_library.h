@@ -10,6 +10,7 @@
 
 #include "device/console.h"
 #include "device/file_error.h"
+#include "operations/library/hash_cache.h"
 #include "operations/library/image_files.h"
 
 namespace kestrel {
@@ -46,9 +47,11 @@ bool make_folder(const std::string& folder, FileError& cause);
 
 // An image file directly in `folder` of `size` bytes whose SHA-1 (lower-case hex) is `sha1`,
 // or an image entry of an archive there; none when there is none. `except` (a path) is not
-// looked at.
+// looked at. A file (an entry) of that size is read and hashed unless `cache`, when given,
+// knows it unchanged; what is read is kept in it.
 std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_t size,
-                                         const std::string& sha1, const std::string& except = {});
+                                         const std::string& sha1, const std::string& except = {},
+                                         HashCache* cache = nullptr);
 
 // How an image found its place in the library.
 enum class Shelved {
@@ -65,10 +68,10 @@ struct ShelvedImage {
 
 // Gives `written`, a finished image in `folder` (for TorrentZip, the archive holding it), its
 // place: none when an image with the same bytes is there already, plain or in an archive
-// (image_file_like), else the first free name of image_path_in (1, 2, 3...). No file of the
-// folder is replaced.
+// (image_file_like, through `cache` when given), else the first free name of image_path_in
+// (1, 2, 3...). No file of the folder is replaced.
 ShelvedImage shelve_image(const std::string& folder, const std::string& written, Console console,
                           const std::string& title, std::uint64_t size, const std::string& sha1,
-                          ImageForm form = ImageForm::Plain);
+                          ImageForm form = ImageForm::Plain, HashCache* cache = nullptr);
 
 }  // namespace kestrel

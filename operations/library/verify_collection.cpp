@@ -65,11 +65,13 @@ void CollectionRun::work() {
         const std::size_t index = unit / kHalves;
         if (!take_image(index))
             continue;
-        // The image stays as it is until both halves are done; each half writes its own.
+        // The image stays as it is until both halves are done; each half writes its own. The
+        // hashes of a file the cache answered for are known: it is read for its checks alone.
         FileState& state = states_[index];
-        if (unit % kHalves == 0)
+        const bool known = files_[index].cached.has_value();
+        if (!known && unit % kHalves == 0)
             state.md5 = md5_of(state.image.data(), state.image.size());
-        else
+        else if (!known)
             state.others = hashes_but_md5(state.image.data(), state.image.size());
         half_done(index);
     }
@@ -117,8 +119,9 @@ void CollectionRun::half_done(std::size_t index) {
         if (--state.halves_left > 0)
             return;
     }
-    ImageHashes hashes = std::move(state.others);
-    hashes.md5 = std::move(state.md5);
+    ImageHashes hashes = files_[index].cached ? *files_[index].cached : std::move(state.others);
+    if (!files_[index].cached)
+        hashes.md5 = std::move(state.md5);
     VerifyResult result{judge_image(files_[index].console, state.image, std::move(hashes), dats_),
                         VerifyFailure::ReadFailed};
     std::lock_guard<std::mutex> lock(mutex_);

@@ -87,8 +87,9 @@ ShelfResult shelve_cartridge(const ShelfRequest& request, const EventSink& event
     if (request.form == ImageForm::TorrentZip && result.verified &&
         !safe_file_name(result.verified->game).empty())
         title = result.verified->game;
-    const ShelvedImage shelved = shelve_image(request.library, dump.path, request.console, title,
-                                              *size, result.dump.hashes.sha1, request.form);
+    const ShelvedImage shelved =
+        shelve_image(request.library, dump.path, request.console, title, *size,
+                     result.dump.hashes.sha1, request.form, request.hash_cache);
     result.path = shelved.path;
     result.outcome = shelved.how == Shelved::Stored         ? ShelfOutcome::Stored
                      : shelved.how == Shelved::AlreadyThere ? ShelfOutcome::AlreadyThere

@@ -25,6 +25,7 @@ struct ShelfRequest {
     Console console = Console::MD;
     std::string library;               // the folder the images go into (made when missing)
     const DatLibrary* dats = nullptr;  // to identify and verify with; may be null
+    HashCache* hash_cache = nullptr;   // the images already there are looked up in; may be null
     SecondRead second_read = SecondRead::WhenUnverified;
     CancelCheck canceled;  // may be empty
     // Asked when nothing states the cartridge's size: the size the user confirms, or none to

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,7 @@ class DatPanelTest : public QObject {
     void second_read_choice_is_remembered();
     void reload_waits_while_a_dump_holds_the_dats();
     void counts_the_games_had_and_lists_the_missing();
+    void a_second_count_answers_from_the_hash_cache();
     void the_missing_games_are_counted_searched_and_left_out_when_betas();
 };
 
@@ -365,6 +367,46 @@ void DatPanelTest::counts_the_games_had_and_lists_the_missing() {
     QCOMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("counting..."));
     QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 2 of 3"));
     QCOMPARE(items(panel.missing_list), QStringList{"Deleted (USA)"});
+}
+
+// The tab counts through the hash cache: a second count reads no file unchanged since the
+// first, and its line says so.
+void DatPanelTest::a_second_count_answers_from_the_hash_cache() {
+    WindowHome home;
+    const QByteArray image(65536, 'h');
+    const kestrel::ImageHashes hashes = kestrel::hash_image(image.data(), image.size());
+    home.write_dat("md.xml",
+                   QStringLiteral("<datafile><header><name>Sega - Mega Drive - Genesis</name>"
+                                  "</header><game name=\"Had (USA)\"><rom name=\"had.md\" "
+                                  "size=\"65536\" crc=\"%1\" sha1=\"%2\"/></game></datafile>")
+                       .arg(hashes.crc32, 8, 16, QLatin1Char('0'))
+                       .arg(QString::fromStdString(hashes.sha1))
+                       .toUtf8());
+    const QString path = home.write_other_file("had.md", image);
+    kestrel::DumpRecord record;
+    record.time = kestrel::utc_time_now();
+    record.path = path.toStdString();
+    record.size = static_cast<std::uint32_t>(image.size());
+    record.hashes = hashes;
+    record.outcome = kestrel::RecordedOutcome::Saved;
+    QVERIFY(kestrel::append_dump_record(kestrel::default_history_file(), record));
+    // Written an hour ago: a file written within the clock's step is never kept.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                             QFileDevice::FileModificationTime));
+    file.close();
+
+    DumpVerification verification;
+    DatPanel panel(&verification);
+    QTRY_COMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 1 of 1"));
+    QCOMPARE(panel.collection_label->text(),
+             QStringLiteral("Missing games (image files read: 1):"));
+    QTest::mouseClick(panel.count_button, Qt::LeftButton);
+    QTRY_COMPARE(panel.collection_label->text(),
+                 QStringLiteral("Missing games (image files read: 0, known unchanged from the "
+                                "hash cache: 1):"));
+    QCOMPARE(panel.dat_list->topLevelItem(0)->text(1), QStringLiteral("have 1 of 1"));
 }
 
 // Names as No-Intro's Mega Drive DAT writes them; none had. In a narrow tab the games had
