@@ -12,6 +12,7 @@
 #include "operations/dump/image_checks.h"
 #include "operations/dumper/dumper_hold.h"
 #include "operations/library/image_files.h"
+#include "operations/library/rom_file_bytes.h"
 #include "operations/library/verify_image.h"
 #include "operations/saves/rom_file_game.h"
 #include "operations/saves/save_game.h"
@@ -277,9 +278,11 @@ SaveGame PlaySession::read_save_game_from_image() const {
 PlayOutcome PlaySession::prepare_rom_file() {
     const std::optional<RomFileGame> rom =
         rom_file_game(request_.rom, read_dump_history(request_.history), request_.dats);
-    const std::optional<Bytes> bytes = file_bytes(request_.rom);
-    if (!rom || !bytes)
+    // The image itself, also when the file is an archive that holds it.
+    std::optional<RomFileBytes> read = read_rom_file(request_.rom);
+    if (!rom || !read)
         return PlayOutcome::RomUnreadable;
+    const std::optional<Bytes> bytes = std::move(read->bytes);
     // The file says whose game it is.
     request_.console = rom->game.console;
     state_.image = PlayImage{request_.rom.u8string(), hash_image(bytes->data(), bytes->size()),

@@ -24,6 +24,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
 
 namespace kestrel::emulator::test {
@@ -242,6 +243,31 @@ TEST_F(Play, ARomFileKestrelNeverDumpedPlaysAndItsSaveIsKept) {
     EXPECT_TRUE(kept == Bytes(kSaveBytes, 0xFF ^ kXor) || kept == Bytes(kSaveBytes, kXor))
         << int{kept[0]};
     EXPECT_EQ(vault_versions().size(), 1u);
+}
+
+// A zipped ROM, as collectors keep them: the game is found from the image inside, mednafen
+// loads the archive, and the save it leaves under the archive's name comes back.
+TEST_F(Play, ARomInAZipPlaysAndItsSaveIsKept) {
+    if (auto reason = mednafen_missing())
+        GTEST_SKIP() << *reason;
+    const ScopedVariable quiet("SDL_AUDIODRIVER", "dummy");
+    const std::string zip = folder_.file("Save Xor.zip");
+    kestrel::test::write_archive(zip, "zip", "zip:compression=deflate",
+                                 {{"Save Xor.md", file_bytes(KESTREL_MD_TEST_ROM)}});
+
+    CliProcess play({"play", "--rom", zip, "--emulator", "mednafen", "--emulator-args",
+                     "-sound 0 {rom}", "--json"});
+    quit_mednafen_after_a_while(play);
+    const CliResult result = play.finish();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const json report = json::parse(result.out);
+    EXPECT_EQ(report["image"]["path"], zip);
+    ASSERT_TRUE(report["after"].is_object()) << result.out << result.err;
+    EXPECT_EQ(report["after"]["game"], "SAVE XOR TEST GM 00000000-00");
+    const Bytes kept = file_bytes(report["after"]["file"]);
+    ASSERT_EQ(kept.size(), kSaveBytes);
+    EXPECT_TRUE(kept == Bytes(kSaveBytes, 0xFF ^ kXor) || kept == Bytes(kSaveBytes, kXor))
+        << int{kept[0]};
 }
 
 // A DAT lists the test ROM: no question before it is played, and the image dumped is
