@@ -4,7 +4,7 @@
 
 #include "catalog/dat_folder.h"
 #include "catalog/printable_text.h"
-#include "cli/text_output.h"
+#include "cli/output/text_output.h"
 
 namespace kestrel::cli {
 

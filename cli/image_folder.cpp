@@ -4,8 +4,8 @@
 
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
-#include "cli/gbk_text.h"
-#include "cli/report_values.h"
+#include "cli/output/gbk_text.h"
+#include "cli/output/report_values.h"
 #include "operations/safe_file_name.h"
 
 namespace kestrel::cli {

@@ -5,7 +5,7 @@
 
 #include "cli/command_io.h"
 #include "cli/command_line.h"
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/system_console.h"
 
 int main(int argc, char** argv) {

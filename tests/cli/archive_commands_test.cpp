@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
 #include "tests/support/archive_builder.h"

@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "catalog/dat_file.h"
-#include "cli/collection_output.h"
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
+#include "cli/output/collection_output.h"
 #include "device/image_hashes.h"
 #include "operations/dump/dump_history.h"
 #include "tests/cartridge/header_fixtures.h"

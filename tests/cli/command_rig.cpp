@@ -7,8 +7,8 @@
 #include <iterator>
 #include <random>
 
-#include "cli/commands.h"
-#include "cli/report_values.h"
+#include "cli/commands/commands.h"
+#include "cli/output/report_values.h"
 
 namespace kestrel::cli {
 

@@ -1,7 +1,7 @@
 // The commands on the simulated dumper, in process: what they print, the files they leave
 // and their exit statuses.
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "cli/exit_status.h"
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
 #include "device/image_hashes.h"
 #include "device/platform.h"
 #include "sim/sim_dumper.h"

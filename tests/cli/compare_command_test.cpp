@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "cartridge/md_checksum.h"
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
 #include "tests/cartridge/header_fixtures.h"

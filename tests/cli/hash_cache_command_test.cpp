@@ -18,7 +18,7 @@
 #include <random>
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
 

@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "cli/command_io.h"
-#include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
-#include "cli/history_output.h"
-#include "cli/json_output.h"
-#include "cli/text_output.h"
+#include "cli/output/dumper_wait_output.h"
+#include "cli/output/history_output.h"
+#include "cli/output/json_output.h"
+#include "cli/output/text_output.h"
 
 namespace kestrel::cli {
 namespace {

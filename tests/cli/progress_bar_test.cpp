@@ -1,6 +1,6 @@
 // The progress line's figures, and how often the bar is redrawn.
 
-#include "cli/progress_bar.h"
+#include "cli/output/progress_bar.h"
 
 #include <gtest/gtest.h>
 

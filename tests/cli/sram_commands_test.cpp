@@ -11,9 +11,9 @@
 #include <random>
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
 #include "device/platform.h"
 #include "operations/saves/save_vault.h"
 #include "sim/sim_dumper.h"

@@ -15,7 +15,7 @@
 
 #include "cartridge/md_checksum.h"
 #include "cartridge/sms_checksum.h"
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
 #include "device/device_link.h"
 #include "device/image_hashes.h"

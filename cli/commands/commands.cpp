@@ -1,4 +1,4 @@
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 
 #include "device/device_link.h"
 #include "operations/saves/save_vault.h"

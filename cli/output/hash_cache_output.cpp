@@ -1,4 +1,4 @@
-#include "cli/hash_cache_output.h"
+#include "cli/output/hash_cache_output.h"
 
 #include "catalog/printable_text.h"
 

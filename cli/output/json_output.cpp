@@ -1,8 +1,8 @@
-#include "cli/json_output.h"
+#include "cli/output/json_output.h"
 
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
-#include "cli/gbk_text.h"
+#include "cli/output/gbk_text.h"
 #include "cli/save_layout_names.h"
 #include "operations/dump/retroachievements_hash.h"
 

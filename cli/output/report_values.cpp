@@ -1,9 +1,9 @@
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
 
 #include <cstdio>
 
 #include "cartridge/md_text.h"
-#include "cli/gbk_text.h"
+#include "cli/output/gbk_text.h"
 
 namespace kestrel::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/collection_output.h"
+#include "cli/output/collection_output.h"
 
 #include "catalog/printable_text.h"
 

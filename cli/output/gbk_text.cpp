@@ -1,4 +1,4 @@
-#include "cli/gbk_text.h"
+#include "cli/output/gbk_text.h"
 
 #include "cartridge/code_page_text.h"
 

@@ -1,4 +1,4 @@
-#include "cli/dumper_wait_output.h"
+#include "cli/output/dumper_wait_output.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/text_output.h"
+#include "cli/output/json_output.h"
+#include "cli/output/text_output.h"
 #include "operations/dumper/dumper_drives.h"
 
 namespace kestrel::cli {

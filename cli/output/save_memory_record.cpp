@@ -1,8 +1,8 @@
-#include "cli/save_memory_record.h"
+#include "cli/output/save_memory_record.h"
 
 #include <type_traits>
 
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
 
 namespace kestrel::cli {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "catalog/dat_library.h"
-#include "cli/report_values.h"
-#include "cli/save_memory_record.h"
+#include "cli/output/report_values.h"
+#include "cli/output/save_memory_record.h"
 #include "operations/dumper/dumper_drives.h"
 #include "operations/events.h"
 #include "operations/identify/identify.h"

@@ -1,7 +1,7 @@
-#include "cli/commands.h"
-#include "cli/diagnosis_output.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
-#include "cli/report_values.h"
+#include "cli/output/diagnosis_output.h"
+#include "cli/output/report_values.h"
 #include "operations/library/compare_images.h"
 
 namespace kestrel::cli {

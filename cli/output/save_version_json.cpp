@@ -1,6 +1,6 @@
-#include "cli/save_version_json.h"
+#include "cli/output/save_version_json.h"
 
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
 
 namespace kestrel::cli {
 

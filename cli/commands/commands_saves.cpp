@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
+#include "cli/output/save_version_json.h"
 #include "cli/save_layout_names.h"
-#include "cli/save_version_json.h"
 #include "operations/dump/dump_history.h"
 #include "operations/saves/rom_file_game.h"
 #include "operations/saves/save_transfer.h"

@@ -1,7 +1,7 @@
-#include "cli/history_output.h"
+#include "cli/output/history_output.h"
 
-#include "cli/report_values.h"
-#include "cli/text_output.h"
+#include "cli/output/report_values.h"
+#include "cli/output/text_output.h"
 #include "operations/dump/dump_history.h"
 
 namespace kestrel::cli {

@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "catalog/printable_text.h"
-#include "cli/collection_output.h"
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
-#include "cli/hash_cache_output.h"
-#include "cli/progress_bar.h"
+#include "cli/output/collection_output.h"
+#include "cli/output/hash_cache_output.h"
+#include "cli/output/progress_bar.h"
 #include "operations/dump/dump_history.h"
 #include "operations/library/collection_filter.h"
 #include "operations/library/fixdat.h"

@@ -1,8 +1,8 @@
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/dat_loading.h"
 #include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/text_output.h"
+#include "cli/output/json_output.h"
+#include "cli/output/text_output.h"
 
 namespace kestrel::cli {
 

@@ -1,6 +1,6 @@
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_status.h"
-#include "cli/history_output.h"
+#include "cli/output/history_output.h"
 #include "operations/dump/dump_history.h"
 
 namespace kestrel::cli {

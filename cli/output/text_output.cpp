@@ -1,8 +1,8 @@
-#include "cli/text_output.h"
+#include "cli/output/text_output.h"
 
 #include "catalog/md_catalog.h"
 #include "catalog/sms_catalog.h"
-#include "cli/gbk_text.h"
+#include "cli/output/gbk_text.h"
 #include "cli/save_layout_names.h"
 #include "operations/dump/retroachievements_hash.h"
 #include "operations/saves/save_memory_location.h"

@@ -1,10 +1,10 @@
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/dat_loading.h"
-#include "cli/dumper_wait_output.h"
 #include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/operation_record.h"
-#include "cli/text_output.h"
+#include "cli/output/dumper_wait_output.h"
+#include "cli/output/json_output.h"
+#include "cli/output/operation_record.h"
+#include "cli/output/text_output.h"
 #include "operations/identify/identify.h"
 
 namespace kestrel::cli {

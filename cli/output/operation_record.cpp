@@ -1,4 +1,4 @@
-#include "cli/operation_record.h"
+#include "cli/output/operation_record.h"
 
 #include <type_traits>
 

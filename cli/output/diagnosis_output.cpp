@@ -1,9 +1,9 @@
-#include "cli/diagnosis_output.h"
+#include "cli/output/diagnosis_output.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "cli/report_values.h"
+#include "cli/output/report_values.h"
 
 namespace kestrel::cli {
 namespace {
