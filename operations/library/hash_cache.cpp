@@ -118,6 +118,18 @@ Examined examine(sqlite3* database) {
     return {Found::Cache, {}};
 }
 
+// examine() in one read transaction: its three looks see one state of the file, never the
+// header of an empty file and then the table another program has just laid out in it.
+Examined examine_at_once(sqlite3* database) {
+    const int code = sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return {damage(code) ? Found::Damaged : Found::Unusable, sqlite3_errstr(code)};
+    const Examined examined = examine(database);
+    if (sqlite3_get_autocommit(database) == 0)
+        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+    return examined;
+}
+
 // Lays the table out in an empty database, unless another program did meanwhile.
 Examined lay_out(sqlite3* database) {
     int code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -259,7 +271,7 @@ HashCacheOpening HashCache::open(const fs::path& file) {
             return opening;
         }
         sqlite3_busy_timeout(database, kBusyTimeoutMs);
-        Examined examined = examine(database);
+        Examined examined = examine_at_once(database);
         if (examined.found == Found::Empty)
             examined = lay_out(database);
         if (examined.found == Found::Cache) {
