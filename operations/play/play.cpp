@@ -1,8 +1,6 @@
 #include "operations/play/play.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "cartridge/md_header.h"
@@ -25,14 +23,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A save file or an image, whole: no more than a cartridge's address space, and a regular
+// file alone (an emulator's folder is the user's: a FIFO there must not hold the session).
 std::optional<Bytes> file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    WholeFile file = read_whole_file(path, kMdAddressSpace);
+    if (file.failure)
         return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return std::move(file.bytes);
 }
 
 // The mark of an image's cartridge: its key window and its header.

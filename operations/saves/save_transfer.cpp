@@ -1,24 +1,23 @@
 #include "operations/saves/save_transfer.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "cartridge/md_header.h"
 #include "device/atomic_file.h"
+#include "device/whole_file.h"
 
 namespace kestrel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// An emulator's save file, whole: a regular file alone, never larger than a cartridge's
+// address space.
 std::optional<Bytes> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    WholeFile file = read_whole_file(path, kMdAddressSpace);
+    if (file.failure)
         return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return std::move(file.bytes);
 }
 
 SaveTransferResult ended(SaveTransferOutcome outcome, SaveTransferResult result = {}) {
