@@ -1,6 +1,5 @@
 #include "ui/shelf_control.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -10,9 +9,7 @@
 #include "jobs/shelf_job.h"
 #include "ui/console_type.h"
 #include "ui/dump_verification.h"
-#include "ui/dumper_presence.h"
-#include "ui/settings.h"
-#include "ui/tab_gui.h"
+#include "ui/shelf_tab.h"
 
 namespace {
 
@@ -21,30 +18,22 @@ const QString kZipKey = QStringLiteral("shelf/torrentzip");
 
 }  // namespace
 
-ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
-    shelf_button = new QPushButton(tr("Shelf…"), tab);
+ShelfControl::ShelfControl(ShelfTab* tab, QWidget* tab_widget, DumpVerification* verification)
+    : QObject(tab_widget), tab_(tab), tab_widget_(tab_widget), verification_(verification) {
+    shelf_button = new QPushButton(tr("Shelf…"), tab_widget);
     shelf_button->setToolTip(tr("Dump cartridges one after another into a library folder"));
-    end_button = new QPushButton(tr("End shelf"), tab);
+    end_button = new QPushButton(tr("End shelf"), tab_widget);
     end_button->setEnabled(false);
-    zip_box = new QCheckBox(tr("Zip archives"), tab);
+    zip_box = new QCheckBox(tr("Zip archives"), tab_widget);
     zip_box->setToolTip(
         tr("Keep each shelved image in a TorrentZip archive named after its DAT game"));
     zip_box->setChecked(QSettings().value(kZipKey, false).toBool());
     connect(zip_box, &QCheckBox::toggled, this,
             [](bool checked) { QSettings().setValue(kZipKey, checked); });
-    tab->button_column->addWidget(shelf_button);
-    tab->button_column->addWidget(end_button);
-    tab->button_column->addWidget(zip_box);
 
     job = new ShelfJob;
-    connect(job, &ShelfJob::log, tab, &TabGui::info);
-    connect(job, &ShelfJob::set_progress, tab, &TabGui::setProgress);
-    connect(job, &ShelfJob::error, tab, &TabGui::print_error);
     connect(job, &ShelfJob::cartridge_done, this, &ShelfControl::count);
-    connect(job, &ShelfJob::reads_diagnosed, tab, &TabGui::show_diagnosis);
-    connect(job, &ShelfJob::image_verified, tab, &TabGui::diagnosed_image_verified);
-    connect(tab->cancel_button, &QPushButton::clicked, job, &ShelfJob::canceled);
-    connect(job, &QThread::finished, tab->verification, &DumpVerification::release);
+    connect(job, &QThread::finished, verification, &DumpVerification::release);
     connect(job, &QThread::finished, this, [this] {
         shelf_button->setEnabled(true);
         end_button->setEnabled(true);
@@ -59,9 +48,9 @@ ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
     connect(shelf_button, &QPushButton::clicked, this, &ShelfControl::press_shelf);
     connect(end_button, &QPushButton::clicked, this, &ShelfControl::end_session);
 
-    confirm_ = [tab](int proposed) {
+    confirm_ = [tab_widget](int proposed) {
         return QMessageBox::question(
-                   tab, tr("Shelf"),
+                   tab_widget, tr("Shelf"),
                    tr("Nothing states this cartridge's ROM size. Dump it at %1 Kbytes, the ROM "
                       "SIZE chosen?")
                        .arg(proposed / 1024)) == QMessageBox::Yes;
@@ -72,7 +61,7 @@ ShelfControl::ShelfControl(TabGui* tab) : QObject(tab), tab_(tab) {
         QMetaObject::invokeMethod(
             this,
             [this, &size] {
-                const int proposed = tab_->settings->rom_size;
+                const int proposed = tab_->chosen_rom_size();
                 if (proposed > 0 && confirm_(proposed))
                     size = static_cast<std::uint32_t>(proposed);
             },
@@ -95,8 +84,8 @@ void ShelfControl::press_shelf() {
     if (!active_) {
         library_ = library_folder();
         if (library_.isEmpty()) {
-            library_ = QFileDialog::getExistingDirectory(tab_, tr("Library folder for the shelf"),
-                                                         QStringLiteral("."));
+            library_ = QFileDialog::getExistingDirectory(
+                tab_widget_, tr("Library folder for the shelf"), QStringLiteral("."));
             if (library_.isEmpty())
                 return;
             QSettings().setValue(kLibraryKey, library_);
@@ -107,7 +96,7 @@ void ShelfControl::press_shelf() {
         end_button->setEnabled(true);
         tab_->info(tr("Shelf: dumping cartridges into %1").arg(library_));
     }
-    if (tab_->presence->dumper_there())
+    if (tab_->dumper_there())
         start_cartridge();
     else
         tab_->info(tr("Shelf: waiting for the dumper."));
@@ -120,16 +109,16 @@ void ShelfControl::dumper_arrived() {
 
 void ShelfControl::start_cartridge() {
     job->console =
-        tab_->console_type == kestrel::SMS ? kestrel::Console::SMS : kestrel::Console::MD;
+        tab_->active_console() == kestrel::SMS ? kestrel::Console::SMS : kestrel::Console::MD;
     job->file_name = library_;
-    job->dats = &tab_->verification->library();
-    job->second_read = tab_->verification->second_read();
+    job->dats = &verification_->library();
+    job->second_read = verification_->second_read();
     job->form = zip_box->isChecked() ? kestrel::ImageForm::TorrentZip : kestrel::ImageForm::Plain;
     shelf_button->setEnabled(false);
     end_button->setEnabled(false);
     tab_->enable_buttons(false);
     tab_->forget_diagnosis();
-    tab_->verification->hold();
+    verification_->hold();
     tab_->log_dumper_in_use();
     job->start(QThread::NormalPriority);
 }

@@ -11,16 +11,20 @@
 
 #include "operations/shelf/shelf.h"
 
+class DumpVerification;
 class QCheckBox;
 class QPushButton;
+class QWidget;
 class ShelfJob;
-class TabGui;
+class ShelfTab;
 
 class ShelfControl : public QObject {
     Q_OBJECT
   public:
-    // Adds its buttons to the tab's button column and wires its job to the tab.
-    explicit ShelfControl(TabGui* tab);
+    // Makes its buttons and job, in `tab_widget` (also the dialogs' parent); the tab places the
+    // buttons and wires the job's log, progress and result to itself. Images are verified
+    // with `verification`'s DATs, held while a cartridge is dumped.
+    ShelfControl(ShelfTab* tab, QWidget* tab_widget, DumpVerification* verification);
 
     // Whether a session is open.
     bool active() const { return active_; }
@@ -48,7 +52,9 @@ class ShelfControl : public QObject {
     void start_cartridge();
     void count(int outcome, bool verified);
 
-    TabGui* tab_;
+    ShelfTab* tab_;
+    QWidget* tab_widget_;
+    DumpVerification* verification_;
     bool active_ = false;
     bool last_failed_ = false;  // the cartridge before gave no image
     QString library_;

@@ -1,6 +1,7 @@
 #include "ui/tab_gui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QFont>
@@ -208,7 +209,13 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
                                                         md_info_job, save_memory_job}) {
         connect(job, &QThread::finished, presence, [this] { presence->look(false); });
     }
-    shelf = new ShelfControl(this);
+    shelf = new ShelfControl(this, this, verification);
+    button_column->addWidget(shelf->shelf_button);
+    button_column->addWidget(shelf->end_button);
+    button_column->addWidget(shelf->zip_box);
+    connect_job(this, shelf->job);
+    connect(shelf->job, &ShelfJob::reads_diagnosed, this, &TabGui::show_diagnosis);
+    connect(shelf->job, &ShelfJob::image_verified, this, &TabGui::diagnosed_image_verified);
     connect(shelf->job, &QThread::finished, presence, [this] { presence->look(false); });
     play = new PlayControl(this);
     button_column->addWidget(play->play_button);
@@ -309,6 +316,14 @@ void TabGui::dumper_arrived() {
     if (presence->identifies_on_arrival() && !running) {
         push_info();
     }
+}
+
+int TabGui::chosen_rom_size() const {
+    return settings->rom_size;
+}
+
+bool TabGui::dumper_there() const {
+    return presence->dumper_there();
 }
 
 void TabGui::setProgress(int ile, int max) {

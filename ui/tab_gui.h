@@ -9,6 +9,7 @@
 
 #include "cartridge/sms_mapper.h"
 #include "ui/save_memory_prompts.h"
+#include "ui/shelf_tab.h"
 
 namespace kestrel {
 struct Diagnosis;
@@ -33,7 +34,7 @@ class smsThreadDump;
 class smsThreadInfo;
 class SaveMemoryJob;
 
-class TabGui : public QWidget {
+class TabGui : public QWidget, public ShelfTab {
     Q_OBJECT
   public:
     // Builds the tab with MD active and creates the four jobs.
@@ -44,7 +45,7 @@ class TabGui : public QWidget {
     // Makes a console (MD or SMS) the active one: logs it and refills the panel.
     void select_console(int type);
     // Enables the five operation buttons when `flag` is set, and Cancel when it is not.
-    void enable_buttons(bool flag);
+    void enable_buttons(bool flag) override;
     // Replaces what Read SRAM and Write SRAM ask the user through (the dialogs at first).
     void set_save_memory_prompts(std::unique_ptr<SaveMemoryPrompts> prompts);
 
@@ -80,7 +81,7 @@ class TabGui : public QWidget {
     // Progress bar range 0..max, value ile.
     void setProgress(int ile, int max);
     // Appends one line to the log and scrolls to it.
-    void info(QString text);
+    void info(QString text) override;
     // Prints a dump's result (1 success, 0 failure), then resets the bar and the buttons.
     void print_error(int err);
     // Starts the active console's identify job.
@@ -102,14 +103,19 @@ class TabGui : public QWidget {
     // picture says the image is good.
     void diagnosed_image_verified();
     // Hides the picture of the last dump's reads: another dump or cartridge comes.
-    void forget_diagnosis();
+    void forget_diagnosis() override;
     // Names in the log the dumper an operation about to start uses, where several are there.
-    void log_dumper_in_use();
+    void log_dumper_in_use() override;
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    // What the shelf reads of the tab.
+    int active_console() const override { return console_type; }
+    int chosen_rom_size() const override;
+    bool dumper_there() const override;
+
     // Remembers the title an identify run of `console` learned, for the name Dump proposes.
     void learn_title(int console, const QString& title);
     // A dump showed the cartridge is not the game its serial named.

@@ -70,6 +70,7 @@ class WindowShelfTest : public kestrel::e2e::OwnDumperQtTest {
 
   private slots:
     void cartridges_in_turn_into_the_library();
+    void a_session_opened_without_a_dumper_waits_for_one();
     void the_zip_setting_keeps_each_image_in_a_torrentzip_archive();
 };
 
@@ -127,6 +128,37 @@ void WindowShelfTest::cartridges_in_turn_into_the_library() {
              (QStringList{"Shelf One (World).md", "Shelf Two (Japan).md"}));
     QVERIFY(file_bytes(library + "/Shelf One (World).md") == one);
     QVERIFY(file_bytes(library + "/Shelf Two (Japan).md") == two);
+}
+
+// Shelf… with no dumper there opens the session and waits: the dumper's coming brings the
+// cartridge, as Next cartridge would.
+void WindowShelfTest::a_session_opened_without_a_dumper_waits_for_one() {
+    kestrel::uitest::WindowHome home;
+    const std::vector<std::uint8_t> rom =
+        kestrel::test::md_cartridge(small_entry(0).size, small_entry(0).key_crc, 24);
+    home.write_dat("shelf.dat", "clrmamepro ( name \"Shelf DAT\" version \"1\" )\n" +
+                                    dat_line("Shelf Late (World)", rom));
+    const QString library = home.path() + "/library/late";
+    QSettings().setValue(QStringLiteral("shelf/library"), library);
+
+    WindowDriver driver;
+    TabGui& tab = driver.tab();
+    QTest::mouseClick(tab.shelf->shelf_button, Qt::LeftButton);
+    QVERIFY(tab.shelf->active());
+    QVERIFY(!tab.shelf->job->isRunning());
+    QCOMPARE(tab.shelf->shelf_button->text(), QStringLiteral("Next cartridge"));
+    QCOMPARE(driver.new_lines().mid(driver.new_lines().size() - 2),
+             (QStringList{"Shelf: dumping cartridges into " + library,
+                          QStringLiteral("Shelf: waiting for the dumper.")}));
+
+    SimMount mount("md", rom, "SHELF LATE");
+    QVERIFY2(mount.mounted(), mount.error().c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(count_lines_starting(tab, "Shelf: stored"), 1, kCartridgeMs);
+    QVERIFY(tab.shelf->job->wait(kestrel::e2e::kJobTimeoutMs));
+    QVERIFY(kestrel::uitest::log_lines(tab.console)
+                .contains("Shelf: stored " + library +
+                          "/Shelf Late (World).md, verified by a DAT (Shelf DAT)"));
+    QVERIFY(file_bytes(library + "/Shelf Late (World).md") == rom);
 }
 
 // The shelf's Zip archives setting, remembered: the cartridge's image goes into an archive
