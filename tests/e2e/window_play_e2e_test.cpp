@@ -107,6 +107,11 @@ class WindowPlayEndToEndTest : public QObject {
         const QByteArray old_path = qgetenv("PATH");
         qputenv("PATH", QByteArray::fromStdString(bin) + ':' + old_path);
         qputenv("MEDNAFEN_HOME", QByteArray::fromStdString(folder.file("mednafen")));
+        // The lock of the game played: the test's own, whatever else plays that ROM here.
+        const QByteArray old_runtime = qgetenv("XDG_RUNTIME_DIR");
+        std::filesystem::create_directories(folder.file("runtime"));
+        std::filesystem::permissions(folder.file("runtime"), std::filesystem::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder.file("runtime")));
         const std::string go = folder.file("go");
         qputenv("PLAY_TEST_GO", QByteArray::fromStdString(go));
         {
@@ -157,6 +162,10 @@ class WindowPlayEndToEndTest : public QObject {
             QCOMPARE(play.play_button->text(), QStringLiteral("Play"));
         }
         qputenv("PATH", old_path);
+        if (old_runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", old_runtime);
         qunsetenv("PLAY_TEST_GO");
         // Unmounted: the battery holds the save the emulator left.
         QVERIFY(file_bytes(battery) == xored);

@@ -137,6 +137,11 @@ class Play : public ::testing::Test {
     void SetUp() override {
         data_.emplace("XDG_DATA_HOME", folder_.file("data"));
         home_.emplace("HOME", folder_.file("home"));
+        // The locks of the game played and of the dumper: the test's own, so that a play on
+        // the same machine (the same test ROM played by another run) is not this one's.
+        runtime_.emplace("XDG_RUNTIME_DIR", folder_.file("runtime"));
+        std::filesystem::create_directories(folder_.file("runtime"));
+        std::filesystem::permissions(folder_.file("runtime"), std::filesystem::perms::owner_all);
         mednafen_.emplace("MEDNAFEN_HOME", folder_.file("mednafen"));
         std::filesystem::create_directories(folder_.file("home"));
         std::filesystem::create_directories(folder_.file("mednafen"));
@@ -176,7 +181,7 @@ class Play : public ::testing::Test {
     }
 
     e2e::TempFolder folder_;
-    std::optional<ScopedVariable> data_, home_, mednafen_, path_;
+    std::optional<ScopedVariable> data_, home_, runtime_, mednafen_, path_;
 };
 
 TEST_F(Play, FromTheDumperWithWriteBackKeepsBothSavesAndPutsTheNewOneOnTheCartridge) {
