@@ -21,6 +21,7 @@
 #include "cli/commands/commands.h"
 #include "cli/exit_status.h"
 #include "device/image_hashes.h"
+#include "tests/support/scoped_variable.h"
 
 namespace kestrel::cli {
 namespace {
@@ -30,6 +31,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
+using test::ScopedVariable;
 
 std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -46,32 +48,6 @@ std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& im
     return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
            "\" sha1=\"" + hashes.sha1 + "\"/>";
 }
-
-// An environment variable set for the test, and put back after it.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        set(name, value.c_str());
-    }
-    ~ScopedVariable() { set(name_, old_ ? old_->c_str() : nullptr); }
-
-  private:
-    static void set(const char* name, const char* value) {
-#ifdef _WIN32
-        _putenv_s(name, value ? value : "");
-#else
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-#endif
-    }
-
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class HashCacheCommandTest : public ::testing::Test {
   protected:

@@ -26,6 +26,7 @@
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/scoped_variable.h"
 
 namespace kestrel::emulator::test {
 namespace {
@@ -34,6 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 using cli::test::CliProcess;
 using cli::test::CliResult;
 using cli::test::run_cli;
+using kestrel::test::ScopedVariable;
 using nlohmann::json;
 using ::testing::HasSubstr;
 
@@ -97,26 +99,6 @@ std::string drive_of(const e2e::SimMount& mount) {
     }
     return {};
 }
-
-// A variable of the environment set for one test, and put back after.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The vault's versions, newest first, from saves --json.
 json vault_versions() {
