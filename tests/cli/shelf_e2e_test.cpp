@@ -75,17 +75,9 @@ void write_dat(const std::string& path,
     }
 }
 
-class ShelfEndToEnd : public e2e::OwnDumperTest {
+// The dump history goes into the test's own data folder.
+class ShelfEndToEnd : public e2e::OwnDumperDataTest {
   protected:
-    void SetUp() override {
-        e2e::OwnDumperTest::SetUp();
-        if (IsSkipped())
-            return;
-        // The dump history goes into the test's own data folder.
-        setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
-
     // Swaps the cartridge: the dumper's drive goes away, and comes back with `rom`.
     void swap_to(const std::vector<std::uint8_t>& rom, const std::string& label) {
         mount_.reset();
@@ -93,7 +85,6 @@ class ShelfEndToEnd : public e2e::OwnDumperTest {
         ASSERT_TRUE(mount_->mounted()) << mount_->error();
     }
 
-    e2e::TempFolder home_;
     std::optional<SimMount> mount_;
 };
 

@@ -5,7 +5,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "operations/library/image_archive.h"
 #include "operations/torrentzip/torrentzip_check.h"
 #include "tests/cli/cli_process.h"
+#include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
 
@@ -124,28 +124,7 @@ void outside_programs_agree(const fs::path& zip, const std::string& entry, const
 #endif
 }
 
-class TorrentZipEndToEnd : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
-
-    void SetUp() override {
-        if (auto reason = e2e::fuse_unavailable_reason())
-            GTEST_SKIP() << *reason;
-        if (auto other = e2e::mounted_dumper())
-            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
-        setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
-
-    e2e::TempFolder home_;
-};
+using TorrentZipEndToEnd = e2e::OwnDumperDataTest;
 
 TEST_F(TorrentZipEndToEnd, DumpToNameZipHoldsTheImageAsTheDatsRomOrAsName) {
     const Bytes rom = kestrel::test::md_cartridge(256 * 1024, 0x2468ace0, 21);

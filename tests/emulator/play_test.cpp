@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -107,14 +106,9 @@ json vault_versions() {
 
 class Play : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
+    // Only this program's own mounts answer the drive scans; the cases that play a ROM file
+    // need no dumper, so FUSE is asked for by those that do.
+    static void SetUpTestSuite() { e2e::keep_to_own_mounts(); }
 
     void SetUp() override {
         data_.emplace("XDG_DATA_HOME", folder_.file("data"));
