@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -175,6 +176,14 @@ CliResult CliProcess::finish() {
 
 CliResult run_cli(const std::vector<std::string>& arguments) {
     return CliProcess(arguments).finish();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 }  // namespace kestrel::cli::test

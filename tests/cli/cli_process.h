@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+
 namespace kestrel::cli::test {
 
 // How a run ended and what it printed.
@@ -60,5 +62,12 @@ class CliProcess {
 
 // Runs kestrel-cli with `arguments` to its end.
 CliResult run_cli(const std::vector<std::string>& arguments);
+
+// The lines of what a run printed, without their ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// What a run wrote, read back.
+using kestrel::test::file_bytes;
+using kestrel::test::folder_entries;
 
 }  // namespace kestrel::cli::test

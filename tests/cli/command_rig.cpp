@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "cli/commands/commands.h"
@@ -19,11 +18,6 @@ Parsed parse(const std::vector<std::string>& arguments) {
     parsed.out = out.str();
     parsed.err = err.str();
     return parsed;
-}
-
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string crc_text(const std::vector<std::uint8_t>& bytes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "tests/support/file_contents.h"
 
 namespace kestrel::cli {
 
@@ -27,7 +28,7 @@ struct Parsed {
 Parsed parse(const std::vector<std::string>& arguments);
 
 // The whole content of the file at `path`; empty when it cannot be read.
-std::vector<std::uint8_t> file_bytes(const std::string& path);
+using kestrel::test::file_bytes;
 // The CRC-32 of `bytes` (zlib's) as the commands print it: "0x" and eight digits.
 std::string crc_text(const std::vector<std::uint8_t>& bytes);
 

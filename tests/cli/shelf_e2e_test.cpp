@@ -31,27 +31,6 @@ using ::testing::HasSubstr;
 constexpr std::chrono::seconds kStepTimeout{60};
 constexpr char kNext[] = "Put in the next cartridge";
 
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The catalogue's `n`th entry of at most 512 KiB, so that Info knows the size.
 const MdCatalogEntry& small_entry(int n) {
     for (std::size_t i = 0; i < md_catalog_count; ++i) {

@@ -35,27 +35,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::chrono::seconds kStepTimeout{60};
 constexpr char kNext[] = "Put in the next cartridge";
 
-Bytes file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> folder_entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The drive letter kestrel-cli gives the dumper mounted at `mount_point`, with its colon.
 std::string drive_of(const SimMount& mount) {
     const CliResult listing = run_cli({"devices", "--json"});

@@ -18,12 +18,14 @@
 #include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
+#include "tests/support/file_contents.h"
 #include "tests/ui/window_home.h"
 #include "ui/emulator_settings.h"
 #include "ui/play_control.h"
 
 using kestrel::e2e::SimMount;
 using kestrel::e2e::WindowDriver;
+using kestrel::test::file_bytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -43,14 +45,6 @@ class YesPrompts : public PlayPrompts {
   private:
     QString* versions_;
 };
-
-Bytes file_bytes(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    return Bytes(data.begin(), data.end());
-}
 
 // An MD cartridge whose header names it and declares 8 KiB of SRAM on the odd bytes.
 Bytes cartridge_with_sram() {

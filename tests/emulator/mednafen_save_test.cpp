@@ -21,6 +21,7 @@
 #include "tests/e2e/sim_mount.h"
 #include "tests/emulator/mednafen_run.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/file_contents.h"
 
 namespace kestrel::emulator::test {
 namespace {
@@ -28,16 +29,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using cli::test::CliResult;
 using cli::test::run_cli;
+using kestrel::test::file_bytes;
 
 constexpr std::uint8_t kXor = 0x5A;  // what the test programs XOR every save byte with
 constexpr std::size_t kSaveBytes = 8 * 1024;
 // The programs are done within their first frame; this is a hundred frames and more.
 constexpr std::chrono::seconds kRunFor{2};
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 Bytes save_pattern() {
     Bytes save(kSaveBytes);

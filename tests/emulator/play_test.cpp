@@ -25,6 +25,7 @@
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scoped_variable.h"
 
 namespace kestrel::emulator::test {
@@ -34,6 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 using cli::test::CliProcess;
 using cli::test::CliResult;
 using cli::test::run_cli;
+using kestrel::test::file_bytes;
 using kestrel::test::ScopedVariable;
 using nlohmann::json;
 using ::testing::HasSubstr;
@@ -46,11 +48,6 @@ constexpr std::chrono::seconds kPlayFor{2};
 // What mednafen prints once the emulation runs.
 constexpr char kRunning[] = "Destination Rectangle";
 constexpr char kPlaying[] = "its save comes back when it ends";
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 Bytes save_pattern() {
     Bytes save(kSaveBytes);
