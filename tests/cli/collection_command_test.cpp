@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
-
-std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
-    const ImageHashes hashes = hash_image(image.data(), image.size());
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hashes.crc32));
-    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
-           "\" sha1=\"" + hashes.sha1 + "\"/>";
-}
 
 class CollectionCommandTest : public CommandRig {
   protected:

@@ -2,12 +2,14 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 
 #include "cli/commands/commands.h"
 #include "cli/output/report_values.h"
+#include "device/image_hashes.h"
 
 namespace kestrel::cli {
 
@@ -23,6 +25,14 @@ Parsed parse(const std::vector<std::string>& arguments) {
 std::string crc_text(const std::vector<std::uint8_t>& bytes) {
     return hex32(
         static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+}
+
+std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
+    const ImageHashes hashes = hash_image(image.data(), image.size());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hashes.crc32));
+    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
+           "\" sha1=\"" + hashes.sha1 + "\"/>";
 }
 
 void CommandRig::SetUp() {

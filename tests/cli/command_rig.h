@@ -31,6 +31,8 @@ Parsed parse(const std::vector<std::string>& arguments);
 using kestrel::test::file_bytes;
 // The CRC-32 of `bytes` (zlib's) as the commands print it: "0x" and eight digits.
 std::string crc_text(const std::vector<std::uint8_t>& bytes);
+// A DAT's <rom> element for `image` named `name`: its size, CRC-32 and SHA-1.
+std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image);
 
 class CommandRig : public ::testing::Test {
   protected:
