@@ -21,21 +21,15 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-class ArchiveCommandsTest : public CommandRig {
+class ArchiveCommandsTest : public OwnDataCommandRig {
   protected:
-    void SetUp() override {
-        CommandRig::SetUp();
-        use_own_data_folder();
-        fs::create_directories(folder_ / "lib");
-    }
-
     // The library, and a DAT of its four games and one more.
     std::string prepare() {
         const auto plain = test::md_cartridge(64 * 1024, 0x101, 1);
         const auto zipped = test::md_cartridge(128 * 1024, 0x102, 2);
         const auto seven = test::md_cartridge(64 * 1024, 0x103, 3);
         const auto other = test::md_cartridge(32 * 1024, 0x104, 4);
-        test::write_bytes(folder_ / "lib/Plain.md", plain);
+        write("lib/Plain.md", plain);  // makes the library's folder
         test::write_archive(folder_ / "lib/Zipped.zip", "zip", "zip:compression=deflate",
                             {{"Zipped.md", zipped}});
         test::write_archive(folder_ / "lib/Seven.7z", "7zip", "7zip:compression=lzma2",

@@ -25,14 +25,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-class CollectionCommandTest : public CommandRig {
+class CollectionCommandTest : public OwnDataCommandRig {
   protected:
-    void SetUp() override {
-        CommandRig::SetUp();
-        use_own_data_folder();
-        fs::create_directories(folder_ / "library");
-    }
-
     // A DAT of games "Alpha" (had, in the library), "Beta" (had, a dump of the history) and
     // "Gamma, the \"Third\"" (missing: a file of its ROM's name holds other bytes).
     std::string prepare() {

@@ -64,6 +64,11 @@ void CommandRig::use_own_data_folder() {
 #endif
 }
 
+void OwnDataCommandRig::SetUp() {
+    CommandRig::SetUp();
+    use_own_data_folder();
+}
+
 std::string CommandRig::write(const std::string& name,
                               const std::vector<std::uint8_t>& bytes) const {
     const std::filesystem::path file = folder_ / name;

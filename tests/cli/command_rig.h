@@ -63,4 +63,10 @@ class CommandRig : public ::testing::Test {
     std::optional<std::string> old_data_home_;
 };
 
+// A CommandRig whose every case has a data folder of its own (use_own_data_folder()).
+class OwnDataCommandRig : public CommandRig {
+  protected:
+    void SetUp() override;
+};
+
 }  // namespace kestrel::cli

@@ -31,11 +31,10 @@ using namespace std::chrono_literals;
 using test::ScopedVariable;
 
 // The data folder and the cache folder are the test's own; on Windows no variable moves them.
-class HashCacheCommandTest : public CommandRig {
+class HashCacheCommandTest : public OwnDataCommandRig {
   protected:
     void SetUp() override {
-        CommandRig::SetUp();
-        use_own_data_folder();
+        OwnDataCommandRig::SetUp();
         if (IsSkipped())
             return;
         cache_home_.emplace("XDG_CACHE_HOME", path("cache"));
