@@ -35,18 +35,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::chrono::seconds kStepTimeout{60};
 constexpr char kNext[] = "Put in the next cartridge";
 
-// The drive letter kestrel-cli gives the dumper mounted at `mount_point`, with its colon.
-std::string drive_of(const SimMount& mount) {
-    const CliResult listing = run_cli({"devices", "--json"});
-    const json parsed = json::parse(listing.out);
-    for (const json& drive : parsed["drives"]) {
-        if (drive["mount_point"] == mount.mount_point())
-            return drive["drive"].get<std::string>() + ":";
-    }
-    ADD_FAILURE() << "no drive for " << mount.mount_point() << ": " << listing.out;
-    return "";
-}
-
 // A catalogue entry of at most 512 KiB, so that Info knows the cartridge's size.
 const MdCatalogEntry& catalogued() {
     for (std::size_t i = 0; i < md_catalog_count; ++i) {

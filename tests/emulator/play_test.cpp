@@ -23,6 +23,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"
+#include "tests/emulator/save_xor.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/file_contents.h"
@@ -32,35 +33,17 @@ namespace kestrel::emulator::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using cli::test::CliProcess;
-using cli::test::CliResult;
-using cli::test::run_cli;
-using kestrel::test::file_bytes;
+using namespace cli::test;  // kestrel-cli runs, and the files they wrote
 using kestrel::test::ScopedVariable;
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-constexpr std::uint8_t kXor = 0x5A;  // what the test ROM does to every save byte
-constexpr std::size_t kSaveBytes = 8 * 1024;
 constexpr std::chrono::seconds kStartTimeout{90};
 // The test ROM is done within its first frame; this is a hundred frames and more.
 constexpr std::chrono::seconds kPlayFor{2};
 // What mednafen prints once the emulation runs.
 constexpr char kRunning[] = "Destination Rectangle";
 constexpr char kPlaying[] = "its save comes back when it ends";
-
-Bytes save_pattern() {
-    Bytes save(kSaveBytes);
-    for (std::size_t i = 0; i < save.size(); ++i)
-        save[i] = static_cast<std::uint8_t>((i * 151 + 17) ^ (i >> 8));
-    return save;
-}
-
-Bytes xored(Bytes bytes) {
-    for (std::uint8_t& byte : bytes)
-        byte ^= kXor;
-    return bytes;
-}
 
 // The process ids whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent) {
@@ -84,16 +67,6 @@ std::vector<pid_t> children_of(pid_t parent) {
             children.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return children;
-}
-
-// The drive letter kestrel-cli gives the mount.
-std::string drive_of(const e2e::SimMount& mount) {
-    const json drives = json::parse(run_cli({"devices", "--json"}).out)["drives"];
-    for (const json& drive : drives) {
-        if (drive["mount_point"] == mount.mount_point())
-            return drive["drive"];
-    }
-    return {};
 }
 
 // The vault's versions, newest first, from saves --json.
@@ -398,14 +371,3 @@ TEST_F(Play, AMissingEmulatorIsNamed) {
 
 }  // namespace
 }  // namespace kestrel::emulator::test
-
-// ctest counts exit status 77 as skipped: a run whose tests were all skipped ends with it.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
-    if (status == 0 && tests.test_to_run_count() > 0 &&
-        tests.skipped_test_count() == tests.test_to_run_count())
-        return 77;
-    return status;
-}
