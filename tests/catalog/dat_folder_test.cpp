@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
+
+#include "tests/support/scoped_variable.h"
 
 namespace kestrel {
 namespace {
@@ -20,32 +21,6 @@ TEST(DatFolder, IsKestrelDatInTheRoamingApplicationDataFolder) {
 }
 
 #else
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(DatFolder, FollowsXdgDataHomeAndElseHome) {
     struct Case {
@@ -64,8 +39,8 @@ TEST(DatFolder, FollowsXdgDataHomeAndElseHome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.data_home ? c.data_home : "(unset)") + " " +
                      (c.home ? c.home : "(unset)"));
-        ScopedEnv data_home("XDG_DATA_HOME", c.data_home);
-        ScopedEnv home("HOME", c.home);
+        test::ScopedVariable data_home("XDG_DATA_HOME", c.data_home);
+        test::ScopedVariable home("HOME", c.home);
         EXPECT_EQ(default_dat_folder(), std::filesystem::path(c.folder));
     }
 }

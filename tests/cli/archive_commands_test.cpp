@@ -5,17 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <random>
-#include <sstream>
 
 #include "cli/commands/commands.h"
 #include "cli/exit_status.h"
-#include "device/image_hashes.h"
+#include "tests/cli/command_rig.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
 
@@ -26,41 +21,15 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-class ArchiveCommandsTest : public ::testing::Test {
+class ArchiveCommandsTest : public OwnDataCommandRig {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        folder_ = fs::temp_directory_path() / ("kestrel-cli-archives-" + std::to_string(random()));
-        fs::create_directories(folder_ / "lib");
-        const char* old = std::getenv("XDG_DATA_HOME");
-        old_data_home_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-    }
-    void TearDown() override {
-        if (old_data_home_)
-            setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        fs::remove_all(folder_);
-    }
-
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
-
     // The library, and a DAT of its four games and one more.
     std::string prepare() {
         const auto plain = test::md_cartridge(64 * 1024, 0x101, 1);
         const auto zipped = test::md_cartridge(128 * 1024, 0x102, 2);
         const auto seven = test::md_cartridge(64 * 1024, 0x103, 3);
         const auto other = test::md_cartridge(32 * 1024, 0x104, 4);
-        test::write_bytes(folder_ / "lib/Plain.md", plain);
+        write("lib/Plain.md", plain);  // makes the library's folder
         test::write_archive(folder_ / "lib/Zipped.zip", "zip", "zip:compression=deflate",
                             {{"Zipped.md", zipped}});
         test::write_archive(folder_ / "lib/Seven.7z", "7zip", "7zip:compression=lzma2",
@@ -71,12 +40,7 @@ class ArchiveCommandsTest : public ::testing::Test {
             "<?xml version=\"1.0\"?>\n<datafile><header><name>Sega - Mega Drive "
             "- Genesis</name><version>1</version></header>\n";
         const auto game = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-            const ImageHashes hashes = hash_image(bytes.data(), bytes.size());
-            char crc[9];
-            std::snprintf(crc, sizeof crc, "%08x", unsigned(hashes.crc32));
-            dat += "<game name=\"" + name + "\"><rom name=\"" + name + "\" size=\"" +
-                   std::to_string(bytes.size()) + "\" crc=\"" + crc + "\" sha1=\"" + hashes.sha1 +
-                   "\"/></game>\n";
+            dat += "<game name=\"" + name + "\">" + rom_xml(name, bytes) + "</game>\n";
         };
         game("Other", other);
         game("Plain", plain);
@@ -87,11 +51,6 @@ class ArchiveCommandsTest : public ::testing::Test {
         std::ofstream(file) << dat << "</datafile>\n";
         return file.string();
     }
-
-    fs::path folder_;
-    std::optional<std::string> old_data_home_;
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 TEST_F(ArchiveCommandsTest, CollectionCountsEveryImageEntry) {

@@ -38,24 +38,11 @@ using json = nlohmann::json;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string crc_text(const std::vector<std::uint8_t>& bytes) {
     char text[11];
     std::snprintf(text, sizeof text, "0x%08lx",
                   crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
     return text;
-}
-
-std::vector<std::string> folder_entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The kestrel-sim process serving `mount_point`, found by its command line.

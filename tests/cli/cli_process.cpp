@@ -8,9 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/e2e/sim_mount.h"
 
 namespace kestrel::cli::test {
 namespace {
@@ -175,6 +181,25 @@ CliResult CliProcess::finish() {
 
 CliResult run_cli(const std::vector<std::string>& arguments) {
     return CliProcess(arguments).finish();
+}
+
+std::string drive_of(const e2e::SimMount& mount) {
+    const CliResult listing = run_cli({"devices", "--json"});
+    const nlohmann::json parsed = nlohmann::json::parse(listing.out);
+    for (const nlohmann::json& drive : parsed["drives"]) {
+        if (drive["mount_point"] == mount.mount_point())
+            return drive["drive"].get<std::string>() + ":";
+    }
+    ADD_FAILURE() << "no drive for " << mount.mount_point() << ": " << listing.out;
+    return "";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 }  // namespace kestrel::cli::test

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+
+namespace kestrel::e2e {
+class SimMount;
+}
+
 namespace kestrel::cli::test {
 
 // How a run ended and what it printed.
@@ -60,5 +66,16 @@ class CliProcess {
 
 // Runs kestrel-cli with `arguments` to its end.
 CliResult run_cli(const std::vector<std::string>& arguments);
+
+// The drive kestrel-cli gives the dumper `mount`, with its colon (devices --json); a failure
+// of the test and "" when it lists none there.
+std::string drive_of(const e2e::SimMount& mount);
+
+// The lines of what a run printed, without their ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// What a run wrote, read back.
+using kestrel::test::file_bytes;
+using kestrel::test::folder_entries;
 
 }  // namespace kestrel::cli::test

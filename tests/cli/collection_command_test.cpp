@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,22 +25,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
-std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
-    const ImageHashes hashes = hash_image(image.data(), image.size());
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hashes.crc32));
-    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
-           "\" sha1=\"" + hashes.sha1 + "\"/>";
-}
-
-class CollectionCommandTest : public CommandRig {
+class CollectionCommandTest : public OwnDataCommandRig {
   protected:
-    void SetUp() override {
-        CommandRig::SetUp();
-        use_own_data_folder();
-        fs::create_directories(folder_ / "library");
-    }
-
     // A DAT of games "Alpha" (had, in the library), "Beta" (had, a dump of the history) and
     // "Gamma, the \"Third\"" (missing: a file of its ROM's name holds other bytes).
     std::string prepare() {

@@ -2,13 +2,14 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "cli/commands/commands.h"
 #include "cli/output/report_values.h"
+#include "device/image_hashes.h"
 
 namespace kestrel::cli {
 
@@ -21,14 +22,17 @@ Parsed parse(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string crc_text(const std::vector<std::uint8_t>& bytes) {
     return hex32(
         static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+}
+
+std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
+    const ImageHashes hashes = hash_image(image.data(), image.size());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hashes.crc32));
+    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
+           "\" sha1=\"" + hashes.sha1 + "\"/>";
 }
 
 void CommandRig::SetUp() {
@@ -58,6 +62,11 @@ void CommandRig::use_own_data_folder() {
     moved_data_home_ = true;
     setenv("XDG_DATA_HOME", path("data").c_str(), 1);
 #endif
+}
+
+void OwnDataCommandRig::SetUp() {
+    CommandRig::SetUp();
+    use_own_data_folder();
 }
 
 std::string CommandRig::write(const std::string& name,

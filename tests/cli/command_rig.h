@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "tests/support/file_contents.h"
 
 namespace kestrel::cli {
 
@@ -27,9 +28,11 @@ struct Parsed {
 Parsed parse(const std::vector<std::string>& arguments);
 
 // The whole content of the file at `path`; empty when it cannot be read.
-std::vector<std::uint8_t> file_bytes(const std::string& path);
+using kestrel::test::file_bytes;
 // The CRC-32 of `bytes` (zlib's) as the commands print it: "0x" and eight digits.
 std::string crc_text(const std::vector<std::uint8_t>& bytes);
+// A DAT's <rom> element for `image` named `name`: its size, CRC-32 and SHA-1.
+std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image);
 
 class CommandRig : public ::testing::Test {
   protected:
@@ -58,6 +61,12 @@ class CommandRig : public ::testing::Test {
   private:
     bool moved_data_home_ = false;
     std::optional<std::string> old_data_home_;
+};
+
+// A CommandRig whose every case has a data folder of its own (use_own_data_folder()).
+class OwnDataCommandRig : public CommandRig {
+  protected:
+    void SetUp() override;
 };
 
 }  // namespace kestrel::cli

@@ -10,17 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 
 #include "cli/commands/commands.h"
 #include "cli/exit_status.h"
-#include "device/image_hashes.h"
+#include "tests/cartridge/header_fixtures.h"
+#include "tests/cli/command_rig.h"
+#include "tests/support/scoped_variable.h"
 
 namespace kestrel::cli {
 namespace {
@@ -30,88 +28,37 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
+using test::ScopedVariable;
 
-std::vector<std::uint8_t> patterned(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
-std::string rom_xml(const std::string& name, const std::vector<std::uint8_t>& image) {
-    const ImageHashes hashes = hash_image(image.data(), image.size());
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(hashes.crc32));
-    return "<rom name=\"" + name + "\" size=\"" + std::to_string(image.size()) + "\" crc=\"" + crc +
-           "\" sha1=\"" + hashes.sha1 + "\"/>";
-}
-
-// An environment variable set for the test, and put back after it.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        set(name, value.c_str());
-    }
-    ~ScopedVariable() { set(name_, old_ ? old_->c_str() : nullptr); }
-
-  private:
-    static void set(const char* name, const char* value) {
-#ifdef _WIN32
-        _putenv_s(name, value ? value : "");
-#else
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-#endif
-    }
-
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-class HashCacheCommandTest : public ::testing::Test {
+// The data folder and the cache folder are the test's own; on Windows no variable moves them.
+class HashCacheCommandTest : public OwnDataCommandRig {
   protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "the data and cache folders on Windows are the user's application data "
-                        "folders, which no variable moves";
-#else
-        std::random_device random;
-        folder_ =
-            fs::temp_directory_path() / ("kestrel-cli-hash-cache-" + std::to_string(random()));
-        fs::create_directories(folder_ / "library");
-        data_home_.emplace("XDG_DATA_HOME", (folder_ / "data").string());
-        cache_home_.emplace("XDG_CACHE_HOME", (folder_ / "cache").string());
-        alpha_ = write("library/alpha.md", patterned(64 * 1024, 1));
-        beta_ = write("library/beta.md", patterned(64 * 1024, 2));
-        dat_ = (folder_ / "md.xml").string();
+        OwnDataCommandRig::SetUp();
+        if (IsSkipped())
+            return;
+        cache_home_.emplace("XDG_CACHE_HOME", path("cache"));
+        const auto alpha = test::patterned_bytes(64 * 1024, 1),
+                   beta = test::patterned_bytes(64 * 1024, 2);
+        alpha_ = write_an_hour_ago("library/alpha.md", alpha);
+        beta_ = write_an_hour_ago("library/beta.md", beta);
+        dat_ = path("md.xml");
         std::ofstream(dat_) << "<datafile><header><name>Sega - Mega Drive - Genesis</name>"
                                "</header><game name=\"Alpha\">" +
-                                   rom_xml("alpha.md", patterned(64 * 1024, 1)) +
-                                   "</game><game name=\"Beta\">" +
-                                   rom_xml("beta.md", patterned(64 * 1024, 2)) +
-                                   "</game></datafile>";
-#endif
+                                   rom_xml("alpha.md", alpha) + "</game><game name=\"Beta\">" +
+                                   rom_xml("beta.md", beta) + "</game></datafile>";
     }
     void TearDown() override {
         cache_home_.reset();
-        data_home_.reset();
-        if (!folder_.empty())
-            fs::remove_all(folder_);
+        CommandRig::TearDown();
     }
 
     // A file of the library, written an hour ago as a library's files usually were.
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const fs::path file = folder_ / name;
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+    std::string write_an_hour_ago(const std::string& name,
+                                  const std::vector<std::uint8_t>& bytes) const {
+        const std::string file = write(name, bytes);
         fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
-        return file.string();
+        return file;
     }
     static void rot(const std::string& path) {
         const fs::file_time_type time = fs::last_write_time(path);
@@ -122,15 +69,6 @@ class HashCacheCommandTest : public ::testing::Test {
         fs::last_write_time(path, time);
     }
 
-    int run(const std::vector<std::string>& arguments) {
-        out_.str("");
-        err_.str("");
-        CommandLine line;
-        if (const std::optional<int> ended = parse_command_line(arguments, line, out_, err_))
-            return *ended;
-        const CommandIo io{out_, err_, line.json, false};
-        return run_command(line, io);
-    }
     // collection --json: how many games are had, and how many files the cache answered for.
     std::pair<int, int> count(const std::vector<std::string>& more = {}) {
         std::vector<std::string> arguments = {
@@ -143,11 +81,8 @@ class HashCacheCommandTest : public ::testing::Test {
                 cache.is_null() ? -1 : cache["from_cache"].get<int>()};
     }
 
-    fs::path folder_;
-    std::optional<ScopedVariable> data_home_, cache_home_;
+    std::optional<ScopedVariable> cache_home_;
     std::string alpha_, beta_, dat_;
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 TEST_F(HashCacheCommandTest, CollectionAnswersFromTheCacheWhileVerifyAndRehashReadEveryByte) {

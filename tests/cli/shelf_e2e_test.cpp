@@ -31,27 +31,6 @@ using ::testing::HasSubstr;
 constexpr std::chrono::seconds kStepTimeout{60};
 constexpr char kNext[] = "Put in the next cartridge";
 
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The catalogue's `n`th entry of at most 512 KiB, so that Info knows the size.
 const MdCatalogEntry& small_entry(int n) {
     for (std::size_t i = 0; i < md_catalog_count; ++i) {
@@ -75,17 +54,9 @@ void write_dat(const std::string& path,
     }
 }
 
-class ShelfEndToEnd : public e2e::OwnDumperTest {
+// The dump history goes into the test's own data folder.
+class ShelfEndToEnd : public e2e::OwnDumperDataTest {
   protected:
-    void SetUp() override {
-        e2e::OwnDumperTest::SetUp();
-        if (IsSkipped())
-            return;
-        // The dump history goes into the test's own data folder.
-        setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
-
     // Swaps the cartridge: the dumper's drive goes away, and comes back with `rom`.
     void swap_to(const std::vector<std::uint8_t>& rom, const std::string& label) {
         mount_.reset();
@@ -93,7 +64,6 @@ class ShelfEndToEnd : public e2e::OwnDumperTest {
         ASSERT_TRUE(mount_->mounted()) << mount_->error();
     }
 
-    e2e::TempFolder home_;
     std::optional<SimMount> mount_;
 };
 

@@ -55,13 +55,8 @@ Bytes doubled(const Bytes& save) {
 
 // An MD cartridge whose header names no save memory, with 8 KiB of it on the odd bytes
 // from 0x200001 (the panel's place, so --ram-size finds it), on drive E.
-class SramCommandsTest : public CommandRig {
+class SramCommandsTest : public OwnDataCommandRig {
   protected:
-    void SetUp() override {
-        CommandRig::SetUp();
-        use_own_data_folder();
-    }
-
     sim::SimDumper& attach_md(const Bytes& save) {
         dumper_ = std::make_unique<sim::SimDumper>(
             sim::Console::MD, test::md_cartridge(256 * 1024, 0x12345678), "KESTREL", kFirmware);

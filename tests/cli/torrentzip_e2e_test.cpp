@@ -5,7 +5,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "operations/library/image_archive.h"
 #include "operations/torrentzip/torrentzip_check.h"
 #include "tests/cli/cli_process.h"
+#include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/support/cartridge_builder.h"
 
@@ -34,39 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::chrono::seconds kStepTimeout{60};
 constexpr char kNext[] = "Put in the next cartridge";
-
-Bytes file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> folder_entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// The drive letter kestrel-cli gives the dumper mounted at `mount_point`, with its colon.
-std::string drive_of(const SimMount& mount) {
-    const CliResult listing = run_cli({"devices", "--json"});
-    const json parsed = json::parse(listing.out);
-    for (const json& drive : parsed["drives"]) {
-        if (drive["mount_point"] == mount.mount_point())
-            return drive["drive"].get<std::string>() + ":";
-    }
-    ADD_FAILURE() << "no drive for " << mount.mount_point() << ": " << listing.out;
-    return "";
-}
 
 // A catalogue entry of at most 512 KiB, so that Info knows the cartridge's size.
 const MdCatalogEntry& catalogued() {
@@ -124,28 +91,7 @@ void outside_programs_agree(const fs::path& zip, const std::string& entry, const
 #endif
 }
 
-class TorrentZipEndToEnd : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
-
-    void SetUp() override {
-        if (auto reason = e2e::fuse_unavailable_reason())
-            GTEST_SKIP() << *reason;
-        if (auto other = e2e::mounted_dumper())
-            GTEST_SKIP() << "a kestrel-sim is mounted at " << *other << " already";
-        setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
-    }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
-
-    e2e::TempFolder home_;
-};
+using TorrentZipEndToEnd = e2e::OwnDumperDataTest;
 
 TEST_F(TorrentZipEndToEnd, DumpToNameZipHoldsTheImageAsTheDatsRomOrAsName) {
     const Bytes rom = kestrel::test::md_cartridge(256 * 1024, 0x2468ace0, 21);

@@ -5,8 +5,6 @@
 // says so and Write SRAM waits; once it ended, the question with both versions is answered
 // yes, and the new save reaches the simulated cartridge's battery.
 
-#include <sys/mount.h>
-
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -17,14 +15,17 @@
 #include "jobs/play_job.h"
 #include "operations/saves/save_vault.h"
 #include "tests/cartridge/header_fixtures.h"
+#include "tests/e2e/own_dumper_qt_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
+#include "tests/support/file_contents.h"
 #include "tests/ui/window_home.h"
 #include "ui/emulator_settings.h"
 #include "ui/play_control.h"
 
 using kestrel::e2e::SimMount;
 using kestrel::e2e::WindowDriver;
+using kestrel::test::file_bytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -45,14 +46,6 @@ class YesPrompts : public PlayPrompts {
     QString* versions_;
 };
 
-Bytes file_bytes(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    return Bytes(data.begin(), data.end());
-}
-
 // An MD cartridge whose header names it and declares 8 KiB of SRAM on the odd bytes.
 Bytes cartridge_with_sram() {
     Bytes rom = kestrel::test::md_image(128 * 1024);
@@ -66,32 +59,13 @@ Bytes cartridge_with_sram() {
 
 }  // namespace
 
-class WindowPlayEndToEndTest : public QObject {
+class WindowPlayEndToEndTest : public kestrel::e2e::OwnDumperQtTest {
     Q_OBJECT
 
   private slots:
-    // Only this program's own mounts answer the drive scans.
-    void initTestCase() {
-        if (!kestrel::e2e::use_private_mounts()) {
-            qWarning("no mount namespace of its own: other mounted dumpers may answer");
-            return;
-        }
-        while (auto other = kestrel::e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
-
-    void init() {
-        if (auto reason = kestrel::e2e::fuse_unavailable_reason())
-            QSKIP(reason->c_str());
-        if (auto other = kestrel::e2e::mounted_dumper())
-            QSKIP(("a kestrel-sim is mounted at " + *other + " already").c_str());
+    void play_takes_the_save_back_onto_the_cartridge() {
         if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
             QSKIP("the stand-in emulator needs python3");
-    }
-
-    void play_takes_the_save_back_onto_the_cartridge() {
         kestrel::e2e::TempFolder folder;
         Bytes save(8 * 1024);
         for (std::size_t i = 0; i < save.size(); ++i)

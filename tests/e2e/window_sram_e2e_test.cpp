@@ -15,6 +15,7 @@
 #include "tests/e2e/sim_mount.h"
 #include "tests/e2e/window_driver.h"
 #include "tests/sim/sim_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/ui/log_view.h"
 #include "tests/ui/window_home.h"
 #include "ui/console.h"
@@ -23,6 +24,7 @@
 
 using kestrel::e2e::SimMount;
 using kestrel::e2e::WindowDriver;
+using kestrel::test::file_bytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -38,14 +40,6 @@ class AnsweredPrompts : public SaveMemoryPrompts {
   private:
     QString* path_;
 };
-
-Bytes file_bytes(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    return Bytes(data.begin(), data.end());
-}
 
 // Presses a button of the tab and waits for the save-memory job and its result line.
 bool press_and_wait(WindowDriver& driver, int button) {

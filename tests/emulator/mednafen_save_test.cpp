@@ -20,37 +20,18 @@
 #include "tests/e2e/own_dumper_test.h"
 #include "tests/e2e/sim_mount.h"
 #include "tests/emulator/mednafen_run.h"
+#include "tests/emulator/save_xor.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/file_contents.h"
 
 namespace kestrel::emulator::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using cli::test::CliResult;
-using cli::test::run_cli;
+using namespace cli::test;  // kestrel-cli runs, and the files they wrote
 
-constexpr std::uint8_t kXor = 0x5A;  // what the test programs XOR every save byte with
-constexpr std::size_t kSaveBytes = 8 * 1024;
 // The programs are done within their first frame; this is a hundred frames and more.
 constexpr std::chrono::seconds kRunFor{2};
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Bytes save_pattern() {
-    Bytes save(kSaveBytes);
-    for (std::size_t i = 0; i < save.size(); ++i)
-        save[i] = static_cast<std::uint8_t>((i * 151 + 17) ^ (i >> 8));
-    return save;
-}
-
-Bytes xored(Bytes bytes) {
-    for (std::uint8_t& byte : bytes)
-        byte ^= kXor;
-    return bytes;
-}
 
 struct Console {
     const char* name;      // kestrel-cli's and kestrel-sim's
@@ -212,17 +193,6 @@ void vault_through_mednafen(const Console& console, RomFile given = RomFile::Pla
     EXPECT_EQ(file_bytes(battery), xored(save));
 }
 
-// The drive letter kestrel-cli gives the dumper mounted at `mount`, with its colon.
-std::string drive_of(const e2e::SimMount& mount) {
-    const nlohmann::json listing = nlohmann::json::parse(run_cli({"devices", "--json"}).out);
-    for (const nlohmann::json& drive : listing["drives"]) {
-        if (drive["mount_point"] == mount.mount_point())
-            return drive["drive"].get<std::string>() + ":";
-    }
-    ADD_FAILURE() << "no drive for " << mount.mount_point() << ": " << listing.dump();
-    return "";
-}
-
 // A dump kept as a TorrentZip archive loads in mednafen as it is: the test program runs from
 // the archive's one entry on the save Kestrel read, which mednafen names after the archive.
 TEST_F(MednafenSave, LoadsAZippedDumpAndRunsItsTestProgram_md) {
@@ -280,14 +250,3 @@ TEST_F(MednafenSave, RunsTheTestProgramOnKestrelsSaveAndItsSaveWritesBack_sms) {
 
 }  // namespace
 }  // namespace kestrel::emulator::test
-
-// ctest counts exit status 77 as skipped: a run whose tests were all skipped ends with it.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
-    if (status == 0 && tests.test_to_run_count() > 0 &&
-        tests.skipped_test_count() == tests.test_to_run_count())
-        return 77;
-    return status;
-}

@@ -9,7 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -24,45 +23,27 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/e2e/sim_mount.h"
+#include "tests/emulator/save_xor.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scoped_variable.h"
 
 namespace kestrel::emulator::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using cli::test::CliProcess;
-using cli::test::CliResult;
-using cli::test::run_cli;
+using namespace cli::test;  // kestrel-cli runs, and the files they wrote
+using kestrel::test::ScopedVariable;
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-constexpr std::uint8_t kXor = 0x5A;  // what the test ROM does to every save byte
-constexpr std::size_t kSaveBytes = 8 * 1024;
 constexpr std::chrono::seconds kStartTimeout{90};
 // The test ROM is done within its first frame; this is a hundred frames and more.
 constexpr std::chrono::seconds kPlayFor{2};
 // What mednafen prints once the emulation runs.
 constexpr char kRunning[] = "Destination Rectangle";
 constexpr char kPlaying[] = "its save comes back when it ends";
-
-Bytes file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Bytes save_pattern() {
-    Bytes save(kSaveBytes);
-    for (std::size_t i = 0; i < save.size(); ++i)
-        save[i] = static_cast<std::uint8_t>((i * 151 + 17) ^ (i >> 8));
-    return save;
-}
-
-Bytes xored(Bytes bytes) {
-    for (std::uint8_t& byte : bytes)
-        byte ^= kXor;
-    return bytes;
-}
 
 // The process ids whose parent is `parent`.
 std::vector<pid_t> children_of(pid_t parent) {
@@ -88,36 +69,6 @@ std::vector<pid_t> children_of(pid_t parent) {
     return children;
 }
 
-// The drive letter kestrel-cli gives the mount.
-std::string drive_of(const e2e::SimMount& mount) {
-    const json drives = json::parse(run_cli({"devices", "--json"}).out)["drives"];
-    for (const json& drive : drives) {
-        if (drive["mount_point"] == mount.mount_point())
-            return drive["drive"];
-    }
-    return {};
-}
-
-// A variable of the environment set for one test, and put back after.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // The vault's versions, newest first, from saves --json.
 json vault_versions() {
     return json::parse(run_cli({"saves", "--json"}).out)["versions"];
@@ -125,14 +76,9 @@ json vault_versions() {
 
 class Play : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (!e2e::use_private_mounts())
-            return;
-        while (auto other = e2e::mounted_dumper()) {
-            if (umount2(other->c_str(), MNT_DETACH) != 0)
-                break;
-        }
-    }
+    // Only this program's own mounts answer the drive scans; the cases that play a ROM file
+    // need no dumper, so FUSE is asked for by those that do.
+    static void SetUpTestSuite() { e2e::keep_to_own_mounts(); }
 
     void SetUp() override {
         data_.emplace("XDG_DATA_HOME", folder_.file("data"));
@@ -430,14 +376,3 @@ TEST_F(Play, AMissingEmulatorIsNamed) {
 
 }  // namespace
 }  // namespace kestrel::emulator::test
-
-// ctest counts exit status 77 as skipped: a run whose tests were all skipped ends with it.
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
-    if (status == 0 && tests.test_to_run_count() > 0 &&
-        tests.skipped_test_count() == tests.test_to_run_count())
-        return 77;
-    return status;
-}

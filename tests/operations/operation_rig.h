@@ -13,6 +13,7 @@
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/sim/installed_sim_platform.h"
+#include "tests/support/file_contents.h"
 
 namespace kestrel::test {
 
@@ -56,9 +57,5 @@ class OperationRig {
     std::unique_ptr<sim::SimDumper> dumper_;
     std::filesystem::path folder_;
 };
-
-// The whole content of a file; empty when it cannot be read.
-std::vector<std::uint8_t> file_bytes(const std::string& path);
-void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace kestrel::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+
 namespace kestrel::test {
 
 struct ArchivedFile {
@@ -21,9 +23,5 @@ struct ArchivedFile {
 void write_archive(const std::filesystem::path& path, const std::string& format,
                    const std::string& options, const std::vector<ArchivedFile>& files,
                    const std::string& passphrase = {});
-
-// The file's bytes, and writing them back.
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
-void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace kestrel::test

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "catalog/dat_file.h"
@@ -18,6 +17,7 @@
 #include "operations/library/game_collection.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/key_window.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kestrel {
 namespace {
@@ -63,13 +63,6 @@ std::string dat_xml(const std::string& name, const std::vector<Listed>& games) {
 
 class GameCollectionTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kestrel-games-" + std::to_string(random()));
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         // With the system's separators, as the folder search gives the paths it finds.
         const fs::path file = (root_ / fs::u8path(name)).make_preferred();
@@ -103,7 +96,8 @@ class GameCollectionTest : public ::testing::Test {
         return read_dump_history(root_ / "dumps.jsonl").dumps;
     }
 
-    fs::path root_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
 TEST_F(GameCollectionTest, GamesAreHadByHashFromTheHistoryAndTheLibrary) {

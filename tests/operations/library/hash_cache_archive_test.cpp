@@ -14,6 +14,7 @@
 #include "operations/library/game_collection.h"
 #include "operations/library/hash_cache.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kestrel {
 namespace {
@@ -31,12 +32,7 @@ std::vector<std::uint8_t> random_image(unsigned seed) {
 
 class HashCacheArchiveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kestrel-cache-archive-" + std::to_string(random()));
-        fs::create_directories(root_ / "library");
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directories(root_ / "library"); }
 
     // An archive of one image in the library, with a time an hour ago.
     void archive(const std::string& name, const std::string& format, const std::string& options,
@@ -68,7 +64,8 @@ class HashCacheArchiveTest : public ::testing::Test {
                                 opening.cache.get());
     }
 
-    fs::path root_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
 TEST_F(HashCacheArchiveTest, ASecondCountAnswersForArchivedImagesAndAnArchiveWrittenAgainIsRead) {

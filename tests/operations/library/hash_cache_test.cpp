@@ -22,6 +22,7 @@
 #include "operations/library/game_collection.h"
 #include "operations/library/hash_cache.h"
 #include "operations/library/image_library.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kestrel {
 namespace {
@@ -72,12 +73,9 @@ HashCacheKey made_up_key(const std::string& path) {
 class HashCacheTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kestrel-hash-cache-" + std::to_string(random()));
         fs::create_directories(root_ / "library");
         cache_file_ = root_ / "cache" / "hashes.sqlite";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // Writes `bytes` into the library with a time an hour ago, as a library usually is.
     fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -131,7 +129,8 @@ class HashCacheTest : public ::testing::Test {
         return false;
     }
 
-    fs::path root_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
     fs::path cache_file_;
 };
 

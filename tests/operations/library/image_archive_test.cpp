@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 
 #include "catalog/dat_file.h"
 #include "device/image_hashes.h"
@@ -24,6 +23,7 @@
 #include "operations/saves/rom_file_game.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kestrel {
 namespace {
@@ -79,12 +79,7 @@ void set_7z_dictionary(std::vector<std::uint8_t>& bytes, std::uint32_t dictionar
 
 class ImageArchiveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kestrel-archives-" + std::to_string(random()));
-        fs::create_directories(root_ / "lib");
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directories(root_ / "lib"); }
 
     std::string path(const std::string& name) const { return (root_ / name).u8string(); }
 
@@ -99,7 +94,8 @@ class ImageArchiveTest : public ::testing::Test {
         return results;
     }
 
-    fs::path root_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
 TEST_F(ImageArchiveTest, EveryImageEntryOfALibrarysArchivesIsCheckedAndCounted) {

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <future>
 #include <map>
-#include <random>
 #include <thread>
 
 #include "cartridge/md_checksum.h"
@@ -21,6 +20,7 @@
 #include "tests/cartridge/header_fixtures.h"
 #include "tests/support/cartridge_builder.h"
 #include "tests/support/key_window.h"
+#include "tests/support/temporary_folder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -58,13 +58,6 @@ std::vector<std::uint8_t> catalogued_sms() {
 
 class VerifyCollectionTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kestrel-collection-" + std::to_string(random()));
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const fs::path file = root_ / name;
         fs::create_directories(file.parent_path());
@@ -92,7 +85,8 @@ class VerifyCollectionTest : public ::testing::Test {
         return library;
     }
 
-    fs::path root_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
 struct Checked {

@@ -15,6 +15,7 @@
 #include "operations/play/emulator_process.h"
 #include "operations/play/retroarch_cores.h"
 #include "tests/operations/saves/save_memory_rig.h"
+#include "tests/support/scoped_variable.h"
 
 namespace kestrel::test {
 namespace {
@@ -100,26 +101,6 @@ TEST(RetroArchCores, GenesisPlusGxFirstThenACoreWhoseInfoListsTheConsole) {
               config / "cores" / "genesis_plus_gx_libretro.so");
 }
 
-// A variable set for one case and put back after.
-class Variable {
-  public:
-    Variable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~Variable() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // RetroArch installed as a Flatpak for the user: run through flatpak, its core and its saves in
 // its own folder under ~/.var/app.
 TEST(EmulatorProgram, FindsAFlatpakAndItsOwnFolders) {
@@ -130,8 +111,8 @@ TEST(EmulatorProgram, FindsAFlatpakAndItsOwnFolders) {
             GTEST_SKIP() << "libretro cores are installed in " << system;
     }
     TemporaryFolder home;
-    const Variable home_variable("HOME", home.path().string());
-    const Variable path_variable("PATH", (home.path() / "bin").string());
+    const ScopedVariable home_variable("HOME", home.path().string());
+    const ScopedVariable path_variable("PATH", (home.path() / "bin").string());
     write_text(home.path() / "bin" / "flatpak", "");
     EXPECT_EQ(find_emulator(*emulator_save_place("retroarch"), Console::MD).search,
               EmulatorSearch::NotInstalled);
@@ -186,9 +167,7 @@ TEST(EmulatorProcess, ReportsTheExitStatusAndACrash) {
 // Without MEDNAFEN_HOME, mednafen on Windows keeps its saves in "sav" beside its program,
 // which a play knows.
 TEST(EmulatorProgram, MednafenOnWindowsKeepsItsSavesBesideItsProgram) {
-    const char* set = std::getenv("MEDNAFEN_HOME");
-    const std::optional<std::string> old = set ? std::optional<std::string>(set) : std::nullopt;
-    _putenv_s("MEDNAFEN_HOME", "");
+    const ScopedVariable no_home("MEDNAFEN_HOME", nullptr);
     TemporaryFolder folder;
     const std::vector<char> rom(128 * 1024, 'K');
     std::ofstream(folder.path() / "Columns.md", std::ios::binary).write(rom.data(), rom.size());
@@ -200,7 +179,6 @@ TEST(EmulatorProgram, MednafenOnWindowsKeepsItsSavesBesideItsProgram) {
     EXPECT_EQ(mednafen.save_file(game),
               folder.path() / "Mednafen" / "sav" /
                   ("Columns." + hash_image(rom.data(), rom.size()).md5 + ".sav"));
-    _putenv_s("MEDNAFEN_HOME", old.value_or("").c_str());
 }
 
 // cmd.exe gets its words back as the C runtime parses them: "exit 3" whole.

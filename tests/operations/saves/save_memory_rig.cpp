@@ -42,21 +42,6 @@ void put_be32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 
 }  // namespace
 
-TemporaryFolder::TemporaryFolder() {
-    std::random_device random;
-    for (;;) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("kestrel-save-memory-" + std::to_string(random()));
-        if (std::filesystem::create_directory(path_))
-            return;
-    }
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string describe(const SaveMemoryEvent& event) {
     return std::visit(
         [](const auto& e) -> std::string {

@@ -14,6 +14,7 @@
 #include "sim/sim_dumper.h"
 #include "sim/sim_platform.h"
 #include "tests/sim/forwarding_platform.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kestrel::test {
 
@@ -53,19 +54,6 @@ class WatchedPlatform : public sim::testing::ForwardingPlatform {
             on_command_write(data, length);
         return ForwardingPlatform::write(file, data, length, count);
     }
-};
-
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class TemporaryFolder {
-  public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
 };
 
 // The dumper holding `rom` with the given save memory, on drive E of a watched simulated

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "operations/torrentzip/torrentzip_check.h"
 #include "operations/torrentzip/torrentzip_writer.h"
 #include "tests/support/cartridge_builder.h"
+#include "tests/support/temporary_folder.h"
 
 namespace kestrel {
 namespace {
@@ -55,13 +55,6 @@ void renew_comment(std::vector<std::uint8_t>& archive) {
 
 class TorrentZipTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kestrel-torrentzip-" + std::to_string(random()));
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     // Kestrel's archive of `entries` (name, bytes), saved in the test's folder.
     fs::path kestrel_zip(
         const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries,
@@ -93,7 +86,8 @@ class TorrentZipTest : public ::testing::Test {
     }
 #endif
 
-    fs::path root_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
 };
 
 // What an MD and an SMS dump hold, and names whose order differs by case: "GameB" sorts
