@@ -6,25 +6,29 @@
 #include "jobs/job_texts.h"
 #include "jobs/play_job.h"
 #include "ui/console_type.h"
+#include "ui/control_tab.h"
 #include "ui/dump_verification.h"
 #include "ui/emulator_settings.h"
 #include "ui/shelf_control.h"
-#include "ui/tab_gui.h"
 
-PlayControl::PlayControl(TabGui* tab)
-    : QObject(tab), tab_(tab), prompts_(std::make_unique<DialogPlayPrompts>()) {
-    play_button = new QPushButton(tr("Play"), tab);
+PlayControl::PlayControl(ControlTab* tab, QWidget* tab_widget, DumpVerification* verification)
+    : QObject(tab_widget),
+      tab_(tab),
+      tab_widget_(tab_widget),
+      verification_(verification),
+      prompts_(std::make_unique<DialogPlayPrompts>()) {
+    play_button = new QPushButton(tr("Play"), tab_widget);
     play_button->setToolTip(
         tr("Play the cartridge's game in an emulator with its save; the save comes back when "
            "the emulator ends"));
-    settings_button = new QPushButton(tr("Emulator…"), tab);
+    settings_button = new QPushButton(tr("Emulator…"), tab_widget);
     settings_button->setToolTip(tr("The emulator Play starts, and its command line"));
-    status_line = new QLabel(tab);
+    status_line = new QLabel(tab_widget);
     status_line->setWordWrap(true);
     status_line->hide();
     job = new PlayJob;
     job->confirm_unvouched = [this](const QString& image) {
-        return prompts_->play_unvouched(tab_, image);
+        return prompts_->play_unvouched(tab_widget_, image);
     };
 
     connect(play_button, &QPushButton::clicked, this, [this] {
@@ -34,20 +38,17 @@ PlayControl::PlayControl(TabGui* tab)
             play_cartridge();
     });
     connect(settings_button, &QPushButton::clicked, this, [this] {
-        EmulatorSettingsDialog dialog(tab_);
+        EmulatorSettingsDialog dialog(tab_widget_);
         dialog.exec();
     });
-    connect(job, &PlayJob::log, tab_, &TabGui::info);
-    connect(job, &PlayJob::set_progress, tab_, &TabGui::setProgress);
-    connect(job, &PlayJob::reads_diagnosed, tab_, &TabGui::show_diagnosis);
     connect(job, &PlayJob::playing, this, &PlayControl::started);
     connect(job, &PlayJob::ended, this, &PlayControl::ended);
     connect(job, &QThread::finished, this, &PlayControl::update_button);
     // The DATs stay as they are while a run reads them: Play's until the emulator starts.
-    connect(job, &PlayJob::prepared, tab_->verification, &DumpVerification::release);
+    connect(job, &PlayJob::prepared, verification, &DumpVerification::release);
     connect(job, &QThread::finished, this, [this] {
         if (job->phase == PlayJob::Phase::WriteBack)
-            tab_->verification->release();
+            verification_->release();
     });
     update_button();
 }
@@ -73,7 +74,7 @@ bool PlayControl::playing() const {
 }
 
 void PlayControl::play_cartridge() {
-    start(QString(), tab_->console_type);
+    start(QString(), tab_->active_console());
 }
 
 void PlayControl::play_rom(const QString& rom, int console_type) {
@@ -92,8 +93,8 @@ void PlayControl::start(const QString& rom, int console_type) {
     job->file_name = ShelfControl::library_folder();
     if (job->file_name.isEmpty())
         job->file_name = kestrel::utf8_text(kestrel::default_play_library().u8string());
-    tab_->verification->hold();
-    job->dats = &tab_->verification->library();
+    verification_->hold();
+    job->dats = &verification_->library();
     tab_->info(rom.isEmpty() ? tr("Play: the cartridge's game, in %1.").arg(job->emulator)
                              : tr("Play: %1, in %2.").arg(rom, job->emulator));
     job->start();
@@ -128,9 +129,9 @@ void PlayControl::ended(int outcome) {
                              QString::fromStdString(state.after->sha1));
         // The question waits until the run has ended, so that the write-back can start.
         job->wait();
-        if (prompts_->write_back(tab_, versions)) {
+        if (prompts_->write_back(tab_widget_, versions)) {
             job->phase = PlayJob::Phase::WriteBack;
-            tab_->verification->hold();
+            verification_->hold();
             job->start();
         } else {
             job->finish_session();

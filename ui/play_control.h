@@ -11,15 +11,21 @@
 
 #include "ui/play_prompts.h"
 
+class ControlTab;
+class DumpVerification;
 class PlayJob;
 class QLabel;
 class QPushButton;
-class TabGui;
+class QWidget;
 
 class PlayControl : public QObject {
     Q_OBJECT
   public:
-    explicit PlayControl(TabGui* tab);
+    // Makes its buttons, status line and job, in `tab_widget` (also the dialogs' parent); the
+    // tab places them and wires the job's log, progress and picture of the reads to itself.
+    // A run reads `verification`'s DATs, held until the emulator starts, and while a new save
+    // is written back.
+    PlayControl(ControlTab* tab, QWidget* tab_widget, DumpVerification* verification);
     // Stops an emulator still running (its save is still taken) and waits for the job.
     ~PlayControl() override;
 
@@ -48,7 +54,9 @@ class PlayControl : public QObject {
     void ended(int outcome);
     void update_button();
 
-    TabGui* tab_;
+    ControlTab* tab_;
+    QWidget* tab_widget_;
+    DumpVerification* verification_;
     std::unique_ptr<PlayPrompts> prompts_;
     bool identified_ = false;
     QString game_;

@@ -1,20 +1,17 @@
 #pragma once
-// What the shelf needs of the dump tab it sits in: the console and ROM SIZE chosen, whether
-// the dumper is there, the log, and the tab's operations set aside while a cartridge is dumped.
+// What the shelf needs of the dump tab it sits in, besides the console and the log: the ROM
+// SIZE chosen, whether the dumper is there, and the tab's operations set aside while a
+// cartridge is dumped.
 
-#include <QString>
+#include "ui/control_tab.h"
 
-class ShelfTab {
+class ShelfTab : public ControlTab {
   public:
-    // The console the tab has active (kestrel::MD or kestrel::SMS).
-    virtual int active_console() const = 0;
     // The panel's ROM SIZE in bytes, proposed for a cartridge that states no size.
     virtual int chosen_rom_size() const = 0;
     // Whether the dumper is there to take a cartridge.
     virtual bool dumper_there() const = 0;
 
-    // Appends one line to the log.
-    virtual void info(QString text) = 0;
     // Enables the tab's operation buttons when `flag` is set, and Cancel when it is not.
     virtual void enable_buttons(bool flag) = 0;
     // Hides the picture of the last dump's reads: another cartridge comes.

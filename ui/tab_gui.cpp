@@ -217,10 +217,13 @@ TabGui::TabGui(QWidget* parent) : QWidget(parent) {
     connect(shelf->job, &ShelfJob::reads_diagnosed, this, &TabGui::show_diagnosis);
     connect(shelf->job, &ShelfJob::image_verified, this, &TabGui::diagnosed_image_verified);
     connect(shelf->job, &QThread::finished, presence, [this] { presence->look(false); });
-    play = new PlayControl(this);
+    play = new PlayControl(this, this, verification);
     button_column->addWidget(play->play_button);
     button_column->addWidget(play->settings_button);
     main_layout->insertWidget(main_layout->indexOf(page_split) + 1, play->status_line);
+    connect(play->job, &PlayJob::log, this, &TabGui::info);
+    connect(play->job, &PlayJob::set_progress, this, &TabGui::setProgress);
+    connect(play->job, &PlayJob::reads_diagnosed, this, &TabGui::show_diagnosis);
     // Play is offered once Info identified the cartridge now in the dumper.
     for (QThread* job : std::initializer_list<QThread*>{md_info_job, sms_info_job})
         connect(job, &QThread::started, play, [this] { play->set_cartridge_identified(false); });

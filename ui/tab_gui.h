@@ -111,7 +111,7 @@ class TabGui : public QWidget, public ShelfTab {
     void showEvent(QShowEvent* event) override;
 
   private:
-    // What the shelf reads of the tab.
+    // What the shelf and Play read of the tab.
     int active_console() const override { return console_type; }
     int chosen_rom_size() const override;
     bool dumper_there() const override;
