@@ -239,8 +239,8 @@ int run_verify(const CommandLine& line, const CommandIo& io) {
         io.message({"DAT not read: " + error});
     std::vector<ImageFile> named;
     for (std::size_t i = 0; i < line.image_files.size(); ++i)
-        named.push_back(
-            {line.image_files[i], line.image_consoles[i], 0, std::nullopt, std::nullopt});
+        named.push_back({line.image_files[i], line.image_consoles[i], 0, std::nullopt, std::nullopt,
+                         std::nullopt});
     std::vector<ImageFile> files =
         collect_image_files(std::move(named), line.image_folders, line.image_console);
     nlohmann::json report = {{"command", "verify"}, {"files", nlohmann::json::array()}};

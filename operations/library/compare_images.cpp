@@ -10,8 +10,12 @@ namespace {
 ImageFile image_named(const std::string& path, std::optional<Console> console) {
     if (is_archive_name(path))
         return single_archive_image(path, console);
-    return {path, console.value_or(console_of_extension(path).value_or(Console::MD)), 0,
-            std::nullopt, std::nullopt};
+    return {path,
+            console.value_or(console_of_extension(path).value_or(Console::MD)),
+            0,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt};
 }
 
 ImageBytes read_named(const ImageFile& file) {

@@ -26,9 +26,9 @@ void add_images_in(const fs::path& folder, std::vector<ImageFile>& files) {
             continue;
         const std::string path = entry->path().u8string();
         if (is_archive_name(path))
-            files.push_back({path, Console::MD, 0, std::nullopt, std::nullopt});
+            files.push_back({path, Console::MD, 0, std::nullopt, std::nullopt, std::nullopt});
         else if (const std::optional<Console> console = console_of_extension(path))
-            files.push_back({path, *console, 0, std::nullopt, std::nullopt});
+            files.push_back({path, *console, 0, std::nullopt, std::nullopt, std::nullopt});
     }
 }
 
@@ -69,7 +69,7 @@ std::vector<ImageFile> collection_files(const CollectionPlaces& places) {
     for (const DumpRecord& record : places.history) {
         if (!saved(record))
             continue;
-        files.push_back({record.path, record.console, 0, std::nullopt, std::nullopt});
+        files.push_back({record.path, record.console, 0, std::nullopt, std::nullopt, std::nullopt});
         const fs::path folder = fs::u8path(record.path).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
@@ -151,7 +151,7 @@ GameCollection count_collection(const std::vector<DatFile>& dats, const Collecti
     for (std::size_t index = 0; index < dats.size(); ++index) {
         if (dats[index].consoles == DatConsoles::None)
             continue;
-        DatCollection counted{index, games_of(dats[index]), 0};
+        DatCollection counted{index, games_of(dats[index]), 0, std::nullopt};
         for (CollectionGame& game : counted.games) {
             game.have = true;
             for (const std::size_t rom : game.roms) {

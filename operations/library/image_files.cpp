@@ -31,7 +31,8 @@ void add_archive_images(const std::string& path, std::optional<Console> console,
     ArchiveListing listing = list_archive(path);
     if (listing.failure) {
         files.push_back({path, console.value_or(Console::MD),
-                         size_of(std::filesystem::u8path(path)), listing.failure, std::nullopt});
+                         size_of(std::filesystem::u8path(path)), listing.failure, std::nullopt,
+                         std::nullopt});
         return;
     }
     for (ArchiveEntry& entry : listing.entries) {
@@ -45,7 +46,7 @@ void add_archive_images(const std::string& path, std::optional<Console> console,
         else if (entry.size && *entry.size > largest_image(as))
             failure = VerifyFailure::EntryTooLarge;
         const std::uint64_t size = entry.size.value_or(0);
-        files.push_back({path, as, size, failure, std::move(entry)});
+        files.push_back({path, as, size, failure, std::move(entry), std::nullopt});
     }
 }
 
@@ -73,12 +74,12 @@ void list_folder(const std::filesystem::path& folder, std::optional<Console> con
         const std::optional<Console> named = console_of_extension(path);
         if (!named)
             continue;
-        files.push_back(
-            {path, console.value_or(*named), size_of(entry->path()), std::nullopt, std::nullopt});
+        files.push_back({path, console.value_or(*named), size_of(entry->path()), std::nullopt,
+                         std::nullopt, std::nullopt});
     }
     if (error)
         files.push_back({folder.u8string(), console.value_or(Console::MD), 0,
-                         VerifyFailure::FolderNotListed, std::nullopt});
+                         VerifyFailure::FolderNotListed, std::nullopt, std::nullopt});
 }
 
 // The same file however its name was written ("a/b.md" and the walk's "a\\b.md" on
@@ -109,7 +110,11 @@ ImageFile single_archive_image(const std::string& path, std::optional<Console> c
     add_archive_images(path, console, images);
     if (images.size() == 1)
         return images.front();
-    ImageFile none{path, console.value_or(Console::MD), 0, VerifyFailure::NoImageInArchive,
+    ImageFile none{path,
+                   console.value_or(Console::MD),
+                   0,
+                   VerifyFailure::NoImageInArchive,
+                   std::nullopt,
                    std::nullopt};
     if (images.size() > 1)
         none.failure = VerifyFailure::SeveralImagesInArchive;

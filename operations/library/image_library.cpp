@@ -103,7 +103,7 @@ std::optional<ImageFile> archive_image_like(const std::string& path, std::uint64
             key->entry_size = size;
             key->entry_crc = entry.crc32.value_or(0);
         }
-        const ImageFile found{path, Console::MD, size, std::nullopt, entry};
+        const ImageFile found{path, Console::MD, size, std::nullopt, entry, std::nullopt};
         if (const std::optional<ImageHashes> known = key ? cache->find(*key) : std::nullopt) {
             if (known->sha1 == sha1)
                 return found;
@@ -147,7 +147,7 @@ std::optional<ImageFile> image_file_like(const std::string& folder, std::uint64_
             stat_error || (!except.empty() && entry->path() == skipped))
             continue;
         const std::string path = entry->path().u8string();
-        const ImageFile found{path, Console::MD, size, std::nullopt, std::nullopt};
+        const ImageFile found{path, Console::MD, size, std::nullopt, std::nullopt, std::nullopt};
         const std::optional<HashCacheKey> key = cache ? hash_cache_key(path) : std::nullopt;
         if (const std::optional<ImageHashes> known = key ? cache->find(*key) : std::nullopt) {
             if (known->sha1 == sha1)

@@ -196,7 +196,7 @@ TEST_F(VerifyCollectionTest, NamedFilesJoinTheFoldersSortedAndOnceAndConsoleOver
     const std::string summed = write("a/summed.md", md_with_checksum(64 * 1024));
     write("b/other.sms", test::patterned_bytes(16 * 1024, 5));
     const std::vector<ImageFile> files =
-        collect_image_files({{summed, Console::MD, 0, std::nullopt, std::nullopt}},
+        collect_image_files({{summed, Console::MD, 0, std::nullopt, std::nullopt, std::nullopt}},
                             {(root_ / "b").string(), (root_ / "a").string()}, Console::SMS);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].path, summed);
