@@ -56,6 +56,17 @@ entry() {
     tr -d '\r' <<<"$values" | awk 'NF >= 3'
 }
 entry_value() { entry | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
+# Whether the entry's value NAME is EXPECTED. Asked up to five times: once in a long while
+# `wine reg query` itself fails to start and says nothing (seen once, right after a setup
+# program ended), which must not pass for another value.
+value_is() {
+    local try
+    for try in 1 2 3 4 5; do
+        [[ "$(entry_value "$1")" == "$2" ]] && return 0
+        sleep 0.5
+    done
+    return 1
+}
 installed_files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 expected_files() {
     { unzip -Z1 "$archive" | grep -v '/$' | sed 's|^[^/]*/||'; echo uninstall.exe; } | LC_ALL=C sort
@@ -79,7 +90,7 @@ declare -A expected=(
     [UninstallString]="\"$windows_folder\\uninstall.exe\""
     [QuietUninstallString]="\"$windows_folder\\uninstall.exe\" /S")
 for name in "${!expected[@]}"; do
-    [[ "$(entry_value "$name")" == "${expected[$name]}" ]] ||
+    value_is "$name" "${expected[$name]}" ||
         fail "$uninstall_key $name is \"$(entry_value "$name")\", not \"${expected[$name]}\""
 done
 size_kib=$(find "$folder" -type f -printf '%s\n' | awk '{ sum += $1 } END { print int(sum / 1024) }')
@@ -120,7 +131,7 @@ mkdir -p "$chosen"
 printf 'mine\r\n' >"$chosen/notes.txt"
 run "$setup" /S '/D=C:\Tools\KestrelDumper'
 [[ -f "$chosen/kestrel.exe" && ! -e "$folder" ]] || fail "/D= did not install into $chosen alone"
-[[ "$(entry_value UninstallString)" == '"C:\Tools\KestrelDumper\uninstall.exe"' ]] ||
+value_is UninstallString '"C:\Tools\KestrelDumper\uninstall.exe"' ||
     fail "after /D= the UninstallString is $(entry_value UninstallString)"
 run "$chosen/uninstall.exe" /S
 [[ "$(installed_files "$chosen")" == notes.txt ]] ||
